@@ -1,0 +1,41 @@
+#pragma once
+
+#include "protocol/io/IStreamSerializable.h"
+#include "protocol/objects/Vector2.h"
+#include "support/DateTime.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace NorvanePacketLibrary::Packets::Objects {
+
+// A planned period of play with the rules of its challenge. The field order is
+// also the order of the signed text form, so it must not change.
+class Event : public IO::IStreamSerializable {
+public:
+    // Name and AreaSize absent, times 0001-01-01T00:00:00 unmarked.
+    Event() = default;
+    Event(std::int32_t eventId, std::string name, std::uint16_t groupTargetCount,
+          std::uint16_t groupTimeLimit, std::uint8_t runTargetLimit, std::uint16_t runTimeLimit,
+          std::shared_ptr<Vector2> areaSize, float minTargetHeight, float maxTargetHeight,
+          Support::DateTime startTime, Support::DateTime endTime);
+
+    void Serialize(IO::IStreamWriter& writer) const override;
+    void Deserialize(IO::IStreamReader& reader) override;
+
+    std::int32_t EventId{0}; // 0 in a creation request
+    std::optional<std::string> Name;
+    std::uint16_t GroupTargetCount{0};
+    std::uint16_t GroupTimeLimit{0}; // unit is the server's
+    std::uint8_t RunTargetLimit{0};
+    std::uint16_t RunTimeLimit{0}; // unit is the server's
+    std::shared_ptr<Vector2> AreaSize;
+    float MinTargetHeight{0.0F}; // metres
+    float MaxTargetHeight{0.0F}; // metres
+    Support::DateTime StartTime;
+    Support::DateTime EndTime;
+};
+
+} // namespace NorvanePacketLibrary::Packets::Objects
