@@ -21,7 +21,8 @@ public:
     static constexpr std::int64_t TICKS_PER_MILLISECOND = 10'000;
     static constexpr std::int64_t TICKS_PER_SECOND = 10'000'000;
     static constexpr std::int64_t TICKS_PER_DAY = 864'000'000'000;
-    static constexpr std::int64_t MAX_TICKS = 3'155'378'975'999'999'999; // 9999-12-31T23:59:59.9999999
+    static constexpr std::int64_t MAX_TICKS =
+        3'155'378'975'999'999'999; // 9999-12-31T23:59:59.9999999
     // Milliseconds from 0001-01-01 to the Unix epoch.
     static constexpr std::int64_t UNIX_EPOCH_MILLISECONDS = 62'135'596'800'000;
     static constexpr std::int64_t MIN_UNIX_MILLISECONDS = -UNIX_EPOCH_MILLISECONDS;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -7,6 +8,23 @@ namespace Support::Utf8 {
 
 // U+FFFD, the character that stands in for text that cannot be represented.
 inline constexpr std::string_view REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";
+
+// One step of decoding: the character at the start of the bytes, or U+FFFD
+// for a maximal ill-formed subpart. `Length` is at least 1 for non-empty input.
+struct DecodedCharacter {
+    char32_t CodePoint{0};
+    std::size_t Length{0};
+    bool IsValid{false};
+};
+
+// Decodes the character at the start of `bytes` (strictly: no overlong forms,
+// no encoded surrogates, nothing above U+10FFFF). A sequence cut off by the end
+// of `bytes` is ill-formed. Empty input gives Length 0.
+DecodedCharacter DecodeFirst(std::string_view bytes);
+
+// Appends the UTF-8 form of a scalar value; a surrogate or a value above
+// U+10FFFF is appended as U+FFFD.
+void AppendCodePoint(std::string& out, char32_t codePoint);
 
 // Returns valid UTF-8: every ill-formed sequence (including encoded surrogates
 // and overlong forms) becomes one U+FFFD per maximal ill-formed subpart, as the
