@@ -1,0 +1,42 @@
+#include "protocol/objects/Vector2.h"
+
+#include "protocol/io/IStreamReader.h"
+#include "protocol/io/IStreamWriter.h"
+#include "protocol/io/NumberText.h"
+
+#include <clocale>
+#include <cmath>
+
+namespace NorvanePacketLibrary::Packets::Objects {
+
+Vector2::Vector2(float x, float y)
+    : X{x}
+    , Y{y} {}
+
+std::string Vector2::ToString() const {
+    const std::string_view decimalPoint = std::localeconv()->decimal_point;
+    return "Vector2(" + IO::FormatGeneral(X, decimalPoint) + ";" +
+           IO::FormatGeneral(Y, decimalPoint) + ")";
+}
+
+void Vector2::Serialize(IO::IStreamWriter& writer) const {
+    writer.Write(X);
+    writer.Write(Y);
+}
+
+void Vector2::Deserialize(IO::IStreamReader& reader) {
+    X = reader.ReadSingle();
+    Y = reader.ReadSingle();
+}
+
+float Vector2::SqrDistance(const Vector2& a, const Vector2& b) {
+    const float dx = a.X - b.X;
+    const float dy = a.Y - b.Y;
+    return dx * dx + dy * dy;
+}
+
+float Vector2::Distance(const Vector2& a, const Vector2& b) {
+    return std::sqrt(SqrDistance(a, b));
+}
+
+} // namespace NorvanePacketLibrary::Packets::Objects

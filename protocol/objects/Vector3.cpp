@@ -1,0 +1,25 @@
+#include "protocol/objects/Vector3.h"
+
+#include "protocol/io/IStreamReader.h"
+#include "protocol/io/IStreamWriter.h"
+
+namespace NorvanePacketLibrary::Packets::Objects {
+
+Vector3::Vector3(float x, float y, float z)
+    : X{x}
+    , Y{y}
+    , Z{z} {}
+
+void Vector3::Serialize(IO::IStreamWriter& writer) const {
+    writer.Write(X);
+    writer.Write(Y);
+    writer.Write(Z);
+}
+
+void Vector3::Deserialize(IO::IStreamReader& reader) {
+    X = reader.ReadSingle();
+    Y = reader.ReadSingle();
+    Z = reader.ReadSingle();
+}
+
+} // namespace NorvanePacketLibrary::Packets::Objects

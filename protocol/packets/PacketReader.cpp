@@ -1,0 +1,123 @@
+#include "protocol/packets/PacketReader.h"
+
+#include "protocol/io/BinaryStreamReader.h"
+#include "protocol/io/Errors.h"
+#include "protocol/packets/PacketFactory.h"
+
+#include <iostream>
+#include <string>
+
+namespace NorvanePacketLibrary::Packets {
+
+namespace {
+
+constexpr std::int64_t HEADER_SIZE = 4; // size and id, 2 bytes each
+
+void Report(std::string_view description) {
+    std::cerr << "Dropped the received data: " << description << std::endl;
+}
+
+} // namespace
+
+PacketReader::PacketReader()
+    : stream{std::make_unique<IO::MemoryStream>()}
+    , streamReader{std::make_unique<IO::Impl::BinaryStreamReader>(*stream)} {}
+
+PacketReader::~PacketReader() {
+    Dispose();
+}
+
+void PacketReader::AddData(std::span<const std::uint8_t> buffer, int offset, int size) {
+    if (!stream) {
+        throw IO::ObjectDisposedError("The packet reader has been disposed");
+    }
+    if (offset < 0 || static_cast<std::size_t>(offset) > buffer.size()) {
+        throw IO::ArgumentError("offset", "Offset " + std::to_string(offset) +
+                                              " lies outside a buffer of " +
+                                              std::to_string(buffer.size()) + " bytes");
+    }
+    if (size < 0 || static_cast<std::size_t>(size) > buffer.size() - offset) {
+        throw IO::ArgumentError("size", "Size " + std::to_string(size) + " from offset " +
+                                            std::to_string(offset) + " runs past a buffer of " +
+                                            std::to_string(buffer.size()) + " bytes");
+    }
+    stream->Write(buffer.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size)));
+}
+
+void PacketReader::ReadPackets(int offset) {
+    if (!stream || stream->Length() == 0) {
+        return;
+    }
+    std::int64_t frameStart = offset;
+    try {
+        if (frameStart < 0 || frameStart > stream->Length()) {
+            throw IO::ArgumentError("offset",
+                                    "Offset " + std::to_string(offset) + " lies outside the " +
+                                        std::to_string(stream->Length()) + " buffered bytes");
+        }
+        while (true) {
+            const std::int64_t remaining = stream->Length() - frameStart;
+            if (remaining <= PACKET_SIZE_BYTES) {
+                break;
+            }
+            stream->SetPosition(frameStart);
+            const std::uint16_t size = streamReader->ReadUInt16();
+            if (remaining < size) {
+                break;
+            }
+            if (size < HEADER_SIZE) {
+                throw IO::FormatError("A packet size of " + std::to_string(size) +
+                                      " bytes cannot hold its own 4-byte header");
+            }
+            const std::uint16_t id = streamReader->ReadUInt16();
+            // The body is read from the whole buffer, so reads stop at the end of the
+            // bytes that arrived; one that runs into the next frame is caught below.
+            if (const std::shared_ptr<BasePacket> packet = PacketFactory::Create(id)) {
+                packet->Deserialize(*streamReader);
+                const std::int64_t frameEnd = frameStart + size;
+                if (stream->Position() > frameEnd) {
+                    throw IO::FormatError("Read " + std::to_string(stream->Position() - frameEnd) +
+                                          " bytes beyond the packet size!");
+                }
+                OnPacketReceived.Raise(packet);
+            }
+            if (remaining - size < 1) {
+                Clear();
+                return;
+            }
+            frameStart += size;
+        }
+    } catch (const std::exception& error) {
+        Report(error.what());
+        Clear();
+        return;
+    } catch (...) {
+        Report("a subscriber failed with an exception of unknown type");
+        Clear();
+        return;
+    }
+    if (frameStart != 0) {
+        stream->WriteToStart(stream->Data().subspan(static_cast<std::size_t>(frameStart)));
+    }
+    stream->SetPosition(stream->Length());
+}
+
+void PacketReader::WriteToStart(std::span<const std::uint8_t> data) {
+    if (!stream) {
+        throw IO::ObjectDisposedError("The packet reader has been disposed");
+    }
+    stream->WriteToStart(data);
+}
+
+void PacketReader::Dispose() {
+    // The reader closes the stream, so it goes first.
+    streamReader.reset();
+    stream.reset();
+}
+
+void PacketReader::Clear() {
+    stream->SetLength(0);
+    stream->SetPosition(0);
+}
+
+} // namespace NorvanePacketLibrary::Packets
