@@ -128,7 +128,6 @@ void MemoryStream::WriteToStart(std::span<const std::uint8_t> data) {
 }
 
 std::vector<std::uint8_t> MemoryStream::TakeBuffer() {
-    ThrowIfClosed();
     std::vector<std::uint8_t> taken = std::move(bytes);
     bytes.clear();
     position = 0;

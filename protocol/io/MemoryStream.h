@@ -41,7 +41,8 @@ public:
     // Replaces the whole content by `data` (which may point into this stream's
     // own content) and puts the position after it.
     void WriteToStart(std::span<const std::uint8_t> data);
-    // Hands the underlying array out without copying; the stream is empty after.
+    // Hands the underlying array out without copying, also after Close (so the
+    // bytes of a writer that is gone can be taken); the stream is empty after.
     std::vector<std::uint8_t> TakeBuffer();
 
     // Further reads and writes fail with ObjectDisposedError.
