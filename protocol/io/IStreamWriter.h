@@ -52,8 +52,9 @@ public:
     virtual void Write(std::span<const IStreamSerializable* const> serializables) = 0;
 
     void Write(const std::string& value) { Write(std::string_view{value}); }
-    // An absent string cannot be written: fails with ArgumentError.
-    void Write(const std::optional<std::string>& value) {
+    // An absent string has no wire form: fails with ArgumentError. The text
+    // writer renders it as nothing instead.
+    virtual void Write(const std::optional<std::string>& value) {
         if (!value) {
             throw ArgumentError("value", "An absent string cannot be written");
         }
@@ -62,14 +63,14 @@ public:
     void Write(const IStreamSerializable& serializable) { Write(&serializable); }
 
     template <class T>
-        requires std::is_base_of_v<IStreamSerializable, T>
+    requires std::is_base_of_v<IStreamSerializable, T>
     void Write(const std::shared_ptr<T>& serializable) {
         Write(static_cast<const IStreamSerializable*>(serializable.get()));
     }
 
     // An absent list cannot be written: fails with ArgumentError.
     template <class T>
-        requires std::is_base_of_v<IStreamSerializable, T>
+    requires std::is_base_of_v<IStreamSerializable, T>
     void Write(const std::shared_ptr<std::vector<std::shared_ptr<T>>>& list) {
         if (!list) {
             throw ArgumentError("serializables", "An absent list cannot be written");
@@ -85,8 +86,8 @@ public:
     // Every other argument type is refused at compile time: without this, a
     // string literal would quietly pick Write(bool) and a char Write(int32_t).
     template <class T>
-        requires(!std::is_base_of_v<IStreamSerializable, std::remove_cvref_t<T>>)
-    void Write(T) = delete;
+    requires(!std::is_base_of_v<IStreamSerializable, std::remove_cvref_t<T>>) void Write(T) =
+        delete;
 };
 
 } // namespace NorvanePacketLibrary::IO

@@ -96,6 +96,12 @@ void StringStreamWriter::Write(std::string_view value) {
     text.append(Support::Utf8::ToUtf16(value));
 }
 
+void StringStreamWriter::Write(const std::optional<std::string>& value) {
+    if (value) {
+        Write(std::string_view{*value});
+    }
+}
+
 void StringStreamWriter::Write(std::uint16_t value) {
     text.push_back(static_cast<char16_t>(value));
 }

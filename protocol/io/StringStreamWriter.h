@@ -34,6 +34,8 @@ public:
     void Write(std::int8_t value) override;
     void Write(float value) override;
     void Write(std::string_view value) override;
+    // An absent string renders as nothing.
+    void Write(const std::optional<std::string>& value) override;
     void Write(std::uint16_t value) override;
     void Write(std::uint32_t value) override;
     void Write(std::uint64_t value) override;

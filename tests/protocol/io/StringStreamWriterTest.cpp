@@ -174,10 +174,16 @@ TEST(StringStreamWriterTest, RefusedOperations) {
     StringStreamWriter writer;
     EXPECT_THROW(writer.Seek(0, SeekOrigin::Begin), NotSupportedError);
     EXPECT_THROW(writer.Write(std::shared_ptr<Sized>{}), ArgumentError);
-    EXPECT_THROW(writer.Write(std::optional<std::string>{}), ArgumentError);
     EXPECT_THROW(writer.Write(std::u16string_view{u"ab"}, 1, 2), ArgumentError);
     auto withGap = std::make_shared<std::vector<std::shared_ptr<Sized>>>();
     withGap->push_back(nullptr);
     EXPECT_THROW(writer.Write(withGap), ArgumentError);
     EXPECT_EQ(writer.Text(), u"");
+}
+
+TEST(StringStreamWriterTest, AbsentStringRendersAsNothing) {
+    StringStreamWriter writer;
+    writer.Write(std::optional<std::string>{});
+    writer.Write(std::optional<std::string>{"x"});
+    EXPECT_EQ(writer.Text(), u"x");
 }
