@@ -1,0 +1,407 @@
+#include "engine/Culture.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <utility>
+
+namespace Engine {
+
+namespace {
+
+struct CultureEntry {
+    std::string_view name; // language-TERRITORY; the first entry of a language is its main culture
+    std::string_view decimalSeparator;
+    std::string_view shortDatePattern;
+};
+
+constexpr std::array<CultureEntry, 32> CULTURES{{
+    {"en-US", ".", "M/d/yyyy"},   {"en-GB", ".", "dd/MM/yyyy"}, {"en-AU", ".", "d/MM/yyyy"},
+    {"en-CA", ".", "yyyy-MM-dd"}, {"en-IE", ".", "dd/MM/yyyy"}, {"en-IN", ".", "dd-MM-yyyy"},
+    {"en-NZ", ".", "d/MM/yyyy"},  {"en-ZA", ".", "yyyy/MM/dd"}, {"de-DE", ",", "dd.MM.yyyy"},
+    {"de-AT", ",", "dd.MM.yyyy"}, {"de-CH", ".", "dd.MM.yyyy"}, {"fr-FR", ",", "dd/MM/yyyy"},
+    {"fr-CA", ",", "yyyy-MM-dd"}, {"fr-CH", ".", "dd.MM.yyyy"}, {"es-ES", ",", "dd/MM/yyyy"},
+    {"es-MX", ".", "dd/MM/yyyy"}, {"it-IT", ",", "dd/MM/yyyy"}, {"nl-NL", ",", "d-M-yyyy"},
+    {"nl-BE", ",", "d/MM/yyyy"},  {"pt-PT", ",", "dd/MM/yyyy"}, {"pt-BR", ",", "dd/MM/yyyy"},
+    {"sv-SE", ",", "yyyy-MM-dd"}, {"da-DK", ",", "dd-MM-yyyy"}, {"nb-NO", ",", "dd.MM.yyyy"},
+    {"fi-FI", ",", "d.M.yyyy"},   {"pl-PL", ",", "dd.MM.yyyy"}, {"cs-CZ", ",", "dd.MM.yyyy"},
+    {"ru-RU", ",", "dd.MM.yyyy"}, {"tr-TR", ",", "dd.MM.yyyy"}, {"ja-JP", ".", "yyyy/MM/dd"},
+    {"zh-CN", ".", "yyyy/M/d"},   {"ko-KR", ".", "yyyy-MM-dd"},
+}};
+
+Culture FromEntry(const CultureEntry& entry) {
+    return Culture{std::string(entry.name), std::string(entry.decimalSeparator),
+                   std::string(entry.shortDatePattern)};
+}
+
+std::optional<Culture>& CurrentSlot() {
+    static std::optional<Culture> current;
+    return current;
+}
+
+std::string_view FirstSetVariable(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            return value;
+        }
+    }
+    return {};
+}
+
+char ToLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+char ToUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// A decimal value as digits without leading or trailing zeros: the value is
+// 0.<digits> × 10^pointPosition; no digits stands for zero.
+struct DecimalDigits {
+    std::string digits;
+    int pointPosition{0};
+};
+
+// The exact decimal expansion of a finite float's magnitude.
+DecimalDigits ExactDigits(float value) {
+    // A float's exact expansion has at most 112 significant digits.
+    char buffer[160];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(static_cast<double>(value)),
+                      std::chars_format::scientific, 120);
+    const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    const std::size_t exponentAt = text.find('e');
+    DecimalDigits decimal;
+    for (char c : text.substr(0, exponentAt)) {
+        if (c != '.') {
+            decimal.digits.push_back(c);
+        }
+    }
+    int exponent = 0;
+    const std::string_view exponentText = text.substr(exponentAt + 1);
+    std::from_chars(exponentText.data() + (exponentText.front() == '+' ? 1 : 0),
+                    exponentText.data() + exponentText.size(), exponent);
+    decimal.pointPosition = exponent + 1;
+    const std::size_t last = decimal.digits.find_last_not_of('0');
+    decimal.digits.resize(last == std::string::npos ? 0 : last + 1);
+    if (decimal.digits.empty()) {
+        decimal.pointPosition = 0;
+    }
+    return decimal;
+}
+
+// Keeps the first `keep` digits, rounding halves away from zero (the digits
+// are exact, so a '5' followed by anything is at least a half).
+void RoundToDigits(DecimalDigits& decimal, int keep) {
+    if (keep < 0) {
+        decimal = {};
+        return;
+    }
+    if (static_cast<std::size_t>(keep) >= decimal.digits.size()) {
+        return;
+    }
+    const bool isRoundingUp = decimal.digits[static_cast<std::size_t>(keep)] >= '5';
+    decimal.digits.resize(static_cast<std::size_t>(keep));
+    if (isRoundingUp) {
+        int i = keep - 1;
+        while (i >= 0 && decimal.digits[static_cast<std::size_t>(i)] == '9') {
+            decimal.digits[static_cast<std::size_t>(i)] = '0';
+            --i;
+        }
+        if (i < 0) {
+            decimal.digits.insert(decimal.digits.begin(), '1');
+            ++decimal.pointPosition;
+        } else {
+            ++decimal.digits[static_cast<std::size_t>(i)];
+        }
+    }
+    const std::size_t last = decimal.digits.find_last_not_of('0');
+    decimal.digits.resize(last == std::string::npos ? 0 : last + 1);
+    if (decimal.digits.empty()) {
+        decimal.pointPosition = 0;
+    }
+}
+
+std::optional<std::string> NonFiniteText(float value) {
+    if (std::isnan(value)) {
+        return "NaN";
+    }
+    if (std::isinf(value)) {
+        return value < 0.0f ? "-Infinity" : "Infinity";
+    }
+    return std::nullopt;
+}
+
+void AppendPadded(std::string& text, std::int64_t number, std::size_t width) {
+    const std::string digits = std::to_string(number);
+    if (digits.size() < width) {
+        text.append(width - digits.size(), '0');
+    }
+    text += digits;
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+const Culture& Culture::Invariant() {
+    static const Culture invariant{};
+    return invariant;
+}
+
+const Culture& Culture::Current() {
+    std::optional<Culture>& current = CurrentSlot();
+    if (!current) {
+        current = FromEnvironment();
+    }
+    return *current;
+}
+
+void Culture::SetCurrent(Culture culture) {
+    if (culture.DecimalSeparator.empty()) {
+        culture.DecimalSeparator = ".";
+    }
+    CurrentSlot() = std::move(culture);
+}
+
+void Culture::ResetCurrent() {
+    CurrentSlot().reset();
+}
+
+Culture Culture::FromEnvironment() {
+    Culture culture = FromLocaleName(FirstSetVariable({"LC_ALL", "LC_NUMERIC", "LANG"}));
+    culture.ShortDatePattern =
+        FromLocaleName(FirstSetVariable({"LC_ALL", "LC_TIME", "LANG"})).ShortDatePattern;
+    return culture;
+}
+
+Culture Culture::FromLocaleName(std::string_view locale) {
+    // language[_TERRITORY][.codeset][@modifier]
+    locale = locale.substr(0, locale.find_first_of(".@"));
+    const std::size_t split = locale.find_first_of("_-");
+    std::string language;
+    for (char c : locale.substr(0, split)) {
+        language.push_back(ToLower(c));
+    }
+    std::string name = language;
+    if (split != std::string_view::npos) {
+        name.push_back('-');
+        for (char c : locale.substr(split + 1)) {
+            name.push_back(ToUpper(c));
+        }
+    }
+    for (const CultureEntry& entry : CULTURES) {
+        if (entry.name == name) {
+            return FromEntry(entry);
+        }
+    }
+    for (const CultureEntry& entry : CULTURES) {
+        if (entry.name.substr(0, entry.name.find('-')) == language) {
+            return FromEntry(entry);
+        }
+    }
+    return Invariant();
+}
+
+std::string Culture::FormatNumber(float value) const {
+    if (const auto text = NonFiniteText(value)) {
+        return *text;
+    }
+    DecimalDigits decimal = ExactDigits(value);
+    RoundToDigits(decimal, 7);
+    if (decimal.digits.empty()) {
+        return "0";
+    }
+    std::string text = value < 0.0f ? "-" : "";
+    const std::string& digits = decimal.digits;
+    const int exponent = decimal.pointPosition - 1;
+    if (exponent >= 7 || exponent <= -5) {
+        text.push_back(digits.front());
+        if (digits.size() > 1) {
+            text += DecimalSeparator;
+            text.append(digits, 1);
+        }
+        text += exponent < 0 ? "E-" : "E+";
+        AppendPadded(text, std::abs(exponent), 2);
+        return text;
+    }
+    if (decimal.pointPosition <= 0) {
+        text += "0" + DecimalSeparator;
+        text.append(static_cast<std::size_t>(-decimal.pointPosition), '0');
+        text += digits;
+        return text;
+    }
+    const auto integerDigits = static_cast<std::size_t>(decimal.pointPosition);
+    if (digits.size() <= integerDigits) {
+        text += digits;
+        text.append(integerDigits - digits.size(), '0');
+        return text;
+    }
+    text.append(digits, 0, integerDigits);
+    text += DecimalSeparator;
+    text.append(digits, integerDigits);
+    return text;
+}
+
+std::string Culture::FormatFixed(float value, int decimals) const {
+    if (const auto text = NonFiniteText(value)) {
+        return *text;
+    }
+    decimals = std::clamp(decimals, 0, 99);
+    DecimalDigits decimal = ExactDigits(value);
+    RoundToDigits(decimal, decimal.pointPosition + decimals);
+    std::string text = value < 0.0f && !decimal.digits.empty() ? "-" : "";
+    const std::string& digits = decimal.digits;
+    // Digit i stands at decimal position pointPosition - 1 - i (0 = ones).
+    auto digitAt = [&](int power) {
+        const int index = decimal.pointPosition - 1 - power;
+        return index >= 0 && static_cast<std::size_t>(index) < digits.size()
+                   ? digits[static_cast<std::size_t>(index)]
+                   : '0';
+    };
+    for (int power = std::max(decimal.pointPosition - 1, 0); power >= 0; --power) {
+        text.push_back(digitAt(power));
+    }
+    if (decimals > 0) {
+        text += DecimalSeparator;
+        for (int power = -1; power >= -decimals; --power) {
+            text.push_back(digitAt(power));
+        }
+    }
+    return text;
+}
+
+std::string Culture::FormatInteger(std::int64_t value, int minimumDigits) {
+    const std::uint64_t magnitude =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    const std::string digits = std::to_string(magnitude);
+    std::string text = value < 0 ? "-" : "";
+    const auto width = static_cast<std::size_t>(std::clamp(minimumDigits, 0, 99));
+    if (digits.size() < width) {
+        text.append(width - digits.size(), '0');
+    }
+    return text + digits;
+}
+
+std::string Culture::FormatShortDate(const Support::DateTime& date) const {
+    std::string text;
+    const std::string_view pattern = ShortDatePattern;
+    std::size_t i = 0;
+    while (i < pattern.size()) {
+        const char c = pattern[i];
+        std::size_t count = 1;
+        while (i + count < pattern.size() && pattern[i + count] == c) {
+            ++count;
+        }
+        if (c == 'd' && count <= 2) {
+            AppendPadded(text, date.Day(), count);
+        } else if (c == 'M' && count <= 2) {
+            AppendPadded(text, date.Month(), count);
+        } else if (c == 'y') {
+            if (count <= 2) {
+                AppendPadded(text, date.Year() % 100, count);
+            } else {
+                AppendPadded(text, date.Year(), count);
+            }
+        } else {
+            text.append(pattern.substr(i, count));
+        }
+        i += count;
+    }
+    return text;
+}
+
+std::optional<float> Culture::ParseFloat(std::string_view text) const {
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    // Rewritten into the one form that from_chars reads: -I.FeX.
+    std::string normal;
+    std::size_t at = 0;
+    bool isNegative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        isNegative = text[at] == '-';
+        ++at;
+    }
+    std::string integerDigits;
+    while (at < text.size() && IsDigit(text[at])) {
+        integerDigits.push_back(text[at++]);
+    }
+    std::string fractionDigits;
+    const std::string_view separator = DecimalSeparator.empty() ? "." : DecimalSeparator;
+    if (text.substr(at, separator.size()) == separator) {
+        at += separator.size();
+        while (at < text.size() && IsDigit(text[at])) {
+            fractionDigits.push_back(text[at++]);
+        }
+    }
+    if (integerDigits.empty() && fractionDigits.empty()) {
+        return std::nullopt;
+    }
+    bool isExponentNegative = false;
+    std::string exponentDigits;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+            isExponentNegative = text[at] == '-';
+            ++at;
+        }
+        while (at < text.size() && IsDigit(text[at])) {
+            exponentDigits.push_back(text[at++]);
+        }
+        if (exponentDigits.empty()) {
+            return std::nullopt;
+        }
+    }
+    if (at != text.size()) {
+        return std::nullopt;
+    }
+    normal = (integerDigits.empty() ? "0" : integerDigits) + "." +
+             (fractionDigits.empty() ? "0" : fractionDigits);
+    if (!exponentDigits.empty()) {
+        normal += (isExponentNegative ? "e-" : "e") + exponentDigits;
+    }
+    double number = 0.0;
+    const auto [end, error] = std::from_chars(normal.data(), normal.data() + normal.size(), number);
+    if (error == std::errc::result_out_of_range) {
+        // Either far too large or far too small for a double; only the first is
+        // refused. The decimal magnitude tells which.
+        std::int64_t exponent = 0;
+        for (char c : exponentDigits) {
+            exponent = std::min<std::int64_t>(exponent * 10 + (c - '0'), 1'000'000'000);
+        }
+        exponent = isExponentNegative ? -exponent : exponent;
+        const std::size_t firstInteger = integerDigits.find_first_not_of('0');
+        const std::int64_t magnitude =
+            firstInteger != std::string::npos
+                ? static_cast<std::int64_t>(integerDigits.size() - firstInteger) + exponent
+                : exponent - static_cast<std::int64_t>(fractionDigits.find_first_not_of('0'));
+        if (magnitude > 0) {
+            return std::nullopt;
+        }
+        number = 0.0;
+    } else if (error != std::errc{} || end != normal.data() + normal.size()) {
+        return std::nullopt;
+    }
+    const auto result = static_cast<float>(number);
+    if (std::isinf(result)) {
+        return std::nullopt;
+    }
+    return isNegative ? -result : result;
+}
+
+} // namespace Engine
