@@ -239,7 +239,7 @@ Support::DateTime ParseIsoDateTime(const std::string& text) {
             return civil + Support::TimeSpan{fractionTicks} - offset;
         } catch (const std::out_of_range&) {
             throw JsonInputError("'" + text +
-                                 "' is not a date-time from 0001-01-01 to 9999-12-31 (UTC)");
+                                 "' is not a valid date-time from 0001-01-01 to 9999-12-31 (UTC)");
         }
     } catch (const std::invalid_argument&) {
         throw JsonInputError("'" + text +

@@ -74,7 +74,11 @@ void ScalarFromJson(const Json& json, E& value) {
         const auto& name = json.get_ref<const std::string&>();
         const auto member = NorvanePacketLibrary::Packets::ParseMember<E>(name);
         if (!member) {
-            throw JsonInputError("'" + name + "' is not a member name");
+            std::string names;
+            for (const auto& known : NorvanePacketLibrary::Packets::EnumMembers<E>::MEMBERS) {
+                names += (names.empty() ? "" : ", ") + std::string{known.Name};
+            }
+            throw JsonInputError("'" + name + "' is none of " + names);
         }
         value = *member;
         return;

@@ -18,8 +18,10 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <stdexcept>
+#include <streambuf>
 #include <string_view>
 #include <unistd.h>
 #include <vector>
@@ -83,6 +85,7 @@ public:
                                             std::to_string(column) + ": '" + std::string(1, c) +
                                             "' is neither a hex digit nor whitespace");
             }
+            digitLine = line;
             if (pendingNibble < 0) {
                 pendingNibble = nibble;
             } else {
@@ -93,7 +96,8 @@ public:
     }
 
     bool HasPendingNibble() const { return pendingNibble >= 0; }
-    int Line() const { return line; }
+    // The line of the last hex digit so far.
+    int Line() const { return digitLine; }
 
 private:
     static int NibbleOf(char c) {
@@ -111,7 +115,40 @@ private:
 
     int line{1};
     int column{0};
+    int digitLine{1};
     int pendingNibble{-1};
+};
+
+// Notes whether anything was written through it, passing everything on; put in
+// front of std::cerr it tells whether the packet reader reported a failure.
+class WriteDetector : public std::streambuf {
+public:
+    explicit WriteDetector(std::ostream& watched)
+        : stream{watched}
+        , target{watched.rdbuf(this)} {}
+    ~WriteDetector() override { stream.rdbuf(target); }
+    WriteDetector(const WriteDetector&) = delete;
+    WriteDetector& operator=(const WriteDetector&) = delete;
+
+    bool HasWritten() const { return hasWritten; }
+
+protected:
+    int_type overflow(int_type c) override {
+        hasWritten = true;
+        return traits_type::eq_int_type(c, traits_type::eof())
+                   ? traits_type::not_eof(c)
+                   : target->sputc(traits_type::to_char_type(c));
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        hasWritten = true;
+        return target->sputn(text, count);
+    }
+    int sync() override { return target->pubsync(); }
+
+private:
+    std::ostream& stream;
+    std::streambuf* target;
+    bool hasWritten{false};
 };
 
 // Follows the frame boundaries of the input by their size fields, only to tell
@@ -183,14 +220,34 @@ int RunDecode(int inputDescriptor, bool isHex) {
     std::array<char, READ_CHUNK_BYTES> chunk{};
     std::vector<std::uint8_t> bytes;
     bytes.reserve(READ_CHUNK_BYTES);
-    const auto feed = [&] {
+    std::size_t offset{0};
+    // False once the reader dropped data: the frames after it in the same read
+    // are gone, so the next read would start inside a frame.
+    const auto feed = [&](int firstLine) {
         if (bytes.empty()) {
-            return;
+            return true;
         }
         frameTracker.Feed(bytes);
-        reader.AddData(bytes, 0, static_cast<int>(bytes.size()));
-        reader.ReadPackets(0);
+        bool hasFailed{false};
+        {
+            const WriteDetector failureDetector{std::cerr};
+            reader.AddData(bytes, 0, static_cast<int>(bytes.size()));
+            reader.ReadPackets(0);
+            hasFailed = failureDetector.HasWritten();
+        }
         std::cout.flush();
+        const std::string range =
+            "bytes " + std::to_string(offset) + " to " + std::to_string(offset + bytes.size() - 1);
+        offset += bytes.size();
+        if (hasFailed) {
+            ReportBadInput((isHex ? "lines " + std::to_string(firstLine) + " to " +
+                                        std::to_string(hexDecoder.Line()) + ", "
+                                  : std::string{}) +
+                           range +
+                           ": a malformed frame was dropped with the data after it; "
+                           "decoding stops here");
+        }
+        return !hasFailed;
     };
 
     while (true) {
@@ -207,19 +264,21 @@ int RunDecode(int inputDescriptor, bool isHex) {
             break;
         }
         const std::span<const char> text{chunk.data(), static_cast<std::size_t>(count)};
+        const int firstLine = hexDecoder.Line();
         bytes.clear();
         if (isHex) {
             try {
                 hexDecoder.Feed(text, bytes);
             } catch (const std::invalid_argument& error) {
-                feed();
-                return ReportBadInput(error.what());
+                return feed(firstLine) ? ReportBadInput(error.what()) : EXIT_BAD_INPUT;
             }
         } else {
             const auto* first = reinterpret_cast<const std::uint8_t*>(text.data());
             bytes.assign(first, first + text.size());
         }
-        feed();
+        if (!feed(firstLine)) {
+            return EXIT_BAD_INPUT;
+        }
     }
     reader.Dispose();
 

@@ -33,9 +33,12 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        // Help and version requests exit successfully; bad usage is bad input.
-        const int status = app.exit(error);
-        return status == 0 ? 0 : NorvaneWire::EXIT_BAD_INPUT;
+        // Help requests end successfully; bad usage is bad input, told in one line.
+        if (error.get_exit_code() == 0) {
+            return app.exit(error);
+        }
+        std::cerr << "norvane-wire: " << error.what() << " (see --help)\n";
+        return NorvaneWire::EXIT_BAD_INPUT;
     }
 
     if (decode->parsed()) {
