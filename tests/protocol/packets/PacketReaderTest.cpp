@@ -203,6 +203,12 @@ TEST(PacketReader, AddDataRefusesRangesOutsideTheBuffer) {
     EXPECT_THROW(reader.AddData(bytes, 7, 0), IO::ArgumentError);
     EXPECT_THROW(reader.AddData(bytes, 2, 5), IO::ArgumentError);
     EXPECT_THROW(reader.AddData(bytes, 0, -1), IO::ArgumentError);
+
+    // ReadPackets runs on the socket thread, so a bad offset is reported, not thrown.
+    reader.AddData(bytes, 0, 3);
+    testing::internal::CaptureStderr();
+    reader.ReadPackets(4);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Offset 4"), std::string::npos);
     reader.Dispose();
     EXPECT_THROW(reader.AddData(bytes, 0, 6), IO::ObjectDisposedError);
     reader.ReadPackets(0);
