@@ -8,7 +8,7 @@ set -euo pipefail
 PACKAGES=(
     cmake ninja-build g++ pkg-config
     clang libclang-rt-14-dev
-    libssl-dev libutf8proc-dev nlohmann-json3-dev libcli11-dev libfmt-dev libasio-dev libglm-dev
+    libssl-dev libutf8proc-dev nlohmann-json3-dev libcli11-dev libfmt-dev libasio-dev libglm-dev libsqlite3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
 )
 

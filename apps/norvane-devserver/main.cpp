@@ -1,0 +1,106 @@
+// norvane-devserver: the development game server. Serves one machine by
+// default (127.0.0.1:8088) and logs one line per protocol event on stdout.
+
+#include "devserver/Clock.h"
+#include "devserver/EventStore.h"
+#include "devserver/GameService.h"
+#include "devserver/Server.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <string>
+
+namespace {
+
+// $XDG_DATA_HOME/norvane/devserver.db, else ~/.local/share/norvane/devserver.db;
+// the folder is created when missing.
+std::string DefaultDatabasePath() {
+    std::filesystem::path folder;
+    if (const char* dataHome = std::getenv("XDG_DATA_HOME");
+        dataHome != nullptr && *dataHome != '\0') {
+        folder = dataHome;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        folder = std::filesystem::path{home} / ".local" / "share";
+    } else {
+        throw std::runtime_error(
+            "Neither XDG_DATA_HOME nor HOME is set; give the database with --db");
+    }
+    folder /= "norvane";
+    std::filesystem::create_directories(folder);
+    return (folder / "devserver.db").string();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Norvane development game server"};
+    DevServer::ServerOptions options;
+    std::string minVersion = NORVANE_VERSION;
+    std::string databasePath;
+    std::string passwordVariable;
+    bool hasDemoEvent = false;
+    app.add_option("--bind", options.BindAddress, "Numeric address to listen on")
+        ->capture_default_str();
+    app.add_option("--port", options.Port, "Port to listen on; 0 picks a free one")
+        ->capture_default_str();
+    app.add_flag("--allow-remote", options.IsRemoteAllowed,
+                 "Allow binding an address other machines can reach (there is no login)");
+    app.add_option("--min-version", minVersion, "Lowest client version accepted")
+        ->capture_default_str();
+    app.add_option("--db", databasePath,
+                   "SQLite database of events and results (:memory: keeps nothing); "
+                   "default $XDG_DATA_HOME/norvane/devserver.db");
+    app.add_flag("--demo-event", hasDemoEvent, "Make sure the event \"Demo run\" runs now");
+    app.add_option("--event-password-env", passwordVariable,
+                   "Environment variable that holds the organisers' event password; "
+                   "without it events cannot be created");
+    CLI11_PARSE(app, argc, argv);
+
+    const auto version = NorvanePacketLibrary::Packets::Objects::SystemVersion::Parse(minVersion);
+    if (!version) {
+        std::cerr << "--min-version: '" << minVersion << "' is not a version of 2 to 4 numbers\n";
+        return 2;
+    }
+    options.Game.MinVersion = *version;
+    options.Game.Seed = std::random_device{}();
+    if (!passwordVariable.empty()) {
+        const char* password = std::getenv(passwordVariable.c_str());
+        if (password == nullptr || *password == '\0') {
+            std::cerr << "warning: " << passwordVariable
+                      << " is not set; events cannot be created\n";
+        } else {
+            options.Game.EventPassword = std::string{password};
+        }
+    }
+
+    try {
+        if (databasePath.empty()) {
+            databasePath = DefaultDatabasePath();
+        }
+        DevServer::EventStore store{databasePath};
+        const DevServer::SystemClock clock;
+        if (hasDemoEvent) {
+            DevServer::GameService::EnsureDemoEvent(store, clock.UtcNow());
+        }
+        DevServer::Server server{options, store, clock,
+                                 [](const std::string& line) { std::cout << line << std::endl; }};
+        const std::uint16_t port = server.Start();
+        std::cout << "listening on " << options.BindAddress << ":" << port << std::endl;
+        if (!DevServer::Server::IsLoopback(options.BindAddress)) {
+            std::cerr << "warning: listening on " << options.BindAddress
+                      << ", which other machines can reach; the server has no login\n";
+        }
+        server.StopOnSignals();
+        server.Run();
+    } catch (const std::exception& error) {
+        std::cerr << "norvane-devserver: " << error.what() << '\n';
+        return 1;
+    }
+    return 0;
+}

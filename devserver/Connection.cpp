@@ -1,0 +1,210 @@
+#include "devserver/Connection.h"
+
+#include "protocol/io/Errors.h"
+#include "protocol/packets/PacketSender.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace DevServer {
+
+using NorvanePacketLibrary::Packets::BasePacket;
+using NorvanePacketLibrary::Packets::PacketSender;
+
+namespace {
+
+std::uint16_t ReadUInt16(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
+    return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+}
+
+// The ids for which the packet factory creates a packet; any other id cannot
+// be read, so a frame carrying one is malformed.
+bool IsReadableId(std::uint16_t id) {
+    return id >= 1 && id <= 23 && id != 3 && id != 14 && id != 17;
+}
+
+std::string PeerText(const asio::ip::tcp::socket& socket) {
+    asio::error_code error;
+    const auto endpoint = socket.remote_endpoint(error);
+    if (error) {
+        return "unknown peer";
+    }
+    return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+}
+
+} // namespace
+
+Connection::Connection(asio::ip::tcp::socket socket, ConnectionId id, ConnectionLimits limits,
+                       PacketHandler onPacket, ClosedHandler onClosed, Log log)
+    : socket{std::move(socket)}
+    , id{id}
+    , limits{limits}
+    , onPacket{std::move(onPacket)}
+    , onClosed{std::move(onClosed)}
+    , log{std::move(log)}
+    , peer{PeerText(this->socket)}
+    , tokens{limits.BurstPackets} {
+    reader.OnPacketReceived.Add(
+        [this](const std::shared_ptr<BasePacket>& packet) { decoded = packet; });
+}
+
+void Connection::Start() {
+    DoRead();
+}
+
+void Connection::DoRead() {
+    socket.async_read_some(
+        asio::buffer(readBuffer),
+        [self = shared_from_this()](const asio::error_code& error, std::size_t size) {
+            if (self->isClosed) {
+                return;
+            }
+            if (error) {
+                self->Close(""); // the client went away
+                return;
+            }
+            self->incoming.insert(self->incoming.end(), self->readBuffer.begin(),
+                                  self->readBuffer.begin() + static_cast<long>(size));
+            if (self->TakeFrames()) {
+                self->DoRead();
+            }
+        });
+}
+
+bool Connection::TakeFrames() {
+    std::size_t offset = 0;
+    while (incoming.size() - offset >= 2) {
+        const std::uint16_t size = ReadUInt16(incoming, offset);
+        if (size < 4 || size > limits.MaxFrameBytes) {
+            Close("malformed frame of " + std::to_string(size) + " bytes");
+            return false;
+        }
+        if (incoming.size() - offset < 4) {
+            break;
+        }
+        const std::uint16_t packetId = ReadUInt16(incoming, offset + 2);
+        if (!IsReadableId(packetId)) {
+            Close("frame with the unknown packet id " + std::to_string(packetId));
+            return false;
+        }
+        if (incoming.size() - offset < size) {
+            break;
+        }
+        if (!IsWithinRate()) {
+            Close("more than " + std::to_string(static_cast<int>(limits.PacketsPerSecond)) +
+                  " packets per second");
+            return false;
+        }
+        // The reader sees exactly one frame, so a packet that does not come out
+        // of it means the body was malformed (the reader reports why on stderr).
+        decoded.reset();
+        reader.AddData(std::span{incoming}.subspan(offset, size), 0, size);
+        reader.ReadPackets(0);
+        offset += size;
+        if (!decoded) {
+            Close("malformed body of packet id " + std::to_string(packetId));
+            return false;
+        }
+        const auto packet = std::move(decoded);
+        if (!onPacket(id, *packet)) {
+            Close("");
+            return false;
+        }
+        if (isClosed) {
+            return false;
+        }
+    }
+    incoming.erase(incoming.begin(), incoming.begin() + static_cast<long>(offset));
+    return true;
+}
+
+bool Connection::IsWithinRate() {
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(now - lastRefill).count();
+    lastRefill = now;
+    tokens = std::min(limits.BurstPackets, tokens + seconds * limits.PacketsPerSecond);
+    if (tokens < 1.0) {
+        return false;
+    }
+    tokens -= 1.0;
+    return true;
+}
+
+void Connection::Send(const BasePacket& packet) {
+    if (isClosed) {
+        return;
+    }
+    try {
+        PacketSender::SendAsync(packet, *this);
+    } catch (const NorvanePacketLibrary::IO::ProtocolError& error) {
+        log("cannot send packet id " + std::to_string(packet.Id) + " to connection " +
+            std::to_string(id) + ": " + error.what());
+    }
+}
+
+std::int64_t Connection::Send(std::span<const std::uint8_t> buffer, std::int64_t offset,
+                              std::int64_t size) {
+    return SendAsync(buffer, offset, size) ? size : 0;
+}
+
+bool Connection::SendAsync(std::span<const std::uint8_t> data, std::int64_t offset,
+                           std::int64_t length) {
+    if (isClosed || offset < 0 || length < 0 ||
+        static_cast<std::uint64_t>(offset + length) > data.size()) {
+        return false;
+    }
+    if (queuedBytes + static_cast<std::size_t>(length) > limits.MaxQueuedBytes) {
+        Close("replies are not being read");
+        return false;
+    }
+    const auto bytes =
+        data.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+    outgoing.emplace_back(bytes.begin(), bytes.end());
+    queuedBytes += bytes.size();
+    if (!isWriting) {
+        DoWrite();
+    }
+    return true;
+}
+
+void Connection::DoWrite() {
+    isWriting = true;
+    asio::async_write(socket, asio::buffer(outgoing.front()),
+                      [self = shared_from_this()](const asio::error_code& error, std::size_t) {
+                          if (self->isClosed) {
+                              return;
+                          }
+                          if (error) {
+                              self->Close(""); // the client went away
+                              return;
+                          }
+                          self->queuedBytes -= self->outgoing.front().size();
+                          self->outgoing.pop_front();
+                          if (self->outgoing.empty()) {
+                              self->isWriting = false;
+                          } else {
+                              self->DoWrite();
+                          }
+                      });
+}
+
+void Connection::Close(const std::string& reason) {
+    if (isClosed) {
+        return;
+    }
+    isClosed = true;
+    if (!reason.empty()) {
+        log("connection " + std::to_string(id) + " closed by the server: " + reason);
+    }
+    asio::error_code ignored;
+    socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    socket.close(ignored);
+    // The queue stays until the connection is destroyed: a cancelled write
+    // may still refer to its front.
+    reader.Dispose();
+    // Deferred, so that whoever called Close (a send in the middle of a
+    // broadcast, say) finishes before the game hears of it.
+    asio::post(socket.get_executor(), [self = shared_from_this()] { self->onClosed(self->id); });
+}
+
+} // namespace DevServer

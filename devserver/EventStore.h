@@ -1,0 +1,61 @@
+#pragma once
+
+#include "protocol/objects/Event.h"
+#include "protocol/objects/GroupResult.h"
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace DevServer {
+
+// A failure of the database; the message carries SQLite's own text.
+class StoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One finished group game, as kept for the high-score lists.
+struct GroupResultRecord {
+    std::int32_t EventId{0};
+    std::string GroupName;
+    float TotalTimeSeconds{0.0F};
+    std::uint16_t RemovedTargets{0};
+    bool IsSuccess{false}; // the group removed its target count in time
+    Support::DateTime FinishedAt;
+};
+
+// Events and group results in one SQLite database. Every value reaches SQL
+// through a bound parameter, never through the statement text. Not
+// thread-safe: the server uses it from its I/O thread only.
+class EventStore {
+public:
+    // Opens or creates the database at `path` (":memory:" for a private one
+    // that lives as long as the store). Fails with StoreError.
+    explicit EventStore(const std::string& path);
+    ~EventStore();
+    EventStore(const EventStore&) = delete;
+    EventStore& operator=(const EventStore&) = delete;
+
+    // Stores the event under a new identifier (its own EventId is ignored) and
+    // returns that identifier. Times are kept as UTC milliseconds.
+    std::int32_t AddEvent(const NorvanePacketLibrary::Packets::Objects::Event& event);
+    std::optional<NorvanePacketLibrary::Packets::Objects::Event> FindEvent(std::int32_t eventId);
+    // Every event, by start time, then identifier.
+    std::vector<NorvanePacketLibrary::Packets::Objects::Event> Events();
+
+    void AddGroupResult(const GroupResultRecord& result);
+    // The event's successful groups with the shortest total times, best first;
+    // equal times in the order they finished.
+    std::vector<NorvanePacketLibrary::Packets::Objects::GroupResult>
+    HighScores(std::int32_t eventId, int limit);
+
+private:
+    sqlite3* database{nullptr};
+};
+
+} // namespace DevServer

@@ -1,0 +1,299 @@
+#include "devserver/Group.h"
+
+#include "protocol/objects/Target.h"
+#include "protocol/packets/EnumNames.h"
+#include "protocol/packets/GroupInformationPacket.h"
+#include "protocol/packets/GroupMemberFinishedPacket.h"
+#include "protocol/packets/GroupMemberStatePacket.h"
+#include "protocol/packets/RunStartPacket.h"
+#include "protocol/packets/UpdateGroupSizePacket.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace DevServer {
+
+using namespace NorvanePacketLibrary::Packets;
+using Objects::GroupResult;
+using Objects::PlayerRunResult;
+using Objects::Target;
+
+namespace {
+
+float SecondsBetween(Support::DateTime from, Support::DateTime to) {
+    return std::chrono::duration<float>(to - from).count();
+}
+
+// A coordinate within [margin, size - margin], or the middle of an area too
+// narrow for the margins.
+float InsideArea(float size, std::mt19937& random) {
+    const float margin = Group::TARGET_EDGE_MARGIN;
+    if (size <= 2.0F * margin) {
+        return size / 2.0F;
+    }
+    return std::uniform_real_distribution<float>{margin, size - margin}(random);
+}
+
+float Between(float low, float high, std::mt19937& random) {
+    return low + (high - low) * std::uniform_real_distribution<float>{0.0F, 1.0F}(random);
+}
+
+} // namespace
+
+Group::Group(std::string key, std::string name, Objects::Event event, IPacketSink& sink, Log log)
+    : key{std::move(key)}
+    , name{std::move(name)}
+    , event{std::move(event)}
+    , sink{sink}
+    , log{std::move(log)} {}
+
+bool Group::IsChallengeOver() const {
+    return removedTargets >= event.GroupTargetCount ||
+           runningTime >= static_cast<float>(event.GroupTimeLimit);
+}
+
+const Member* Group::FindMember(ConnectionId connection) const {
+    const auto found = std::find_if(members.begin(), members.end(),
+                                    [&](const Member& m) { return m.Connection == connection; });
+    return found == members.end() ? nullptr : &*found;
+}
+
+Member* Group::FindByConnection(ConnectionId connection) {
+    return const_cast<Member*>(std::as_const(*this).FindMember(connection));
+}
+
+Member* Group::FindByIdentifier(std::uint16_t identifier) {
+    const auto found = std::find_if(members.begin(), members.end(),
+                                    [&](const Member& m) { return m.Identifier == identifier; });
+    return found == members.end() ? nullptr : &*found;
+}
+
+std::uint16_t Group::NewIdentifier() {
+    // 0 means "first join" in a join request, so it is never handed out.
+    while (nextIdentifier == 0 || FindByIdentifier(nextIdentifier) != nullptr) {
+        ++nextIdentifier;
+    }
+    return nextIdentifier++;
+}
+
+const Member& Group::Join(ConnectionId connection, std::string playerName) {
+    Member member;
+    member.Identifier = NewIdentifier();
+    member.StartIndex = static_cast<std::uint16_t>(members.size() + 1);
+    member.Name = std::move(playerName);
+    member.Connection = connection;
+    member.Results = std::make_shared<PlayerRunResult>(member.Name);
+    members.push_back(std::move(member));
+    const Member& joined = members.back();
+
+    SendInformation(joined);
+    Broadcast(UpdateGroupSizePacket{joined.Name, joined.Identifier, joined.StartIndex, false},
+              &joined);
+    return joined;
+}
+
+bool Group::Rejoin(std::uint16_t identifier, ConnectionId connection) {
+    Member* member = FindByIdentifier(identifier);
+    if (member == nullptr || member->Connection) {
+        return false;
+    }
+    member->Connection = connection;
+    SendInformation(*member);
+    if (finishedPacket) {
+        sink.Send(connection, *finishedPacket);
+    }
+    return true;
+}
+
+void Group::SendInformation(const Member& member) {
+    if (!member.Connection) {
+        return;
+    }
+    std::vector<std::shared_ptr<GroupInformationPacket::PlayerModel>> players;
+    for (const Member& m : members) {
+        players.push_back(std::make_shared<GroupInformationPacket::PlayerModel>(
+            m.Name, m.Identifier, m.StartIndex, m.State));
+    }
+    const GroupInformationPacket information{name,
+                                             key,
+                                             event.GroupTargetCount,
+                                             static_cast<float>(event.GroupTimeLimit),
+                                             players,
+                                             removedTargets,
+                                             runningTime,
+                                             member.Identifier,
+                                             std::make_shared<Objects::Vector2>(*event.AreaSize)};
+    sink.Send(*member.Connection, information);
+}
+
+void Group::Lose(ConnectionId connection, Support::DateTime now) {
+    Member* member = FindByConnection(connection);
+    if (member == nullptr) {
+        return;
+    }
+    member->Connection.reset();
+    member->LostAt = now;
+    if (run && run->RunnerIdentifier == member->Identifier) {
+        log("run of " + Quoted(member->Name) + " in group " + key + " ended: connection lost");
+        EndRun(std::clamp(SecondsBetween(run->StartedAt, now), 0.0F, run->TimeLimit), 0);
+    }
+}
+
+void Group::Leave(std::uint16_t identifier, Support::DateTime now) {
+    const auto found = std::find_if(members.begin(), members.end(),
+                                    [&](const Member& m) { return m.Identifier == identifier; });
+    if (found == members.end()) {
+        return;
+    }
+    if (run && run->RunnerIdentifier == identifier) {
+        log("run of " + Quoted(found->Name) + " in group " + key + " ended: member left");
+        EndRun(std::clamp(SecondsBetween(run->StartedAt, now), 0.0F, run->TimeLimit), 0);
+    }
+    const Member leaver = *found;
+    departedResults.push_back(leaver.Results);
+    members.erase(found);
+    for (Member& m : members) {
+        if (m.StartIndex > leaver.StartIndex) {
+            --m.StartIndex;
+        }
+    }
+    // Keeps the turn order: whoever followed the last runner still goes next.
+    if (leaver.StartIndex <= lastRunnerStartIndex && lastRunnerStartIndex > 0) {
+        --lastRunnerStartIndex;
+    }
+    Broadcast(UpdateGroupSizePacket{leaver.Name, leaver.Identifier, leaver.StartIndex, true});
+}
+
+std::vector<std::uint16_t> Group::ExpiredSlots(Support::DateTime now,
+                                               Support::TimeSpan keepTime) const {
+    std::vector<std::uint16_t> expired;
+    for (const Member& m : members) {
+        if (!m.Connection && now - m.LostAt >= keepTime) {
+            expired.push_back(m.Identifier);
+        }
+    }
+    return expired;
+}
+
+void Group::ChangeState(ConnectionId connection, PlayerState state) {
+    Member* member = FindByConnection(connection);
+    if (member == nullptr) {
+        return;
+    }
+    member->State = state;
+    Broadcast(GroupMemberStatePacket{state, member->Identifier});
+}
+
+bool Group::FinishRun(ConnectionId connection, float time, std::uint8_t removed) {
+    const Member* member = FindMember(connection);
+    if (member == nullptr || !run || run->RunnerIdentifier != member->Identifier) {
+        return false;
+    }
+    const float heldTime =
+        std::isnan(time) ? run->TimeLimit : std::clamp(time, 0.0F, run->TimeLimit);
+    EndRun(heldTime, std::min(removed, run->TargetCount));
+    return true;
+}
+
+bool Group::EndOverdueRun(Support::DateTime now, Support::TimeSpan grace) {
+    if (!run || SecondsBetween(run->StartedAt, now) <
+                    run->TimeLimit + std::chrono::duration<float>(grace).count()) {
+        return false;
+    }
+    log("run in group " + key + " ended: no report within its time limit");
+    EndRun(run->TimeLimit, 0);
+    return true;
+}
+
+void Group::EndRun(float time, std::uint8_t removed) {
+    const std::uint16_t runner = run->RunnerIdentifier;
+    run.reset();
+    removedTargets = static_cast<std::uint16_t>(removedTargets + removed);
+    runningTime += time;
+    if (Member* member = FindByIdentifier(runner)) {
+        member->Results->AddRunTime(time);
+        // Back in the waiting room; clients do not repeat Ready after a run.
+        if (member->State == PlayerState::Running) {
+            member->State = PlayerState::Ready;
+        }
+    }
+    Broadcast(GroupMemberFinishedPacket{runner, removed, time});
+    log("run finished in group " + key + ": member " + std::to_string(runner) + " removed " +
+        std::to_string(removed) + " in " + std::to_string(time) + " s; group " +
+        std::to_string(removedTargets) + "/" + std::to_string(event.GroupTargetCount) +
+        " targets, " + std::to_string(runningTime) + "/" + std::to_string(event.GroupTimeLimit) +
+        " s");
+}
+
+bool Group::TryStartRun(Support::DateTime now, std::mt19937& random) {
+    if (IsFinished() || run || IsChallengeOver()) {
+        return false;
+    }
+    const Member* next = nullptr;
+    bool hasConnected = false;
+    for (const Member& m : members) {
+        if (!m.Connection) {
+            continue;
+        }
+        if (m.State != PlayerState::Ready) {
+            return false;
+        }
+        hasConnected = true;
+        // Members are ordered by StartIndex: the first after the last runner,
+        // else the first of all.
+        if (next == nullptr ||
+            (next->StartIndex <= lastRunnerStartIndex && m.StartIndex > lastRunnerStartIndex)) {
+            next = &m;
+        }
+    }
+    if (!hasConnected) {
+        return false;
+    }
+    Member* runner = FindByIdentifier(next->Identifier);
+
+    const auto missing = static_cast<std::uint16_t>(event.GroupTargetCount - removedTargets);
+    const auto count =
+        static_cast<std::uint8_t>(std::min<std::uint16_t>(event.RunTargetLimit, missing));
+    std::vector<std::shared_ptr<Target>> targets;
+    for (std::uint8_t i = 0; i < count; ++i) {
+        // Positions count from the area's corner 0: x across the width, z along
+        // the length, y the height above the floor.
+        const float x = InsideArea(event.AreaSize->X, random);
+        const float z = InsideArea(event.AreaSize->Y, random);
+        const float y = Between(event.MinTargetHeight, event.MaxTargetHeight, random);
+        targets.push_back(std::make_shared<Target>(x, y, z));
+    }
+    run = Run{runner->Identifier, count, static_cast<float>(event.RunTimeLimit), now};
+    lastRunnerStartIndex = runner->StartIndex;
+    runner->State = PlayerState::Running;
+    Broadcast(RunStartPacket{run->TimeLimit, runner->Identifier, targets});
+    log("run started in group " + key + ": " + Quoted(runner->Name) + " (member " +
+        std::to_string(runner->Identifier) + "), " + std::to_string(count) + " targets, " +
+        std::to_string(event.RunTimeLimit) + " s");
+    return true;
+}
+
+void Group::Finish(ListPtr<GroupResult> highScores) {
+    auto results = std::make_shared<List<PlayerRunResult>>();
+    for (const Member& m : members) {
+        results->push_back(m.Results);
+    }
+    results->insert(results->end(), departedResults.begin(), departedResults.end());
+    finishedPacket = std::make_shared<GroupFinishedPacket>(
+        std::move(results), std::move(highScores), runningTime, removedTargets);
+    Broadcast(*finishedPacket);
+    log("group " + key + " " + Quoted(name) + " finished: " + std::to_string(removedTargets) + "/" +
+        std::to_string(event.GroupTargetCount) + " targets in " + std::to_string(runningTime) +
+        " s");
+}
+
+void Group::Broadcast(const BasePacket& packet, const Member* except) {
+    for (const Member& m : members) {
+        if (m.Connection && &m != except) {
+            sink.Send(*m.Connection, packet);
+        }
+    }
+}
+
+} // namespace DevServer

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "devserver/IPacketSink.h"
+#include "protocol/objects/Event.h"
+#include "protocol/objects/GroupResult.h"
+#include "protocol/objects/PlayerRunResult.h"
+#include "protocol/packets/GroupFinishedPacket.h"
+#include "protocol/packets/PlayerState.h"
+#include "support/DateTime.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace DevServer {
+
+// One member of a group. Its slot outlives a lost connection until it rejoins
+// or the slot expires.
+struct Member {
+    std::uint16_t Identifier{0}; // unique within the group, never 0, never reused
+    std::uint16_t StartIndex{0}; // 1 … member count, in joining order
+    std::string Name;
+    NorvanePacketLibrary::Packets::PlayerState State{
+        NorvanePacketLibrary::Packets::PlayerState::Idle};
+    std::optional<ConnectionId> Connection; // nullopt while the connection is lost
+    Support::DateTime LostAt;               // when Connection was lost
+    std::shared_ptr<NorvanePacketLibrary::Packets::Objects::PlayerRunResult> Results;
+};
+
+// The run under way: one member, a fixed number of flags, a time limit.
+struct Run {
+    std::uint16_t RunnerIdentifier{0};
+    std::uint8_t TargetCount{0};
+    float TimeLimit{0.0F}; // seconds
+    Support::DateTime StartedAt;
+};
+
+// A group playing one event: its members, its runs and its totals. Pure game
+// logic; every packet goes through the sink. Not thread-safe.
+class Group {
+public:
+    static constexpr std::size_t MAX_MEMBERS = 4;
+    // Flags stand at least this far inside the area's edges, in metres.
+    static constexpr float TARGET_EDGE_MARGIN = 0.2F;
+
+    Group(std::string key, std::string name, NorvanePacketLibrary::Packets::Objects::Event event,
+          IPacketSink& sink, Log log);
+
+    const std::string& Key() const { return key; }
+    const std::string& Name() const { return name; }
+    const NorvanePacketLibrary::Packets::Objects::Event& GetEvent() const { return event; }
+    const std::vector<Member>& Members() const { return members; }
+    const std::optional<Run>& CurrentRun() const { return run; }
+    std::uint16_t RemovedTargets() const { return removedTargets; }
+    float RunningTime() const { return runningTime; } // seconds used by all runs
+    bool IsFull() const { return members.size() >= MAX_MEMBERS; }
+    bool IsEmpty() const { return members.empty(); }
+    bool IsFinished() const { return finishedPacket != nullptr; }
+    // The group removed its target count or used its time limit.
+    bool IsChallengeOver() const;
+    const Member* FindMember(ConnectionId connection) const;
+
+    // Adds a member (the group must not be full), sends it the group and tells
+    // the others.
+    const Member& Join(ConnectionId connection, std::string playerName);
+    // Gives a lost member its slot back on a new connection and sends it the
+    // group (and the results when the group has finished). False when no
+    // member with this identifier is waiting for its connection.
+    bool Rejoin(std::uint16_t identifier, ConnectionId connection);
+    // Resends the group to a member, for a repeated request.
+    void SendInformation(const Member& member);
+    // The member's connection is gone; its slot stays. A run it was doing ends
+    // with nothing removed.
+    void Lose(ConnectionId connection, Support::DateTime now);
+    // The member leaves for good; the others are told and move up.
+    void Leave(std::uint16_t identifier, Support::DateTime now);
+    // Lost members whose slot has been kept for `keepTime` or longer.
+    std::vector<std::uint16_t> ExpiredSlots(Support::DateTime now,
+                                            Support::TimeSpan keepTime) const;
+
+    // Stores the member's state and echoes it to every member, the sender too.
+    void ChangeState(ConnectionId connection, NorvanePacketLibrary::Packets::PlayerState state);
+    // The runner's report. The time is held within 0 … the run's limit and
+    // the count within the flags it was given. False when the connection is
+    // not running.
+    bool FinishRun(ConnectionId connection, float time, std::uint8_t removedTargets);
+    // Ends a run whose report is `grace` overdue as if it used its whole limit
+    // with nothing removed. Returns whether it did.
+    bool EndOverdueRun(Support::DateTime now, Support::TimeSpan grace);
+    // When every connected member is ready and nothing runs, starts the run of
+    // the next connected member in start order. Returns whether it did.
+    bool TryStartRun(Support::DateTime now, std::mt19937& random);
+    // Sends every member the results; later rejoiners get them too.
+    void Finish(
+        NorvanePacketLibrary::Packets::ListPtr<NorvanePacketLibrary::Packets::Objects::GroupResult>
+            highScores);
+
+private:
+    Member* FindByConnection(ConnectionId connection);
+    Member* FindByIdentifier(std::uint16_t identifier);
+    std::uint16_t NewIdentifier();
+    void EndRun(float time, std::uint8_t removed);
+    void Broadcast(const NorvanePacketLibrary::Packets::BasePacket& packet,
+                   const Member* except = nullptr);
+
+    std::string key;
+    std::string name;
+    NorvanePacketLibrary::Packets::Objects::Event event;
+    IPacketSink& sink;
+    Log log;
+    std::vector<Member> members; // ordered by StartIndex
+    // Results of members who left before the end still belong to the group's.
+    std::vector<std::shared_ptr<NorvanePacketLibrary::Packets::Objects::PlayerRunResult>>
+        departedResults;
+    std::uint16_t nextIdentifier{1};
+    std::uint16_t lastRunnerStartIndex{0}; // 0 before the first run
+    std::uint16_t removedTargets{0};
+    float runningTime{0.0F};
+    std::optional<Run> run;
+    std::shared_ptr<NorvanePacketLibrary::Packets::GroupFinishedPacket> finishedPacket;
+};
+
+} // namespace DevServer

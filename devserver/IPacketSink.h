@@ -1,0 +1,45 @@
+#pragma once
+
+#include "protocol/packets/BasePacket.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace DevServer {
+
+// Identifies one accepted socket for its whole life; never reused.
+using ConnectionId = std::uint64_t;
+
+// One line of the server's protocol log, without its line break.
+using Log = std::function<void(const std::string& line)>;
+
+// Where the game logic puts its packets. Send queues the packet's frame on the
+// connection; for a connection that has gone it does nothing.
+class IPacketSink {
+public:
+    virtual ~IPacketSink() = default;
+    virtual void Send(ConnectionId connection,
+                      const NorvanePacketLibrary::Packets::BasePacket& packet) = 0;
+};
+
+// Text from a client, quoted for the log: control characters and the quote
+// become \xNN escapes, so a name cannot forge or break log lines.
+inline std::string Quoted(const std::string& text) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string quoted{"'"};
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || c == '\'' || c == '\\') {
+            quoted += "\\x";
+            quoted += HEX[byte >> 4];
+            quoted += HEX[byte & 0x0F];
+        } else {
+            quoted += c;
+        }
+    }
+    quoted += '\'';
+    return quoted;
+}
+
+} // namespace DevServer

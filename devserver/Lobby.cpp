@@ -1,0 +1,271 @@
+#include "devserver/Lobby.h"
+
+#include "devserver/EventRules.h"
+#include "protocol/packets/EnumNames.h"
+
+#include <utility>
+
+namespace DevServer {
+
+using namespace NorvanePacketLibrary::Packets;
+using FailMessage = ServerFailMessagePacket::FailMessage;
+
+namespace {
+
+// Keys are shown and typed in capitals, sometimes with the "#" of the copied text.
+std::string NormalizedKey(const std::optional<std::string>& key) {
+    std::string text = key.value_or(std::string{});
+    if (!text.empty() && text.front() == '#') {
+        text.erase(0, 1);
+    }
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return text;
+}
+
+std::string ConnectionText(ConnectionId connection) {
+    return "connection " + std::to_string(connection);
+}
+
+} // namespace
+
+Lobby::Lobby(IPacketSink& sink, EventStore& store, const IClock& clock, Log log, std::uint32_t seed)
+    : sink{sink}
+    , store{store}
+    , clock{clock}
+    , log{std::move(log)}
+    , random{seed} {}
+
+const Group* Lobby::FindGroup(const std::string& key) const {
+    const auto found = groups.find(key);
+    return found == groups.end() ? nullptr : found->second.get();
+}
+
+Group* Lobby::GroupOf(ConnectionId connection) {
+    const auto found = groupOfConnection.find(connection);
+    if (found == groupOfConnection.end()) {
+        return nullptr;
+    }
+    return groups.at(found->second).get();
+}
+
+void Lobby::CreateGroup(ConnectionId connection, const CreateGroupPacket& packet) {
+    const std::string name = packet.Name.value_or(std::string{});
+    if (name.empty()) {
+        Fail(connection, FailMessage::InvalidRequest, "A group needs a name");
+        return;
+    }
+    const auto event = store.FindEvent(packet.EventId);
+    if (!event || !EventRules::IsCurrent(*event, clock.UtcNow())) {
+        Fail(connection, FailMessage::InvalidRequest,
+             "Event " + std::to_string(packet.EventId) + " is not running");
+        return;
+    }
+    if (Group* current = GroupOf(connection)) {
+        // A repeated request: the same answer again, not a second group.
+        if (current->Name() == name && current->GetEvent().EventId == event->EventId) {
+            current->SendInformation(*current->FindMember(connection));
+            return;
+        }
+    }
+    for (const auto& [key, group] : groups) {
+        if (group->GetEvent().EventId == event->EventId && group->Name() == name) {
+            Fail(connection, FailMessage::DuplicateGroupName,
+                 "The event already has a group called " + name);
+            return;
+        }
+    }
+    Leave(connection);
+
+    const std::string key = NewKey();
+    auto group = std::make_unique<Group>(key, name, *event, sink, log);
+    const Member& creator = group->Join(connection, packet.PlayerName.value_or(std::string{}));
+    log("group " + key + " " + Quoted(name) + " created for event " +
+        std::to_string(event->EventId) + " by " + Quoted(creator.Name) + " (" +
+        ConnectionText(connection) + ", member " + std::to_string(creator.Identifier) + ")");
+    groups.emplace(key, std::move(group));
+    groupOfConnection[connection] = key;
+}
+
+bool Lobby::JoinGroup(ConnectionId connection, const JoinGroupRequestPacket& packet) {
+    const std::string key = NormalizedKey(packet.GroupKey);
+    const auto found = groups.find(key);
+    if (found == groups.end()) {
+        Fail(connection, FailMessage::InvalidKey, "No group has the key " + key);
+        return false;
+    }
+    Group& group = *found->second;
+    if (const Member* member = group.FindMember(connection)) {
+        group.SendInformation(*member); // a repeated request
+        return true;
+    }
+
+    if (packet.PlayerIdentifier != 0) {
+        if (!group.Rejoin(packet.PlayerIdentifier, connection)) {
+            Fail(connection, FailMessage::InvalidRequest,
+                 "Group " + key + " keeps no place for member " +
+                     std::to_string(packet.PlayerIdentifier));
+            return false;
+        }
+        Leave(connection);
+        groupOfConnection[connection] = key;
+        log("member " + std::to_string(packet.PlayerIdentifier) + " rejoined group " + key + " (" +
+            ConnectionText(connection) + ")");
+        Advance(group);
+        return true;
+    }
+
+    if (group.IsFinished()) {
+        Fail(connection, FailMessage::InvalidRequest, "Group " + key + " has finished its game");
+        return false;
+    }
+    if (group.IsFull()) {
+        Fail(connection, FailMessage::GroupIsFull, "Group " + key + " is full");
+        return false;
+    }
+    Leave(connection);
+    const Member& member = group.Join(connection, packet.PlayerName.value_or(std::string{}));
+    groupOfConnection[connection] = key;
+    log(Quoted(member.Name) + " joined group " + key + " (" + ConnectionText(connection) +
+        ", member " + std::to_string(member.Identifier) + ", " +
+        std::to_string(group.Members().size()) + " members)");
+    return true;
+}
+
+void Lobby::ChangeState(ConnectionId connection, PlayerState state) {
+    Group* group = GroupOf(connection);
+    if (group == nullptr) {
+        Fail(connection, FailMessage::InvalidRequest, "Not a member of a group");
+        return;
+    }
+    // Running is the server's to give, with a run.
+    if (state != PlayerState::Idle && state != PlayerState::Scanning &&
+        state != PlayerState::Ready) {
+        Fail(connection, FailMessage::InvalidRequest,
+             "State " + ToString(state) + " cannot be chosen");
+        return;
+    }
+    const Member* member = group->FindMember(connection);
+    log("group " + group->Key() + ": " + Quoted(member->Name) + " is " + ToString(state));
+    group->ChangeState(connection, state);
+    Advance(*group);
+}
+
+void Lobby::FinishRun(ConnectionId connection, const RunFinishPacket& packet) {
+    Group* group = GroupOf(connection);
+    if (group == nullptr || !group->FinishRun(connection, packet.Time, packet.RemovedTargets)) {
+        Fail(connection, FailMessage::InvalidRequest, "No run of this player is under way");
+        return;
+    }
+    Advance(*group);
+}
+
+void Lobby::Notify(ConnectionId connection, NotificationPacket::Notification reason) {
+    if (reason == NotificationPacket::Notification::LeaveGroupAfterFinish) {
+        Leave(connection);
+    }
+    // Playing again with the same group is not offered; the notification is ignored.
+}
+
+void Lobby::Leave(ConnectionId connection) {
+    Group* group = GroupOf(connection);
+    if (group == nullptr) {
+        return;
+    }
+    const Member member = *group->FindMember(connection);
+    groupOfConnection.erase(connection);
+    group->Leave(member.Identifier, clock.UtcNow());
+    log(Quoted(member.Name) + " left group " + group->Key() + " (" + ConnectionText(connection) +
+        ")");
+    const std::string key = group->Key();
+    Advance(*group);
+    RemoveIfEmpty(key);
+}
+
+void Lobby::Disconnect(ConnectionId connection) {
+    Group* group = GroupOf(connection);
+    if (group == nullptr) {
+        return;
+    }
+    groupOfConnection.erase(connection);
+    log("group " + group->Key() + ": " + Quoted(group->FindMember(connection)->Name) +
+        " lost the connection; the place is kept for " +
+        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(SLOT_KEEP_TIME).count()) +
+        " s");
+    group->Lose(connection, clock.UtcNow());
+    Advance(*group);
+}
+
+void Lobby::Tick() {
+    const Support::DateTime now = clock.UtcNow();
+    std::vector<std::string> keys;
+    for (const auto& [key, group] : groups) {
+        keys.push_back(key);
+    }
+    for (const std::string& key : keys) {
+        Group& group = *groups.at(key);
+        group.EndOverdueRun(now, RUN_REPORT_GRACE);
+        for (const std::uint16_t identifier : group.ExpiredSlots(now, SLOT_KEEP_TIME)) {
+            log("group " + key + ": the place of member " + std::to_string(identifier) +
+                " expired");
+            group.Leave(identifier, now);
+        }
+        Advance(group);
+        RemoveIfEmpty(key);
+    }
+}
+
+void Lobby::Advance(Group& group) {
+    if (group.IsFinished()) {
+        return;
+    }
+    if (!group.IsChallengeOver()) {
+        group.TryStartRun(clock.UtcNow(), random);
+        return;
+    }
+    const Objects::Event& event = group.GetEvent();
+    auto highScores = std::make_shared<List<Objects::GroupResult>>();
+    try {
+        store.AddGroupResult(GroupResultRecord{
+            event.EventId, group.Name(), group.RunningTime(), group.RemovedTargets(),
+            group.RemovedTargets() >= event.GroupTargetCount, clock.UtcNow()});
+        for (auto& result : store.HighScores(event.EventId, HIGH_SCORE_COUNT)) {
+            highScores->push_back(std::make_shared<Objects::GroupResult>(std::move(result)));
+        }
+    } catch (const StoreError& error) {
+        // The players still get their own result, only without the list.
+        log("cannot keep the result of group " + group.Key() + ": " + error.what());
+    }
+    group.Finish(std::move(highScores));
+}
+
+void Lobby::RemoveIfEmpty(const std::string& key) {
+    const auto found = groups.find(key);
+    if (found != groups.end() && found->second->IsEmpty()) {
+        log("group " + key + " closed");
+        groups.erase(found);
+    }
+}
+
+std::string Lobby::NewKey() {
+    std::uniform_int_distribution<std::size_t> pick{0, KEY_ALPHABET.size() - 1};
+    while (true) {
+        std::string key;
+        for (std::size_t i = 0; i < KEY_LENGTH; ++i) {
+            key += KEY_ALPHABET[pick(random)];
+        }
+        if (!groups.contains(key)) {
+            return key;
+        }
+    }
+}
+
+void Lobby::Fail(ConnectionId connection, FailMessage message, const std::string& text) {
+    log("refused for " + ConnectionText(connection) + ": " + ToString(message) + ", " + text);
+    sink.Send(connection, ServerFailMessagePacket{message, text});
+}
+
+} // namespace DevServer

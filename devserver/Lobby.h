@@ -1,0 +1,80 @@
+#pragma once
+
+#include "devserver/Clock.h"
+#include "devserver/EventStore.h"
+#include "devserver/Group.h"
+#include "devserver/IPacketSink.h"
+#include "protocol/packets/CreateGroupPacket.h"
+#include "protocol/packets/JoinGroupRequestPacket.h"
+#include "protocol/packets/NotificationPacket.h"
+#include "protocol/packets/RunFinishPacket.h"
+#include "protocol/packets/ServerFailMessagePacket.h"
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <unordered_map>
+
+namespace DevServer {
+
+// Every group of the server, by key, and which connection belongs to which
+// group. It turns the group requests of connections into group changes and
+// finishes groups into the store. Not thread-safe: the server's I/O thread
+// calls it.
+class Lobby {
+public:
+    // A lost member's slot is kept this long for a rejoin.
+    static constexpr Support::TimeSpan SLOT_KEEP_TIME = std::chrono::seconds{60};
+    // A run whose report is this late after its limit is ended by the server
+    // (the countdown before a run takes about 3 s).
+    static constexpr Support::TimeSpan RUN_REPORT_GRACE = std::chrono::seconds{30};
+    static constexpr int HIGH_SCORE_COUNT = 10;
+    static constexpr std::size_t KEY_LENGTH = 6;
+    // Upper-case letters and digits without the look-alikes I, O, 0 and 1.
+    static constexpr std::string_view KEY_ALPHABET = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+
+    Lobby(IPacketSink& sink, EventStore& store, const IClock& clock, Log log, std::uint32_t seed);
+
+    void CreateGroup(ConnectionId connection,
+                     const NorvanePacketLibrary::Packets::CreateGroupPacket& packet);
+    // A first join (PlayerIdentifier 0) or a rejoin of a kept slot. Returns
+    // whether the connection is a member of the group afterwards.
+    bool JoinGroup(ConnectionId connection,
+                   const NorvanePacketLibrary::Packets::JoinGroupRequestPacket& packet);
+    void ChangeState(ConnectionId connection, NorvanePacketLibrary::Packets::PlayerState state);
+    void FinishRun(ConnectionId connection,
+                   const NorvanePacketLibrary::Packets::RunFinishPacket& packet);
+    void Notify(ConnectionId connection,
+                NorvanePacketLibrary::Packets::NotificationPacket::Notification reason);
+    // The connection is gone; its member slot is kept for SLOT_KEEP_TIME.
+    void Disconnect(ConnectionId connection);
+    // Expires slots and overdue runs; called about twice a second.
+    void Tick();
+
+    // For tests and logs; nullptr when no group has the key.
+    const Group* FindGroup(const std::string& key) const;
+
+private:
+    Group* GroupOf(ConnectionId connection);
+    void Leave(ConnectionId connection);
+    // After any change: finishes the group or starts its next run.
+    void Advance(Group& group);
+    void RemoveIfEmpty(const std::string& key);
+    std::string NewKey();
+    void Fail(ConnectionId connection,
+              NorvanePacketLibrary::Packets::ServerFailMessagePacket::FailMessage message,
+              const std::string& text);
+
+    IPacketSink& sink;
+    EventStore& store;
+    const IClock& clock;
+    Log log;
+    std::mt19937 random;
+    std::map<std::string, std::unique_ptr<Group>> groups;            // by key
+    std::unordered_map<ConnectionId, std::string> groupOfConnection; // connected members only
+};
+
+} // namespace DevServer

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "devserver/Clock.h"
+#include "devserver/Connection.h"
+#include "devserver/EventStore.h"
+#include "devserver/GameService.h"
+#include "devserver/IPacketSink.h"
+
+#include <asio.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace DevServer {
+
+struct ServerOptions {
+    std::string BindAddress{"127.0.0.1"};
+    std::uint16_t Port{8088}; // 0 lets the system pick a free port
+    // Without it only loopback addresses may be bound: the server has no
+    // login, so it is meant for one machine.
+    bool IsRemoteAllowed{false};
+    GameOptions Game;
+    ConnectionLimits Limits;
+    // How often kept places and overdue runs are checked.
+    std::chrono::milliseconds TickInterval{500};
+};
+
+// The development game server: accepts connections and runs them and the game
+// on one I/O thread (the thread that calls Run).
+class Server final : public IPacketSink {
+public:
+    Server(ServerOptions options, EventStore& store, const IClock& clock, Log log);
+    ~Server() override;
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Binds and listens; returns the bound port. Fails with std::system_error,
+    // or std::invalid_argument for a non-loopback address without
+    // IsRemoteAllowed or an address that is not numeric.
+    std::uint16_t Start();
+    // Serves until Stop; call after Start.
+    void Run();
+    // Safe from any thread and from signal-free contexts.
+    void Stop();
+    // Makes SIGINT and SIGTERM stop the server.
+    void StopOnSignals();
+
+    static bool IsLoopback(const std::string& address);
+
+    // The game's way to a connection; the I/O thread only.
+    void Send(ConnectionId connection,
+              const NorvanePacketLibrary::Packets::BasePacket& packet) override;
+
+private:
+    void DoAccept();
+    void DoTick();
+
+    ServerOptions options;
+    Log log;
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor{io};
+    asio::steady_timer tickTimer{io};
+    asio::steady_timer acceptRetryTimer{io};
+    asio::signal_set signals{io};
+    GameService game;
+    std::unordered_map<ConnectionId, std::shared_ptr<Connection>> connections;
+    ConnectionId nextConnectionId{1};
+};
+
+} // namespace DevServer
