@@ -2,7 +2,6 @@
 
 #include "protocol/io/IStreamReader.h"
 #include "protocol/io/IStreamWriter.h"
-#include "protocol/io/StringStreamWriter.h"
 
 namespace NorvanePacketLibrary::Packets::Objects {
 
@@ -22,13 +21,10 @@ Event::Event(std::int32_t eventId, std::string name, std::uint16_t groupTargetCo
     , StartTime{startTime}
     , EndTime{endTime} {}
 
-// The text writer renders these same calls as the signed text form. There an
-// absent name is rendered as nothing; every other writer refuses it.
+// The text writer renders these same calls as the signed text form.
 void Event::Serialize(IO::IStreamWriter& writer) const {
     writer.Write(EventId);
-    if (Name || dynamic_cast<const IO::Impl::StringStreamWriter*>(&writer) == nullptr) {
-        writer.Write(Name);
-    }
+    writer.Write(Name);
     writer.Write(GroupTargetCount);
     writer.Write(GroupTimeLimit);
     writer.Write(RunTargetLimit);
