@@ -442,10 +442,6 @@ std::shared_ptr<BasePacket> PacketFromJson(const Json& json) {
     return packet;
 }
 
-Json EventToJson(const Event& event) {
-    return Json(event);
-}
-
 std::shared_ptr<Event> EventFromJson(const Json& json) {
     auto event = std::make_shared<Event>();
     try {

@@ -16,8 +16,7 @@ Json PacketToJson(const NorvanePacketLibrary::Packets::BasePacket& packet);
 // JsonInputError naming the packet and field.
 std::shared_ptr<NorvanePacketLibrary::Packets::BasePacket> PacketFromJson(const Json& json);
 
-// An Event in the form that its packets' "fields" show it.
-Json EventToJson(const NorvanePacketLibrary::Packets::Objects::Event& event);
+// An Event in the form that CreateEventPacket's "fields" show it.
 std::shared_ptr<NorvanePacketLibrary::Packets::Objects::Event> EventFromJson(const Json& json);
 
 } // namespace NorvaneWire

@@ -174,7 +174,7 @@ public:
                     // The reader drops everything at such a frame; later
                     // boundaries cannot be known.
                     isLost = frameSize < 4;
-                    missing = frameSize - 2;
+                    missing = isLost ? 0 : frameSize - 2;
                 }
                 ++i;
             }
