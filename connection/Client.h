@@ -1,0 +1,93 @@
+#pragma once
+
+#include "connection/ISocketClient.h"
+#include "engine/net/TcpClient.h"
+#include "protocol/packets/PacketReader.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string_view>
+
+namespace SocketConnection {
+
+// The one TCP connection to the game server. Cuts the received stream into
+// packets, raises the connected and disconnected events once per established
+// connection, and reconnects by itself one second after every loss or failed
+// attempt until DisconnectAndStop.
+class Client : public Engine::Net::TcpClient, public ISocketClient {
+public:
+    static constexpr std::chrono::milliseconds RECONNECT_DELAY{1000};
+
+    // `address` must be a numeric IP address (std::invalid_argument otherwise).
+    // Does not connect.
+    Client(std::string_view address, std::int32_t port);
+    // Ends the I/O thread; a reconnect wait in progress is cut short.
+    ~Client() override;
+
+    const std::string& Id() const override { return TcpClient::Id(); }
+    bool IsConnected() const override { return TcpClient::IsConnected(); }
+    const Engine::Net::IpEndpoint& Endpoint() const override { return TcpClient::Endpoint(); }
+    bool IsConnecting() const override { return TcpClient::IsConnecting(); }
+
+    SocketErrorDelegate& OnErrorEvent() override { return onErrorEvent; }
+    ConnectionDelegate& OnDisconnectedEvent() override { return onDisconnectedEvent; }
+    ConnectionDelegate& OnConnectedEvent() override { return onConnectedEvent; }
+    PacketDelegate& OnPacketReceivedEvent() override { return onPacketReceivedEvent; }
+
+    bool Connect() override { return TcpClient::Connect(); }
+    bool ConnectAsync() override { return TcpClient::ConnectAsync(); }
+    bool TryConnect(std::chrono::steady_clock::duration timeout) override {
+        return TcpClient::TryConnect(timeout);
+    }
+    bool Disconnect() override { return TcpClient::Disconnect(); }
+    bool Reconnect() override { return TcpClient::Reconnect(); }
+    bool ReconnectAsync() override { return TcpClient::ReconnectAsync(); }
+    void DisconnectAndStop() override;
+
+    std::int64_t Send(std::span<const std::uint8_t> buffer) override {
+        return TcpClient::Send(buffer);
+    }
+    std::int64_t Send(std::span<const std::uint8_t> buffer, std::int64_t offset,
+                      std::int64_t size) override {
+        return TcpClient::Send(buffer, offset, size);
+    }
+    bool SendAsync(std::span<const std::uint8_t> buffer) override {
+        return TcpClient::SendAsync(buffer);
+    }
+    bool SendAsync(std::span<const std::uint8_t> data, std::int64_t offset,
+                   std::int64_t length) override {
+        return TcpClient::SendAsync(data, offset, length);
+    }
+
+protected:
+    void OnConnected() override;
+    // Raises OnDisconnectedEvent once per loss, then waits RECONNECT_DELAY on
+    // this thread and starts the next attempt unless stopped.
+    void OnDisconnected() override;
+    void OnReceived(std::span<const std::uint8_t> buffer, std::size_t offset,
+                    std::size_t size) override;
+    void OnError(std::error_code error) override;
+
+private:
+    std::atomic<bool> stop{false};        // set by DisconnectAndStop, never cleared
+    std::atomic<bool> isConnected{false}; // pairs the connected and disconnected events
+
+    // Used only on the I/O thread (one receive at a time); kept across reconnects.
+    NorvanePacketLibrary::Packets::PacketReader packetReader;
+
+    SocketErrorDelegate onErrorEvent;
+    PacketDelegate onPacketReceivedEvent;
+    ConnectionDelegate onConnectedEvent;
+    ConnectionDelegate onDisconnectedEvent;
+
+    // Makes "not stopped, so start the next attempt" atomic with respect to
+    // DisconnectAndStop, and lets the destructor cut a reconnect wait short.
+    std::mutex reconnectMutex;
+    std::condition_variable reconnectWake;
+    bool isDisposing{false}; // under reconnectMutex
+};
+
+} // namespace SocketConnection

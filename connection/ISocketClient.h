@@ -1,0 +1,27 @@
+#pragma once
+
+#include "connection/IConnection.h"
+
+#include <chrono>
+
+namespace SocketConnection {
+
+// The socket client as its owner sees it: connecting and stopping as well.
+class ISocketClient : public IConnection {
+public:
+    virtual ConnectionDelegate& OnConnectedEvent() = 0;
+    virtual PacketDelegate& OnPacketReceivedEvent() = 0;
+
+    virtual bool IsConnecting() const = 0;
+    virtual bool Connect() = 0;
+    virtual bool ConnectAsync() = 0;
+    // Blocks up to `timeout`; false at once when connected or connecting.
+    virtual bool TryConnect(std::chrono::steady_clock::duration timeout) = 0;
+    virtual bool Reconnect() = 0;
+    virtual bool ReconnectAsync() = 0;
+    // Disconnects and turns the automatic reconnect off for good. Blocks about
+    // one second when a connection was open or being made.
+    virtual void DisconnectAndStop() = 0;
+};
+
+} // namespace SocketConnection
