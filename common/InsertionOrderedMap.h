@@ -2,8 +2,11 @@
 
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <list>
 #include <stdexcept>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
