@@ -342,7 +342,10 @@ std::optional<float> Culture::ParseFloat(std::string_view text) const {
         integerDigits.push_back(text[at++]);
     }
     std::string fractionDigits;
-    const std::string_view separator = DecimalSeparator.empty() ? "." : DecimalSeparator;
+    std::string_view separator = DecimalSeparator;
+    if (separator.empty()) {
+        separator = ".";
+    }
     if (text.substr(at, separator.size()) == separator) {
         at += separator.size();
         while (at < text.size() && IsDigit(text[at])) {

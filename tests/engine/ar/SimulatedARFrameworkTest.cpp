@@ -1,0 +1,187 @@
+#include "engine/ar/SimulatedARFramework.h"
+
+#include <glm/gtc/quaternion.hpp>
+#include <gtest/gtest.h>
+
+namespace Engine {
+namespace {
+
+void ExpectNear(const Vector3& actual, const Vector3& expected) {
+    EXPECT_NEAR(actual.x, expected.x, 1e-4f);
+    EXPECT_NEAR(actual.y, expected.y, 1e-4f);
+    EXPECT_NEAR(actual.z, expected.z, 1e-4f);
+}
+
+Pose Level(float height) {
+    return Pose{{0.0f, height, 0.0f}, Quaternion{1, 0, 0, 0}};
+}
+
+std::vector<Vector2> Square(float halfSize) {
+    return {
+        {-halfSize, -halfSize}, {halfSize, -halfSize}, {halfSize, halfSize}, {-halfSize, halfSize}};
+}
+
+Ray DownFrom(float x, float z) {
+    return Ray({x, 3.0f, z}, {0.0f, -1.0f, 0.0f});
+}
+
+class SimulatedARFrameworkTest : public ::testing::Test {
+protected:
+    void Detect() {
+        ar.PlaneManager().SetEnabled(true);
+        ar.Update();
+    }
+
+    SimulatedARFramework ar;
+};
+
+TEST_F(SimulatedARFrameworkTest, HitsOnlyInsideThePlaneOutline) {
+    // An L: the square (1, 1)–(2, 2) is cut out of the 2 × 2 square.
+    const Pose center{{5.0f, 0.0f, 5.0f}, glm::angleAxis(glm::radians(90.0f), VECTOR3_UP)};
+    const ARPlaneId floor =
+        ar.AddEnvironmentPlane(center, {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}});
+    Detect();
+    auto castAtLocal = [&](float x, float z) {
+        const Vector3 world = center.TransformPoint({x, 0.0f, z});
+        return ar.Raycaster().Raycast(DownFrom(world.x, world.z));
+    };
+    const std::vector<ARRaycastHit> hits = castAtLocal(0.5f, 1.5f);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].PlaneId, floor);
+    EXPECT_NEAR(hits[0].Distance, 3.0f, 1e-4f);
+    ExpectNear(hits[0].HitPose.Position, center.TransformPoint({0.5f, 0.0f, 1.5f}));
+    EXPECT_NEAR(std::fabs(glm::dot(hits[0].HitPose.Rotation, center.Rotation)), 1.0f, 1e-5f);
+
+    EXPECT_EQ(castAtLocal(1.5f, 0.5f).size(), 1u);
+    EXPECT_TRUE(castAtLocal(1.5f, 1.5f).empty()); // in the cut-out corner
+    EXPECT_TRUE(castAtLocal(-0.1f, 0.5f).empty());
+    EXPECT_TRUE(castAtLocal(2.1f, 0.5f).empty());
+    EXPECT_TRUE(ar.Raycaster().Raycast(Ray({5, 3, 5}, {0, 1, 0})).empty()); // looking up
+}
+
+TEST_F(SimulatedARFrameworkTest, HitsAreSortedNearestFirst) {
+    const ARPlaneId floor = ar.AddEnvironmentPlane(Level(0.0f), Square(3.0f));
+    const ARPlaneId table = ar.AddEnvironmentPlane(Level(0.8f), Square(0.5f));
+    const ARPlaneId shelf = ar.AddEnvironmentPlane(Level(1.5f), Square(0.2f));
+    Detect();
+    const std::vector<ARRaycastHit> hits = ar.Raycaster().Raycast(DownFrom(0.1f, 0.1f));
+    ASSERT_EQ(hits.size(), 3u);
+    EXPECT_EQ(hits[0].PlaneId, shelf);
+    EXPECT_EQ(hits[1].PlaneId, table);
+    EXPECT_EQ(hits[2].PlaneId, floor);
+    EXPECT_NEAR(hits[1].Distance, 2.2f, 1e-4f);
+
+    const std::vector<ARRaycastHit> offTable = ar.Raycaster().Raycast(DownFrom(1.0f, 0.0f));
+    ASSERT_EQ(offTable.size(), 1u);
+    EXPECT_EQ(offTable[0].PlaneId, floor);
+}
+
+TEST_F(SimulatedARFrameworkTest, SwitchedOffDetectionFindsNothingNewButKeepsWhatItHas) {
+    const ARPlaneId floor = ar.AddEnvironmentPlane(Level(0.0f), Square(2.0f));
+    ar.Update(); // detection starts switched off
+    EXPECT_FALSE(ar.PlaneManager().IsEnabled());
+    EXPECT_TRUE(ar.PlaneManager().Planes().empty());
+    EXPECT_TRUE(ar.Raycaster().Raycast(DownFrom(0, 0)).empty());
+
+    Detect();
+    ASSERT_EQ(ar.PlaneManager().Planes().size(), 1u);
+
+    ar.PlaneManager().SetEnabled(false);
+    ar.AddEnvironmentPlane(Level(1.0f), Square(2.0f));
+    ar.Update();
+    ASSERT_EQ(ar.PlaneManager().Planes().size(), 1u);
+    const std::vector<ARRaycastHit> hits = ar.Raycaster().Raycast(DownFrom(0, 0));
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].PlaneId, floor);
+
+    Detect();
+    EXPECT_EQ(ar.Raycaster().Raycast(DownFrom(0, 0)).size(), 2u);
+    EXPECT_TRUE(ar.RemoveEnvironmentPlane(floor));
+    EXPECT_EQ(ar.Raycaster().Raycast(DownFrom(0, 0)).size(), 1u);
+}
+
+TEST_F(SimulatedARFrameworkTest, ScreenPointRaysStartAtTheTrackedCamera) {
+    ar.AddEnvironmentPlane(Level(0.0f), Square(10.0f));
+    Detect();
+    const Vector3 eye{0.0f, 1.5f, -1.0f};
+    const Vector3 aim{0.0f, 0.0f, 2.0f};
+    const Pose looking{eye, glm::quatLookAtLH(glm::normalize(aim - eye), VECTOR3_UP)};
+    ar.SetPoseProvider([&] { return looking; });
+    EXPECT_NEAR(ar.Camera().CameraPose().Position.y, 0.0f, 1e-6f); // read at the next Update
+    ar.Update();
+    ExpectNear(ar.Camera().CameraPose().Position, eye);
+
+    ar.DefaultCameraModel().ScreenWidth = 1080;
+    ar.DefaultCameraModel().ScreenHeight = 2340;
+    const std::vector<ARRaycastHit> hits = ar.Raycaster().Raycast(Vector2{540.0f, 1170.0f});
+    ASSERT_EQ(hits.size(), 1u);
+    ExpectNear(hits[0].HitPose.Position, aim);
+
+    ar.SetScreenPointToRay([](const Vector2& point) {
+        return Ray({point.x, 5.0f, point.y}, {0.0f, -1.0f, 0.0f});
+    });
+    ExpectNear(ar.Raycaster().Raycast(Vector2{3.0f, 4.0f}).at(0).HitPose.Position, {3, 0, 4});
+
+    ar.SetCameraPose(Level(2.0f));
+    ar.Update(); // the provider is gone
+    ExpectNear(ar.Camera().CameraPose().Position, {0, 2, 0});
+}
+
+TEST_F(SimulatedARFrameworkTest, AvailabilityCheckCompletesOnALaterFrameThenTrackingStarts) {
+    std::vector<ARSessionState> changes;
+    ar.Session().StateChanged().Add([&](ARSessionState state) { changes.push_back(state); });
+    EXPECT_EQ(ar.Session().State(), ARSessionState::None);
+
+    const auto check = ar.Session().CheckAvailability();
+    EXPECT_FALSE(check->IsDone());
+    EXPECT_EQ(ar.Session().State(), ARSessionState::CheckingAvailability);
+    ar.Update();
+    EXPECT_TRUE(check->IsDone());
+    EXPECT_EQ(check->Result(), ARSessionState::Ready);
+    ar.Update();
+    ar.Update();
+    EXPECT_EQ(ar.Session().State(), ARSessionState::SessionTracking);
+    EXPECT_EQ(changes, (std::vector<ARSessionState>{
+                           ARSessionState::CheckingAvailability, ARSessionState::Ready,
+                           ARSessionState::SessionInitializing, ARSessionState::SessionTracking}));
+
+    const auto again = ar.Session().CheckAvailability(); // while tracking
+    EXPECT_FALSE(again->IsDone());
+    ar.Update();
+    EXPECT_TRUE(again->IsDone());
+    EXPECT_EQ(again->Result(), ARSessionState::SessionTracking);
+}
+
+TEST_F(SimulatedARFrameworkTest, AvailabilityResultAndDurationAreScripted) {
+    ar.SetAvailabilityResult(ARSessionState::Unsupported);
+    ar.SetAvailabilityCheckFrames(3);
+    const auto check = ar.Session().CheckAvailability();
+    ar.Update();
+    ar.Update();
+    EXPECT_FALSE(check->IsDone());
+    ar.Update();
+    EXPECT_TRUE(check->IsDone());
+    EXPECT_EQ(check->Result(), ARSessionState::Unsupported);
+    ar.Update();
+    EXPECT_EQ(ar.Session().State(), ARSessionState::Unsupported);
+
+    ar.SetAvailabilityResult(ARSessionState::Ready);
+    ar.SetAvailabilityCheckFrames(1);
+    ar.SetTracksWhenReady(false);
+    ar.Session().CheckAvailability();
+    for (int frame = 0; frame < 5; ++frame) {
+        ar.Update();
+    }
+    EXPECT_EQ(ar.Session().State(), ARSessionState::Ready);
+}
+
+TEST(ARSessionStateTest, NamesAsTheEnumerationSpellsThem) {
+    EXPECT_EQ(ToString(ARSessionState::None), "None");
+    EXPECT_EQ(ToString(ARSessionState::CheckingAvailability), "CheckingAvailability");
+    EXPECT_EQ(ToString(ARSessionState::NeedsInstall), "NeedsInstall");
+    EXPECT_EQ(ToString(ARSessionState::SessionTracking), "SessionTracking");
+    EXPECT_EQ(ToString(static_cast<ARSessionState>(42)), "42");
+}
+
+} // namespace
+} // namespace Engine
