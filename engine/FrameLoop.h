@@ -52,7 +52,8 @@ inline void FrameLoop::RunFrame() {
     }
     scene.MakeCurrent();
     scene.FinishBuilding();
-    scene.gameClock.BeginFrame(source->NextFrameDelta(), source->SecondsSinceStart());
+    const double frameSeconds = source->NextFrameDelta();
+    scene.gameClock.BeginFrame(frameSeconds, source->SecondsSinceStart());
     Debug::SetFrame(scene.gameClock.frameCount());
 
     RunHook(onPollInput, "input hook");

@@ -22,6 +22,7 @@ public:
     void EndFixedSteps();
 
     float time() const { return static_cast<float>(timeSeconds); }
+    double timeAsDouble() const { return timeSeconds; } // for waits that must not drift
     // The frame's scaled duration; inside FixedUpdate, fixedDeltaTime.
     float deltaTime() const;
     float unscaledDeltaTime() const { return static_cast<float>(unscaledDeltaSeconds); }

@@ -10,6 +10,14 @@
 
 namespace Engine {
 
+namespace {
+
+// Waits are given as floats ("0.1 s"); a wait that ends within this margin of
+// a frame's time ends in that frame rather than one frame late.
+constexpr double WAIT_TOLERANCE_SECONDS = 1e-5;
+
+} // namespace
+
 struct RoutineScheduler::Entry {
     std::uint64_t id{0};
     ObjectRef<Component> host;
@@ -18,7 +26,7 @@ struct RoutineScheduler::Entry {
     std::vector<std::shared_ptr<Routine>> stack;
     YieldInstruction wait;
     std::int64_t yieldFrame{0};
-    float resumeAt{0.0f}; // game time, for WaitForSeconds
+    double resumeAt{0.0}; // game time, for WaitForSeconds
     bool isStopped{false};
 };
 
@@ -122,7 +130,7 @@ bool RoutineScheduler::IsReady(Entry& entry) const {
     }
     switch (entry.wait.kind()) {
     case YieldInstruction::Kind::WaitForSeconds:
-        return clock.time() >= entry.resumeAt;
+        return clock.timeAsDouble() >= entry.resumeAt - WAIT_TOLERANCE_SECONDS;
     case YieldInstruction::Kind::WaitUntil:
         return !entry.wait.predicate() || entry.wait.predicate()();
     case YieldInstruction::Kind::NextFrame:
@@ -169,7 +177,7 @@ bool RoutineScheduler::Step(Entry& entry) {
             continue;
         }
         entry.yieldFrame = clock.frameCount();
-        entry.resumeAt = clock.time() + instruction.seconds();
+        entry.resumeAt = clock.timeAsDouble() + instruction.seconds();
         entry.wait = std::move(instruction);
         return true;
     }
