@@ -362,10 +362,14 @@ void Scene::Disable(Component& component) {
 }
 
 void Scene::OnEnabledChanged(Component& component) {
-    if (IsBuilding() || isUnloading || !component.owner->activeInHierarchy()) {
+    if (isUnloading || !component.owner->activeInHierarchy()) {
         return;
     }
     if (component.isEnabled) {
+        if (IsBuilding()) {
+            awaitingAwake.push_back(&component); // OnEnable when the building is done
+            return;
+        }
         AwakeAndEnable(component);
     } else {
         Disable(component);
@@ -373,11 +377,16 @@ void Scene::OnEnabledChanged(Component& component) {
 }
 
 void Scene::OnActivationChanged(GameObject& object, bool isNowActive) {
-    if (IsBuilding() || isUnloading) {
+    if (isUnloading) {
         return;
     }
     std::vector<Component*> affected;
     CollectComponents(object, true, affected);
+    if (isNowActive && IsBuilding()) {
+        // Also objects outside the template: they awake with it, when it is done.
+        awaitingAwake.insert(awaitingAwake.end(), affected.begin(), affected.end());
+        return;
+    }
     for (Component* component : affected) {
         if (isNowActive) {
             // A callback before this one may have hidden the object again.

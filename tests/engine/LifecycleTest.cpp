@@ -54,9 +54,13 @@ TEST(LifecycleTest, SceneAwakesEveryComponentBeforeAnyStartAndStartsBeforeFirstU
 
 TEST(LifecycleTest, AwakeSeesTheWholeBuiltTemplateAndItsFields) {
     SceneFixture fixture;
+    GameObject& effect = fixture.scene->CreateGameObject("Effect");
+    fixture.AddRecorder(effect, "effect");
+    effect.SetActive(false);
     fixture.RunFrames(1); // the scene is running: AddComponent alone would awake at once
     Configured* configured = nullptr;
     const Engine::Template flag = [&](Engine::Scene& scene, GameObject* parent) -> GameObject& {
+        effect.SetActive(true); // an object from outside awakes with the template
         GameObject& root = scene.CreateGameObject("Flag", parent);
         configured = &root.AddComponent<Configured>();
         configured->value = 7;
@@ -67,7 +71,8 @@ TEST(LifecycleTest, AwakeSeesTheWholeBuiltTemplateAndItsFields) {
     EXPECT_EQ(copy.name(), "Flag");
     EXPECT_EQ(configured->valueSeenInAwake, 7);
     EXPECT_TRUE(configured->sawSibling);
-    EXPECT_THAT(fixture.Take(), ElementsAre("flag.Awake", "flag.OnEnable"));
+    EXPECT_THAT(fixture.Take(),
+                ElementsAre("effect.Awake", "effect.OnEnable", "flag.Awake", "flag.OnEnable"));
 }
 
 TEST(LifecycleTest, InactiveObjectsGetNothingUntilFirstActivated) {
