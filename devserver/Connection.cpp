@@ -75,8 +75,13 @@ bool Connection::TakeFrames() {
     std::size_t offset = 0;
     while (incoming.size() - offset >= 2) {
         const std::uint16_t size = ReadUInt16(incoming, offset);
-        if (size < 4 || size > limits.MaxFrameBytes) {
+        if (size < 4) {
             Close("malformed frame of " + std::to_string(size) + " bytes");
+            return false;
+        }
+        if (size > limits.MaxFrameBytes) {
+            Close("frame of " + std::to_string(size) + " bytes, more than the " +
+                  std::to_string(limits.MaxFrameBytes) + " a client may send");
             return false;
         }
         if (incoming.size() - offset < 4) {

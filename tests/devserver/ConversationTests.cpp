@@ -1,0 +1,396 @@
+// Whole protocol conversations with a real server on a loopback port.
+
+#include "TestSupport.h"
+#include "devserver/Lobby.h"
+#include "protocol/objects/Version.h"
+#include "protocol/packets/CreateEventPacket.h"
+#include "protocol/packets/CreateGroupPacket.h"
+#include "protocol/packets/EventDurationRequestPacket.h"
+#include "protocol/packets/EventDurationResponsePacket.h"
+#include "protocol/packets/GroupFinishedPacket.h"
+#include "protocol/packets/GroupInformationPacket.h"
+#include "protocol/packets/GroupMemberFinishedPacket.h"
+#include "protocol/packets/GroupMemberStatePacket.h"
+#include "protocol/packets/JoinGroupRequestPacket.h"
+#include "protocol/packets/NotificationPacket.h"
+#include "protocol/packets/PlayerStatePacket.h"
+#include "protocol/packets/RunFinishPacket.h"
+#include "protocol/packets/RunStartPacket.h"
+#include "protocol/packets/ServerFailMessagePacket.h"
+#include "protocol/packets/ServerSuccessMessagePacket.h"
+#include "protocol/packets/UpdateGroupSizePacket.h"
+#include "protocol/packets/VersionPacket.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace DevServerTests {
+namespace {
+
+using namespace NorvanePacketLibrary::Packets;
+using Filters::DateFilter;
+using FailMessage = ServerFailMessagePacket::FailMessage;
+
+const std::string PASSWORD = "organiser secret";
+
+DevServer::ServerOptions TestOptions() {
+    DevServer::ServerOptions options;
+    options.Game.MinVersion = Objects::SystemVersion{1, 2, 3, -1};
+    options.Game.EventPassword = PASSWORD;
+    options.Game.Seed = 42;
+    return options;
+}
+
+FailMessage FailOf(const std::shared_ptr<BasePacket>& packet) {
+    const auto fail = std::dynamic_pointer_cast<ServerFailMessagePacket>(packet);
+    return fail ? fail->Message : static_cast<FailMessage>(-1);
+}
+
+// A server with the current event "Now" (and a few others) in its store.
+class ConversationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.Store.AddEvent(MakeEvent("Yesterday", -26, -24));
+        currentEventId = server.Store.AddEvent(MakeEvent("Now", -1, 1));
+        nextEventId = server.Store.AddEvent(MakeEvent("Soon", 2, 3));
+        server.Store.AddEvent(MakeEvent("Much later", 5, 6));
+    }
+
+    // A verified client that created the group `name` for the current event.
+    std::unique_ptr<TestClient> Create(const std::string& name,
+                                       std::shared_ptr<GroupInformationPacket>& info) {
+        auto client = server.ConnectVerified();
+        client->Send(CreateGroupPacket{name, "Ann", currentEventId});
+        info = client->Expect<GroupInformationPacket>();
+        return client;
+    }
+
+    std::unique_ptr<TestClient> Join(const std::string& key, const std::string& player,
+                                     std::shared_ptr<GroupInformationPacket>& info) {
+        auto client = server.ConnectVerified();
+        client->Send(JoinGroupRequestPacket{key, player});
+        info = client->Expect<GroupInformationPacket>();
+        return client;
+    }
+
+    RunningServer server{TestOptions()};
+    std::int32_t currentEventId{0};
+    std::int32_t nextEventId{0};
+};
+
+TEST_F(ConversationTest, VersionsBelowTheMinimumAreOutOfDate) {
+    server.Start();
+    struct Case {
+        const char* Text;
+        bool IsAccepted;
+    };
+    // The minimum is 1.2.3 (revision missing).
+    const std::vector<Case> cases{{"1.2.3", true},    {"1.2.3.0", true}, {"1.2.4", true},
+                                  {"1.3", true},      {"2.0", true},     {"1.2", false},
+                                  {"1.2.2.9", false}, {"0.9.9.9", false}};
+    for (const Case& c : cases) {
+        auto client = server.Connect();
+        client->Send(VersionPacket{
+            std::make_shared<Objects::Version>(*Objects::SystemVersion::Parse(c.Text))});
+        const auto answer = client->Next();
+        if (c.IsAccepted) {
+            EXPECT_NE(std::dynamic_pointer_cast<ServerSuccessMessagePacket>(answer), nullptr)
+                << c.Text;
+        } else {
+            EXPECT_EQ(FailOf(answer), FailMessage::VersionOutOfDate) << c.Text;
+            // Still unverified: a request now closes the connection.
+            client->Send(EventDurationRequestPacket{DateFilter::All});
+            EXPECT_TRUE(client->IsClosedByServer()) << c.Text;
+        }
+    }
+}
+
+TEST_F(ConversationTest, TheLobbyGetsTheEventsOfItsFilters) {
+    server.Start();
+    auto client = server.ConnectVerified();
+    struct Case {
+        std::vector<DateFilter> Filters;
+        std::vector<std::string> Names;
+    };
+    const std::vector<Case> cases{
+        {{DateFilter::Current, DateFilter::Next}, {"Now", "Soon"}},
+        {{DateFilter::Current, DateFilter::History}, {"Now", "Yesterday"}},
+        {{DateFilter::Future}, {"Soon", "Much later"}},
+        {{}, {}}};
+    for (const Case& c : cases) {
+        client->Send(EventDurationRequestPacket{c.Filters});
+        const auto response = client->Expect<EventDurationResponsePacket>();
+        ASSERT_NE(response, nullptr);
+        std::vector<std::string> names;
+        for (const auto& duration : *response->EventDurations) {
+            names.push_back(*duration->Name);
+        }
+        EXPECT_EQ(names, c.Names);
+    }
+
+    client->Send(EventDurationRequestPacket{DateFilter::Next});
+    const auto next = client->Expect<EventDurationResponsePacket>();
+    ASSERT_NE(next, nullptr);
+    ASSERT_EQ(next->EventDurations->size(), 1U);
+    const EventDurationPacket& soon = *next->EventDurations->front();
+    EXPECT_EQ(soon.EventId, nextEventId);
+    EXPECT_EQ(soon.StartTime, MakeEvent("", 2, 3).StartTime);
+    EXPECT_EQ(soon.EndTime, MakeEvent("", 2, 3).EndTime);
+}
+
+TEST_F(ConversationTest, GroupsAreCreatedAndJoinedByKeyUpToFourMembers) {
+    server.Start();
+    std::shared_ptr<GroupInformationPacket> annInfo;
+    auto ann = Create("Runners", annInfo);
+    ASSERT_NE(annInfo, nullptr);
+    const std::string key = *annInfo->GroupKey;
+    ASSERT_EQ(key.size(), 6U);
+    for (const char c : key) {
+        EXPECT_NE(DevServer::Lobby::KEY_ALPHABET.find(c), std::string_view::npos) << key;
+    }
+    EXPECT_EQ(annInfo->DisplayName, "Runners");
+    EXPECT_EQ(annInfo->PlayerData->size(), 1U);
+
+    // The key as a player might type it: with the copied "#", in lower case.
+    std::string typed = "#" + key;
+    std::transform(typed.begin(), typed.end(), typed.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(c)); });
+    std::shared_ptr<GroupInformationPacket> bobInfo;
+    auto bob = Join(typed, "Bob", bobInfo);
+    ASSERT_NE(bobInfo, nullptr);
+    EXPECT_EQ(bobInfo->GroupKey, key);
+    EXPECT_EQ(bobInfo->PlayerData->size(), 2U);
+    EXPECT_NE(bobInfo->LocalPlayerIdentifier, annInfo->LocalPlayerIdentifier);
+    const auto joined = ann->Expect<UpdateGroupSizePacket>();
+    ASSERT_NE(joined, nullptr);
+    EXPECT_EQ(joined->Name, "Bob");
+    EXPECT_EQ(joined->Identifier, bobInfo->LocalPlayerIdentifier);
+    EXPECT_EQ(joined->StartIndex, 2);
+
+    auto stranger = server.ConnectVerified();
+    stranger->Send(JoinGroupRequestPacket{"ZZZZZZ", "Eve"});
+    EXPECT_EQ(FailOf(stranger->Next()), FailMessage::InvalidKey);
+    stranger->Send(CreateGroupPacket{"Runners", "Eve", currentEventId});
+    EXPECT_EQ(FailOf(stranger->Next()), FailMessage::DuplicateGroupName);
+    stranger->Send(CreateGroupPacket{"Early birds", "Eve", nextEventId});
+    EXPECT_EQ(FailOf(stranger->Next()), FailMessage::InvalidRequest);
+    stranger->Send(CreateGroupPacket{"Ghosts", "Eve", 999});
+    EXPECT_EQ(FailOf(stranger->Next()), FailMessage::InvalidRequest);
+
+    std::shared_ptr<GroupInformationPacket> info;
+    auto cleo = Join(key, "Cleo", info);
+    auto dan = Join(key, "Dan", info);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->PlayerData->size(), 4U);
+    stranger->Send(JoinGroupRequestPacket{key, "Eve"});
+    EXPECT_EQ(FailOf(stranger->Next()), FailMessage::GroupIsFull);
+}
+
+TEST_F(ConversationTest, TwoMembersPlayTheWholeGameToTheHighScores) {
+    server.Store.AddGroupResult({currentEventId, "Fast", 50.0F, 6, true, StartTime()});
+    server.Store.AddGroupResult({currentEventId, "Slow", 500.0F, 6, true, StartTime()});
+    server.Store.AddGroupResult({currentEventId, "Gave up", 10.0F, 1, false, StartTime()});
+    server.Start();
+    std::shared_ptr<GroupInformationPacket> annInfo;
+    std::shared_ptr<GroupInformationPacket> bobInfo;
+    auto ann = Create("Runners", annInfo);
+    ASSERT_NE(annInfo, nullptr);
+    auto bob = Join(*annInfo->GroupKey, "Bob", bobInfo);
+    ASSERT_NE(bobInfo, nullptr);
+    ASSERT_NE(ann->Expect<UpdateGroupSizePacket>(), nullptr);
+    const std::uint16_t annId = annInfo->LocalPlayerIdentifier;
+    const std::uint16_t bobId = bobInfo->LocalPlayerIdentifier;
+    TestClient* both[] = {ann.get(), bob.get()};
+
+    const auto expectState = [&](std::uint16_t id, PlayerState state) {
+        for (TestClient* client : both) {
+            const auto echo = client->Expect<GroupMemberStatePacket>();
+            ASSERT_NE(echo, nullptr);
+            EXPECT_EQ(echo->PlayerID, id);
+            EXPECT_EQ(echo->State, state);
+        }
+    };
+    ann->Send(PlayerStatePacket{PlayerState::Scanning});
+    expectState(annId, PlayerState::Scanning);
+    ann->Send(PlayerStatePacket{PlayerState::Ready});
+    expectState(annId, PlayerState::Ready);
+    bob->Send(PlayerStatePacket{PlayerState::Ready});
+    expectState(bobId, PlayerState::Ready);
+
+    // Everyone is ready: Ann runs first, with the run limit and 4 of 6 targets.
+    for (TestClient* client : both) {
+        const auto start = client->Expect<RunStartPacket>();
+        ASSERT_NE(start, nullptr);
+        EXPECT_EQ(start->PlayerID, annId);
+        EXPECT_EQ(start->MaxCompletionTime, 60.0F);
+        EXPECT_EQ(start->Targets->size(), 4U);
+    }
+    bob->Send(RunFinishPacket{10.0F, 4}); // not Bob's run
+    EXPECT_EQ(FailOf(bob->Next()), FailMessage::InvalidRequest);
+    ann->Send(RunFinishPacket{42.5F, 4});
+    for (TestClient* client : both) {
+        const auto finished = client->Expect<GroupMemberFinishedPacket>();
+        ASSERT_NE(finished, nullptr);
+        EXPECT_EQ(finished->PlayerID, annId);
+        EXPECT_EQ(finished->RemovedTargets, 4);
+        EXPECT_EQ(finished->Time, 42.5F);
+        const auto start = client->Expect<RunStartPacket>();
+        ASSERT_NE(start, nullptr);
+        EXPECT_EQ(start->PlayerID, bobId);
+        EXPECT_EQ(start->Targets->size(), 2U); // only what is missing
+    }
+
+    bob->Send(RunFinishPacket{30.0F, 2});
+    for (TestClient* client : both) {
+        ASSERT_NE(client->Expect<GroupMemberFinishedPacket>(), nullptr);
+        const auto result = client->Expect<GroupFinishedPacket>();
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->TotalRunTime, 72.5F);
+        EXPECT_EQ(result->RemovedTargets, 6);
+        ASSERT_EQ(result->PlayerRunResults->size(), 2U);
+        EXPECT_EQ((*result->PlayerRunResults)[0]->PlayerName, "Ann");
+        EXPECT_EQ((*result->PlayerRunResults)[0]->TotalRunTime, 42.5F);
+        EXPECT_EQ((*result->PlayerRunResults)[0]->RunCount, 1);
+        EXPECT_EQ((*result->PlayerRunResults)[1]->FastestRunTime, 30.0F);
+        std::vector<std::pair<std::string, float>> scores;
+        for (const auto& score : *result->GroupResultHighScores) {
+            scores.emplace_back(*score->GroupName, score->TotalTimeSeconds);
+        }
+        const std::vector<std::pair<std::string, float>> expected{
+            {"Fast", 50.0F}, {"Runners", 72.5F}, {"Slow", 500.0F}};
+        EXPECT_EQ(scores, expected);
+    }
+
+    // Leaving for the lobby: the other member hears of it, and the finished
+    // group starts nothing more.
+    ann->Send(NotificationPacket{NotificationPacket::Notification::LeaveGroupAfterFinish});
+    const auto left = bob->Expect<UpdateGroupSizePacket>();
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->JoinOrLeft, UpdateGroupSizePacket::JoinOrLeftGroup::Left);
+    EXPECT_EQ(left->Identifier, annId);
+}
+
+TEST_F(ConversationTest, AMemberWhoseConnectionDroppedRejoinsWithoutAVersion) {
+    server.Start();
+    std::shared_ptr<GroupInformationPacket> annInfo;
+    std::shared_ptr<GroupInformationPacket> bobInfo;
+    auto ann = Create("Runners", annInfo);
+    ASSERT_NE(annInfo, nullptr);
+    const std::string key = *annInfo->GroupKey;
+    auto bob = Join(key, "Bob", bobInfo);
+    ASSERT_NE(bobInfo, nullptr);
+    ASSERT_NE(ann->Expect<UpdateGroupSizePacket>(), nullptr);
+    bob->Send(PlayerStatePacket{PlayerState::Ready});
+    ASSERT_NE(ann->Expect<GroupMemberStatePacket>(), nullptr);
+    bob->Close();
+    ASSERT_TRUE(server.WaitForLog("lost the connection"));
+
+    // The client's reconnect sends only the rejoin, as the game does.
+    auto again = server.Connect();
+    again->Send(JoinGroupRequestPacket{key, "Bob", bobInfo->LocalPlayerIdentifier});
+    const auto info = again->Expect<GroupInformationPacket>();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->LocalPlayerIdentifier, bobInfo->LocalPlayerIdentifier);
+    ASSERT_EQ(info->PlayerData->size(), 2U);
+    EXPECT_EQ((*info->PlayerData)[1]->State, PlayerState::Ready);
+
+    // The place was kept, so Ann heard of no leave; Bob plays on.
+    again->Send(PlayerStatePacket{PlayerState::Scanning});
+    const auto echo = ann->Expect<GroupMemberStatePacket>();
+    ASSERT_NE(echo, nullptr);
+    EXPECT_EQ(echo->PlayerID, bobInfo->LocalPlayerIdentifier);
+    EXPECT_NE(again->Expect<GroupMemberStatePacket>(), nullptr);
+}
+
+TEST_F(ConversationTest, AKeptPlaceExpiresAfterSixtySeconds) {
+    server.Start();
+    std::shared_ptr<GroupInformationPacket> annInfo;
+    std::shared_ptr<GroupInformationPacket> bobInfo;
+    auto ann = Create("Runners", annInfo);
+    ASSERT_NE(annInfo, nullptr);
+    const std::string key = *annInfo->GroupKey;
+    auto bob = Join(key, "Bob", bobInfo);
+    ASSERT_NE(bobInfo, nullptr);
+    ASSERT_NE(ann->Expect<UpdateGroupSizePacket>(), nullptr);
+    bob->Close();
+    ASSERT_TRUE(server.WaitForLog("lost the connection"));
+
+    server.Clock.Advance(std::chrono::seconds{61});
+    const auto left = ann->Expect<UpdateGroupSizePacket>();
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->JoinOrLeft, UpdateGroupSizePacket::JoinOrLeftGroup::Left);
+    EXPECT_EQ(left->Identifier, bobInfo->LocalPlayerIdentifier);
+
+    auto late = server.Connect();
+    late->Send(JoinGroupRequestPacket{key, "Bob", bobInfo->LocalPlayerIdentifier});
+    EXPECT_EQ(FailOf(late->Next()), FailMessage::InvalidRequest);
+    late->Send(PlayerStatePacket{PlayerState::Ready}); // still unverified
+    EXPECT_TRUE(late->IsClosedByServer());
+}
+
+class EventCreationTest : public ::testing::Test {
+protected:
+    static CreateEventPacket Signed(Objects::Event event, const std::string& password) {
+        CreateEventPacket packet{std::make_shared<Objects::Event>(std::move(event))};
+        packet.Signature = packet.GenerateSignature(password);
+        return packet;
+    }
+};
+
+TEST_F(EventCreationTest, AGoodSignatureStoresTheEventVerbatim) {
+    RunningServer server{TestOptions()};
+    server.Start();
+    // The organiser's form sends no version; its signature stands for it.
+    auto planner = server.Connect();
+    const std::string name = "Bob's '); DROP TABLE events; --";
+    planner->Send(Signed(MakeEvent(name, 0, 1), PASSWORD));
+    EXPECT_NE(planner->Expect<ServerSuccessMessagePacket>(), nullptr);
+
+    auto lobby = server.ConnectVerified();
+    lobby->Send(EventDurationRequestPacket{DateFilter::All});
+    const auto response = lobby->Expect<EventDurationResponsePacket>();
+    ASSERT_NE(response, nullptr);
+    ASSERT_EQ(response->EventDurations->size(), 1U);
+    EXPECT_EQ(response->EventDurations->front()->Name, name);
+}
+
+TEST_F(EventCreationTest, WrongSignaturesAndUnplayableEventsAreRefused) {
+    RunningServer server{TestOptions()};
+    server.Start();
+    auto planner = server.Connect();
+    planner->Send(Signed(MakeEvent("Guessed", 0, 1), "guessed password"));
+    EXPECT_EQ(FailOf(planner->Next()), FailMessage::InvalidSignature);
+
+    CreateEventPacket unsigned_{std::make_shared<Objects::Event>(MakeEvent("Unsigned", 0, 1))};
+    planner->Send(unsigned_);
+    EXPECT_EQ(FailOf(planner->Next()), FailMessage::InvalidSignature);
+
+    auto reversed = MakeEvent("Reversed", 0, 1);
+    std::swap(reversed.MinTargetHeight, reversed.MaxTargetHeight);
+    planner->Send(Signed(reversed, PASSWORD));
+    EXPECT_EQ(FailOf(planner->Next()), FailMessage::InvalidRequest);
+
+    auto lobby = server.ConnectVerified();
+    lobby->Send(EventDurationRequestPacket{DateFilter::All});
+    const auto response = lobby->Expect<EventDurationResponsePacket>();
+    ASSERT_NE(response, nullptr);
+    EXPECT_TRUE(response->EventDurations->empty());
+    for (const std::string& line : server.LogLines()) {
+        EXPECT_EQ(line.find(PASSWORD), std::string::npos) << line;
+    }
+}
+
+TEST_F(EventCreationTest, WithoutAPasswordNoEventIsCreated) {
+    DevServer::ServerOptions options = TestOptions();
+    options.Game.EventPassword.reset();
+    RunningServer server{options};
+    server.Start();
+    auto planner = server.Connect();
+    planner->Send(Signed(MakeEvent("Hopeful", 0, 1), PASSWORD));
+    EXPECT_EQ(FailOf(planner->Next()), FailMessage::InvalidRequest);
+}
+
+} // namespace
+} // namespace DevServerTests

@@ -1,0 +1,104 @@
+#include "TestSupport.h"
+#include "devserver/EventStore.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace DevServerTests {
+namespace {
+
+using DevServer::EventStore;
+using DevServer::GroupResultRecord;
+
+TEST(EventStoreTest, EventsComeBackAsStoredWithNewIdentifiers) {
+    EventStore store{":memory:"};
+    auto later = MakeEvent("Later", 5, 6);
+    later.EventId = 77; // ignored: the store assigns identifiers
+    later.MinTargetHeight = 0.1F;
+    later.MaxTargetHeight = 2.25F;
+    const auto laterId = store.AddEvent(later);
+    const auto earlierId = store.AddEvent(MakeEvent("Earlier", -1, 1));
+
+    EXPECT_NE(laterId, 77);
+    EXPECT_NE(laterId, earlierId);
+    const auto found = store.FindEvent(laterId);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->Name, "Later");
+    EXPECT_EQ(found->GroupTargetCount, 6);
+    EXPECT_EQ(found->GroupTimeLimit, 300);
+    EXPECT_EQ(found->RunTargetLimit, 4);
+    EXPECT_EQ(found->RunTimeLimit, 60);
+    EXPECT_EQ(found->AreaSize->X, 3.0F);
+    EXPECT_EQ(found->AreaSize->Y, 2.0F);
+    EXPECT_EQ(found->MinTargetHeight, 0.1F);
+    EXPECT_EQ(found->MaxTargetHeight, 2.25F);
+    EXPECT_EQ(found->StartTime, later.StartTime);
+    EXPECT_EQ(found->EndTime, later.EndTime);
+    EXPECT_EQ(found->StartTime.Kind(), Support::DateTimeKind::Utc);
+    EXPECT_FALSE(store.FindEvent(12345));
+
+    const auto all = store.Events();
+    ASSERT_EQ(all.size(), 2U);
+    EXPECT_EQ(all[0].Name, "Earlier"); // by start time
+    EXPECT_EQ(all[1].Name, "Later");
+}
+
+TEST(EventStoreTest, TextIsBoundNeverSpliced) {
+    EventStore store{":memory:"};
+    const std::string hostile = "Bob's '); DROP TABLE events; --\"\n\xE2\x82\xAC";
+    const auto eventId = store.AddEvent(MakeEvent(hostile, 0, 1));
+    store.AddGroupResult(GroupResultRecord{eventId, hostile + "'; DROP TABLE group_results; --",
+                                           12.5F, 6, true, StartTime()});
+
+    ASSERT_EQ(store.Events().size(), 1U);
+    EXPECT_EQ(store.FindEvent(eventId)->Name, hostile);
+    const auto scores = store.HighScores(eventId, 10);
+    ASSERT_EQ(scores.size(), 1U);
+    EXPECT_EQ(scores[0].GroupName, hostile + "'; DROP TABLE group_results; --");
+}
+
+TEST(EventStoreTest, HighScoresAreTheBestSuccessfulGroupsOfTheEvent) {
+    EventStore store{":memory:"};
+    const auto eventId = store.AddEvent(MakeEvent("Main", 0, 1));
+    const auto otherId = store.AddEvent(MakeEvent("Other", 0, 1));
+    for (int i = 12; i >= 1; --i) {
+        store.AddGroupResult(
+            {eventId, "G" + std::to_string(i), static_cast<float>(i * 10), 6, true, StartTime()});
+    }
+    store.AddGroupResult({eventId, "Failed fast", 1.0F, 2, false, StartTime()});
+    store.AddGroupResult({otherId, "Elsewhere", 2.0F, 6, true, StartTime()});
+    store.AddGroupResult({eventId, "Tie", 30.0F, 6, true, StartTime()});
+
+    const auto scores = store.HighScores(eventId, 10);
+    ASSERT_EQ(scores.size(), 10U);
+    const std::vector<std::string> expected{"G1", "G2", "G3", "Tie", "G4",
+                                            "G5", "G6", "G7", "G8",  "G9"};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(scores[i].GroupName, expected[i]) << "place " << i;
+    }
+    EXPECT_EQ(scores[0].TotalTimeSeconds, 10.0F);
+}
+
+TEST(EventStoreTest, AFileKeepsItsEventsAcrossOpenings) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("norvane-devserver-test-" + std::to_string(::getpid()) + ".db");
+    std::filesystem::remove(path);
+    {
+        EventStore store{path.string()};
+        store.AddEvent(MakeEvent("Kept", 0, 1));
+    }
+    {
+        EventStore store{path.string()};
+        ASSERT_EQ(store.Events().size(), 1U);
+        EXPECT_EQ(store.Events()[0].Name, "Kept");
+    }
+    std::filesystem::remove(path);
+}
+
+TEST(EventStoreTest, AnUnopenableFileIsAStoreError) {
+    EXPECT_THROW(EventStore{"/nonexistent-folder/for/sure/devserver.db"}, DevServer::StoreError);
+}
+
+} // namespace
+} // namespace DevServerTests

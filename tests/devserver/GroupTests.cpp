@@ -1,0 +1,266 @@
+#include "TestSupport.h"
+#include "devserver/Group.h"
+#include "protocol/packets/GroupInformationPacket.h"
+#include "protocol/packets/GroupMemberFinishedPacket.h"
+#include "protocol/packets/GroupMemberStatePacket.h"
+#include "protocol/packets/RunStartPacket.h"
+#include "protocol/packets/UpdateGroupSizePacket.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace DevServerTests {
+namespace {
+
+using namespace NorvanePacketLibrary::Packets;
+using DevServer::Group;
+
+// A group of the test event with `count` connected, ready members on
+// connections 1 … count.
+class GroupTest : public ::testing::Test {
+protected:
+    void AddReadyMembers(int count) {
+        for (int i = 1; i <= count; ++i) {
+            group.Join(static_cast<DevServer::ConnectionId>(i), "P" + std::to_string(i));
+        }
+        for (int i = 1; i <= count; ++i) {
+            group.ChangeState(static_cast<DevServer::ConnectionId>(i), PlayerState::Ready);
+        }
+        for (int i = 1; i <= count; ++i) {
+            sink.Take(static_cast<DevServer::ConnectionId>(i));
+        }
+    }
+
+    // Starts the next run and returns its runner's identifier (0 if none started).
+    std::uint16_t StartRun() {
+        if (!group.TryStartRun(now, random)) {
+            return 0;
+        }
+        return group.CurrentRun()->RunnerIdentifier;
+    }
+
+    RecordingSink sink;
+    Support::DateTime now{StartTime()};
+    std::mt19937 random{7};
+    Group group{"ABCDEF", "Runners", MakeEvent("Test", -1, 1), sink, [](const std::string&) {}};
+};
+
+TEST_F(GroupTest, JoinersGetTheGroupAndTheOthersHearOfThem) {
+    group.Join(1, "Ann");
+    const auto annInfo = sink.TakeOf<GroupInformationPacket>(1);
+    ASSERT_EQ(annInfo.size(), 1U);
+    EXPECT_EQ(annInfo[0]->LocalPlayerIdentifier, 1);
+
+    group.Join(2, "Bob");
+    const auto bobInfo = sink.TakeOf<GroupInformationPacket>(2);
+    ASSERT_EQ(bobInfo.size(), 1U);
+    const GroupInformationPacket& info = *bobInfo[0];
+    EXPECT_EQ(info.DisplayName, "Runners");
+    EXPECT_EQ(info.GroupKey, "ABCDEF");
+    EXPECT_EQ(info.TargetCount, 6);
+    EXPECT_EQ(info.TimeLimit, 300.0F);
+    EXPECT_EQ(info.LocalPlayerIdentifier, 2);
+    EXPECT_EQ(info.AreaSize->X, 3.0F);
+    EXPECT_EQ(info.AreaSize->Y, 2.0F);
+    ASSERT_EQ(info.PlayerData->size(), 2U);
+    EXPECT_EQ((*info.PlayerData)[0]->Name, "Ann");
+    EXPECT_EQ((*info.PlayerData)[1]->StartIndex, 2);
+
+    const auto joined = sink.TakeOf<UpdateGroupSizePacket>(1);
+    ASSERT_EQ(joined.size(), 1U);
+    EXPECT_EQ(joined[0]->Name, "Bob");
+    EXPECT_EQ(joined[0]->Identifier, 2);
+    EXPECT_EQ(joined[0]->JoinOrLeft, UpdateGroupSizePacket::JoinOrLeftGroup::Joined);
+    EXPECT_TRUE(sink.Take(2).empty()); // nothing about itself
+}
+
+TEST_F(GroupTest, RunsGoInStartOrderAndALeaveKeepsTheTurn) {
+    AddReadyMembers(3);
+    EXPECT_EQ(StartRun(), 1);
+    EXPECT_EQ(StartRun(), 0); // one run at a time
+    ASSERT_TRUE(group.FinishRun(1, 10.0F, 1));
+    EXPECT_EQ(StartRun(), 2);
+    ASSERT_TRUE(group.FinishRun(2, 10.0F, 1));
+
+    // Member 1 leaves: member 3 moves up to place 2 and is still next.
+    group.Leave(1, now);
+    EXPECT_EQ(group.Members()[1].Identifier, 3);
+    EXPECT_EQ(group.Members()[1].StartIndex, 2);
+    const auto left = sink.TakeOf<UpdateGroupSizePacket>(3);
+    ASSERT_EQ(left.size(), 1U);
+    EXPECT_EQ(left[0]->JoinOrLeft, UpdateGroupSizePacket::JoinOrLeftGroup::Left);
+    EXPECT_EQ(left[0]->Identifier, 1);
+    EXPECT_EQ(StartRun(), 3);
+    ASSERT_TRUE(group.FinishRun(3, 10.0F, 1));
+    EXPECT_EQ(StartRun(), 2);
+}
+
+TEST_F(GroupTest, ARunWaitsForEveryConnectedMemberButNotForLostOnes) {
+    group.Join(1, "Ann");
+    group.Join(2, "Bob");
+    group.ChangeState(1, PlayerState::Ready);
+    EXPECT_EQ(StartRun(), 0);
+    group.ChangeState(2, PlayerState::Scanning);
+    EXPECT_EQ(StartRun(), 0);
+    group.Lose(2, now);
+    EXPECT_EQ(StartRun(), 1);
+}
+
+TEST_F(GroupTest, StateChangesAreEchoedToEveryMemberWithTheSender) {
+    group.Join(1, "Ann");
+    group.Join(2, "Bob");
+    sink.Take(1);
+    sink.Take(2);
+    group.ChangeState(2, PlayerState::Scanning);
+    for (const DevServer::ConnectionId connection : {1U, 2U}) {
+        const auto states = sink.TakeOf<GroupMemberStatePacket>(connection);
+        ASSERT_EQ(states.size(), 1U) << "connection " << connection;
+        EXPECT_EQ(states[0]->PlayerID, 2);
+        EXPECT_EQ(states[0]->State, PlayerState::Scanning);
+    }
+}
+
+TEST_F(GroupTest, TargetsStandInsideTheAreaWithinTheHeights) {
+    AddReadyMembers(1);
+    for (int run = 0; run < 50; ++run) {
+        ASSERT_EQ(StartRun(), 1);
+        const auto starts = sink.TakeOf<RunStartPacket>(1);
+        ASSERT_EQ(starts.size(), 1U);
+        EXPECT_EQ(starts[0]->MaxCompletionTime, 60.0F);
+        ASSERT_EQ(starts[0]->Targets->size(), 4U);
+        for (const auto& target : *starts[0]->Targets) {
+            // Counted from corner 0 of the 3 x 2 m area.
+            EXPECT_GE(target->Position->X, 0.2F);
+            EXPECT_LE(target->Position->X, 2.8F);
+            EXPECT_GE(target->Position->Z, 0.2F);
+            EXPECT_LE(target->Position->Z, 1.8F);
+            EXPECT_GE(target->Position->Y, 0.8F);
+            EXPECT_LE(target->Position->Y, 1.6F);
+        }
+        ASSERT_TRUE(group.FinishRun(1, 1.0F, 0));
+    }
+}
+
+TEST_F(GroupTest, ALastRunGetsOnlyTheMissingTargets) {
+    AddReadyMembers(1);
+    StartRun();
+    ASSERT_TRUE(group.FinishRun(1, 10.0F, 4));
+    StartRun();
+    const auto starts = sink.TakeOf<RunStartPacket>(1);
+    ASSERT_EQ(starts.size(), 2U);
+    EXPECT_EQ(starts[1]->Targets->size(), 2U); // 6 - 4
+}
+
+TEST(GroupReportTest, ReportsAreHeldWithinTheRunsLimits) {
+    RecordingSink sink;
+    std::mt19937 random{7};
+    auto event = MakeEvent("Long", -1, 1);
+    event.GroupTargetCount = 100; // so that every run gets 4 targets
+    event.GroupTimeLimit = 1000;
+    Group group{"ABCDEF", "Runners", event, sink, [](const std::string&) {}};
+    group.Join(1, "Ann");
+    group.Join(2, "Bob");
+    group.ChangeState(1, PlayerState::Ready);
+    group.ChangeState(2, PlayerState::Ready);
+    struct Case {
+        float Time;
+        std::uint8_t Removed;
+        float HeldTime;
+        std::uint8_t HeldRemoved;
+    };
+    const std::vector<Case> cases{{42.5F, 3, 42.5F, 3},
+                                  {1000.0F, 200, 60.0F, 4},
+                                  {-5.0F, 0, 0.0F, 0},
+                                  {std::nanf(""), 1, 60.0F, 1}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(group.TryStartRun(StartTime(), random));
+        const std::uint16_t runner = group.CurrentRun()->RunnerIdentifier;
+        const float before = group.RunningTime();
+        EXPECT_FALSE(group.FinishRun(runner == 1 ? 2 : 1, 1.0F, 1)) << "only the runner reports";
+        ASSERT_TRUE(group.FinishRun(runner, c.Time, c.Removed));
+        const auto finished = sink.TakeOf<GroupMemberFinishedPacket>(1);
+        ASSERT_FALSE(finished.empty());
+        EXPECT_EQ(finished.back()->PlayerID, runner);
+        EXPECT_EQ(finished.back()->Time, c.HeldTime);
+        EXPECT_EQ(finished.back()->RemovedTargets, c.HeldRemoved);
+        EXPECT_EQ(group.RunningTime() - before, c.HeldTime);
+    }
+}
+
+TEST_F(GroupTest, ALostRunnerEndsTheRunWithNothingRemoved) {
+    AddReadyMembers(2);
+    ASSERT_EQ(StartRun(), 1);
+    now = now + std::chrono::seconds{20};
+    group.Lose(1, now);
+    const auto finished = sink.TakeOf<GroupMemberFinishedPacket>(2);
+    ASSERT_EQ(finished.size(), 1U);
+    EXPECT_EQ(finished[0]->PlayerID, 1);
+    EXPECT_EQ(finished[0]->RemovedTargets, 0);
+    EXPECT_EQ(finished[0]->Time, 20.0F);
+    EXPECT_EQ(group.RemovedTargets(), 0);
+    EXPECT_EQ(StartRun(), 2);
+}
+
+TEST_F(GroupTest, ARunWithoutReportEndsOnceOverdue) {
+    AddReadyMembers(1);
+    ASSERT_EQ(StartRun(), 1);
+    EXPECT_FALSE(group.EndOverdueRun(now + std::chrono::seconds{89}, std::chrono::seconds{30}));
+    EXPECT_TRUE(group.EndOverdueRun(now + std::chrono::seconds{90}, std::chrono::seconds{30}));
+    EXPECT_FALSE(group.CurrentRun());
+    EXPECT_EQ(group.RunningTime(), 60.0F);
+    EXPECT_EQ(StartRun(), 1); // the member is ready again
+}
+
+TEST_F(GroupTest, TheChallengeIsOverAtTheTargetCountOrTheTimeLimit) {
+    AddReadyMembers(1);
+    for (int run = 0; run < 4; ++run) {
+        ASSERT_FALSE(group.IsChallengeOver());
+        StartRun();
+        group.FinishRun(1, 60.0F, 0);
+    }
+    EXPECT_FALSE(group.IsChallengeOver()); // 240 of 300 s
+    StartRun();
+    group.FinishRun(1, 60.0F, 0);
+    EXPECT_TRUE(group.IsChallengeOver());
+    EXPECT_EQ(StartRun(), 0);
+}
+
+TEST_F(GroupTest, SlotsExpireAfterTheirKeepTimeAndRejoinNeedsALostSlot) {
+    AddReadyMembers(2);
+    EXPECT_FALSE(group.Rejoin(2, 9)); // still connected
+    group.Lose(2, now);
+    EXPECT_TRUE(
+        group.ExpiredSlots(now + std::chrono::seconds{59}, std::chrono::seconds{60}).empty());
+    EXPECT_EQ(group.ExpiredSlots(now + std::chrono::seconds{60}, std::chrono::seconds{60}),
+              std::vector<std::uint16_t>{2});
+    EXPECT_FALSE(group.Rejoin(5, 9));
+    ASSERT_TRUE(group.Rejoin(2, 9));
+    const auto info = sink.TakeOf<GroupInformationPacket>(9);
+    ASSERT_EQ(info.size(), 1U);
+    EXPECT_EQ(info[0]->LocalPlayerIdentifier, 2);
+    EXPECT_EQ((*info[0]->PlayerData)[1]->State, PlayerState::Ready);
+    EXPECT_TRUE(sink.Take(1).empty()); // the others see no change
+}
+
+TEST_F(GroupTest, ResultsIncludeMembersWhoLeftAndReachLaterRejoiners) {
+    AddReadyMembers(2);
+    StartRun();
+    group.FinishRun(1, 12.5F, 2);
+    group.Leave(1, now);
+    group.Lose(2, now);
+    group.Finish(std::make_shared<List<Objects::GroupResult>>());
+    ASSERT_TRUE(group.Rejoin(2, 5));
+    const auto packets = sink.Take(5);
+    ASSERT_EQ(packets.size(), 2U);
+    const auto finished = std::dynamic_pointer_cast<GroupFinishedPacket>(packets[1]);
+    ASSERT_NE(finished, nullptr);
+    ASSERT_EQ(finished->PlayerRunResults->size(), 2U);
+    EXPECT_EQ((*finished->PlayerRunResults)[0]->PlayerName, "P2");
+    EXPECT_EQ((*finished->PlayerRunResults)[1]->PlayerName, "P1");
+    EXPECT_EQ((*finished->PlayerRunResults)[1]->TotalRunTime, 12.5F);
+    EXPECT_EQ(finished->RemovedTargets, 2);
+}
+
+} // namespace
+} // namespace DevServerTests

@@ -1,0 +1,112 @@
+// Clients that break the protocol lose their own connection and nothing else.
+
+#include "TestSupport.h"
+#include "protocol/objects/Version.h"
+#include "protocol/packets/EventDurationRequestPacket.h"
+#include "protocol/packets/EventDurationResponsePacket.h"
+#include "protocol/packets/NotificationPacket.h"
+#include "protocol/packets/PlayerStatePacket.h"
+#include "protocol/packets/VersionPacket.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace DevServerTests {
+namespace {
+
+using namespace NorvanePacketLibrary::Packets;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+Bytes VersionFrame() {
+    return Frame(
+        VersionPacket{std::make_shared<Objects::Version>(Objects::SystemVersion{1, 2, 3, -1})});
+}
+
+// A frame header of `size` bytes for packet id `id`, followed by `body`.
+Bytes RawFrame(std::uint16_t size, std::uint16_t id, Bytes body = {}) {
+    Bytes frame{static_cast<std::uint8_t>(size & 0xFF), static_cast<std::uint8_t>(size >> 8),
+                static_cast<std::uint8_t>(id & 0xFF), static_cast<std::uint8_t>(id >> 8)};
+    for (const std::uint8_t byte : body) {
+        frame.push_back(byte);
+    }
+    return frame;
+}
+
+TEST(HostileClientTest, EachFaultClosesOnlyItsOwnConnection) {
+    RunningServer server;
+    server.Start();
+    auto bystander = server.ConnectVerified();
+
+    Bytes flood = VersionFrame();
+    for (int i = 0; i < 5000; ++i) {
+        const Bytes frame =
+            Frame(NotificationPacket{NotificationPacket::Notification::TryRejoinAfterFinish});
+        flood.insert(flood.end(), frame.begin(), frame.end());
+    }
+    Bytes sixtyKilobytes = RawFrame(60 * 1024, 19);
+    sixtyKilobytes.resize(9000, 0x01); // far more than the server holds, still incomplete
+
+    struct Case {
+        const char* Name;
+        Bytes Sent;
+        const char* Reason; // in the server's log
+    };
+    const std::vector<Case> cases{
+        {"garbage", Bytes{0xDE, 0xAD, 0xBE, 0xEF, 0x00, 0x13, 0x37},
+         "frame of 44510 bytes, more than"},
+        {"garbage after the version", Concat({VersionFrame(), Bytes{0x02, 0x00, 0xFF, 0xFF}}),
+         "malformed frame of 2 bytes"},
+        {"a request before the version", Frame(PlayerStatePacket{PlayerState::Ready}),
+         "PlayerState before the version check"},
+        {"a 60 KiB frame, incomplete", sixtyKilobytes, "frame of 61440 bytes, more than"},
+        // A join whose key claims 100 bytes within a 9-byte frame.
+        {"a body that reads past its frame",
+         Concat({VersionFrame(), RawFrame(9, 4, Bytes{100, 0x41, 0x42, 0x43, 0x44})}),
+         "malformed body of packet id 4"},
+        {"an id nothing is made of", Concat({VersionFrame(), RawFrame(4, 3)}),
+         "unknown packet id 3"},
+        {"an id beyond the ids", Concat({VersionFrame(), RawFrame(6, 999, Bytes{0, 0})}),
+         "unknown packet id 999"},
+        {"5000 packets at once", flood, "packets per second"},
+    };
+    for (const Case& c : cases) {
+        auto hostile = server.Connect();
+        hostile->SendBytes(c.Sent);
+        EXPECT_TRUE(hostile->IsClosedByServer()) << c.Name;
+        EXPECT_TRUE(server.WaitForLog(c.Reason)) << c.Name;
+
+        bystander->Send(EventDurationRequestPacket{Filters::DateFilter::All});
+        EXPECT_NE(bystander->WaitFor<EventDurationResponsePacket>(), nullptr) << "after " << c.Name;
+    }
+}
+
+TEST(HostileClientTest, FramesInPiecesAndUnreadBodyBytesAreFine) {
+    RunningServer server;
+    server.Start();
+    auto client = server.Connect();
+    const Bytes version = VersionFrame();
+    for (const std::uint8_t byte : version) {
+        client->SendBytes(Bytes{byte}); // one byte at a time
+    }
+    ASSERT_NE(client->Next(), nullptr);
+
+    // A request with two bytes more than its reader takes: skipped by its size.
+    Bytes padded = Frame(EventDurationRequestPacket{Filters::DateFilter::All});
+    padded.push_back(0xAA);
+    padded.push_back(0xBB);
+    padded[0] = static_cast<std::uint8_t>(padded.size());
+    client->SendBytes(padded);
+    EXPECT_NE(client->Expect<EventDurationResponsePacket>(), nullptr);
+}
+
+} // namespace
+} // namespace DevServerTests
