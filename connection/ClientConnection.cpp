@@ -1,0 +1,182 @@
+#include "connection/ClientConnection.h"
+
+#include "connection/Client.h"
+#include "engine/Debug.h"
+#include "protocol/packets/EnumNames.h"
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+
+#ifndef NORVANE_SERVER_IP
+#error "NORVANE_SERVER_IP is set by the build (connection/CMakeLists.txt)"
+#endif
+
+using NorvanePacketLibrary::Packets::BasePacket;
+using NorvanePacketLibrary::Packets::Packets;
+
+const std::string_view ClientConnection::SERVER_IP = NORVANE_SERVER_IP;
+
+namespace {
+
+struct EndpointOverride {
+    std::mutex mutex;
+    std::optional<std::pair<std::string, std::int32_t>> endpoint;
+};
+
+EndpointOverride& Override() {
+    static EndpointOverride endpointOverride;
+    return endpointOverride;
+}
+
+} // namespace
+
+void ClientConnection::SetEndpointOverride(std::string address, std::int32_t port) {
+    std::lock_guard lock(Override().mutex);
+    Override().endpoint.emplace(std::move(address), port);
+}
+
+void ClientConnection::ClearEndpointOverride() {
+    std::lock_guard lock(Override().mutex);
+    Override().endpoint.reset();
+}
+
+SocketConnection::PacketQueue& ClientConnection::packetQueue() {
+    static SocketConnection::PacketQueue queue;
+    return queue;
+}
+
+std::size_t ClientConnection::QueuedPacketCount() {
+    return packetQueue().Count();
+}
+
+ClientConnection::ClientConnection() {
+    packetQueue(); // exists before any client can produce into it
+}
+
+ClientConnection::~ClientConnection() {
+    // The client's thread must not run our handlers while the members go.
+    client.reset();
+}
+
+SocketConnection::ISocketClient& ClientConnection::Client() {
+    if (!client) {
+        std::string address{useLocalServer ? LOCAL_IP : SERVER_IP};
+        std::int32_t port = SERVER_PORT;
+        {
+            std::lock_guard lock(Override().mutex);
+            if (Override().endpoint) {
+                address = Override().endpoint->first;
+                port = Override().endpoint->second;
+            }
+        }
+        client = std::make_unique<SocketConnection::Client>(address, port);
+        RegisterHandlers();
+    }
+    return *client;
+}
+
+void ClientConnection::SetClient(std::unique_ptr<SocketConnection::ISocketClient> newClient) {
+    if (client) {
+        UnregisterHandlers();
+    }
+    client = std::move(newClient);
+    if (client) {
+        RegisterHandlers();
+    }
+}
+
+void ClientConnection::RegisterHandlers() {
+    // These run on whichever thread the client raises its events on.
+    connectedToken = client->OnConnectedEvent().Add([this] { SetIsConnected(true); });
+    packetToken = client->OnPacketReceivedEvent().Add(
+        [](const std::shared_ptr<BasePacket>& packet) { packetQueue().Enqueue(packet); });
+    disconnectedToken = client->OnDisconnectedEvent().Add([this] { SetIsConnected(false); });
+}
+
+void ClientConnection::UnregisterHandlers() {
+    client->OnConnectedEvent().Remove(connectedToken);
+    client->OnPacketReceivedEvent().Remove(packetToken);
+    client->OnDisconnectedEvent().Remove(disconnectedToken);
+}
+
+void ClientConnection::StopReceivingServerPacket(Packets packetKey,
+                                                 Engine::Component* listeningBehaviour) {
+    const auto found = serverPacketListeners.find(packetKey);
+    if (found == serverPacketListeners.end()) {
+        return;
+    }
+    ListenerList& listeners = found->second;
+    for (auto it = listeners.rbegin(); it != listeners.rend(); ++it) {
+        if ((*it)->ListeningBehaviour() == listeningBehaviour) {
+            listeners.erase(std::next(it).base());
+            return;
+        }
+    }
+}
+
+void ClientConnection::StopReceivingServerPackets(Engine::Component* listeningBehaviour) {
+    for (auto& [key, listeners] : serverPacketListeners) {
+        std::erase_if(listeners,
+                      [listeningBehaviour](const std::shared_ptr<ClientPacketListener>& listener) {
+                          return listener->ListeningBehaviour() == listeningBehaviour;
+                      });
+    }
+}
+
+void ClientConnection::Awake() {
+    Client();
+}
+
+void ClientConnection::FixedUpdate() {
+    const std::shared_ptr<BasePacket> packet = packetQueue().TryDequeue();
+    if (!packet) {
+        return;
+    }
+    const auto key = static_cast<Packets>(packet->Id);
+    const auto found = serverPacketListeners.find(key);
+    if (found == serverPacketListeners.end()) {
+        Engine::Debug::Log("No listeners available for packet: " +
+                           NorvanePacketLibrary::Packets::ToString(key));
+        return;
+    }
+    // Keys are never erased, so `current` stays valid while callbacks change
+    // the lists; the copy keeps each listener alive while it runs.
+    const ListenerList& current = found->second;
+    const ListenerList snapshot = current;
+    for (const auto& listener : snapshot) {
+        if (std::find(current.begin(), current.end(), listener) == current.end()) {
+            continue; // removed by an earlier callback for this packet
+        }
+        if (listener->IsListeningBehaviourGone()) {
+            // Its component was destroyed without unregistering; its callback
+            // would reach a freed object.
+            std::erase(found->second, listener);
+            continue;
+        }
+        listener->HandlePacket(packet);
+    }
+}
+
+void ClientConnection::Update() {
+    const bool isNowConnected = IsConnected();
+    if (isNowConnected == previousIsConnected) {
+        return;
+    }
+    previousIsConnected = isNowConnected;
+    if (isNowConnected) {
+        OnConnectionStarted.Raise();
+    }
+    if (!IsConnected()) {
+        // Remember the loss too, so that a connection lost while Started was
+        // being raised is not announced as ended a second time next frame.
+        previousIsConnected = false;
+        OnConnectionEnded.Raise();
+    }
+}
+
+void ClientConnection::OnApplicationQuit() {
+    if (client) {
+        client->DisconnectAndStop();
+    }
+}

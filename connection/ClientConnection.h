@@ -1,0 +1,107 @@
+#pragma once
+
+#include "connection/ClientPacketListener.h"
+#include "connection/ISocketClient.h"
+#include "connection/PacketQueue.h"
+#include "engine/Component.h"
+#include "protocol/packets/Packets.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The scene component that owns the socket client and hands what it reads to
+// the main loop: packets one per fixed step to the listeners registered for
+// their id, connection changes once per frame through OnConnectionStarted and
+// OnConnectionEnded. Everything but IsConnected and the packet queue is main
+// loop only.
+class ClientConnection : public Engine::Component {
+public:
+    static constexpr std::string_view LOCAL_IP = "127.0.0.1";
+    static const std::string_view SERVER_IP; // the production server, a build setting
+    static constexpr std::int32_t SERVER_PORT = 8088;
+
+    // For development and tests: clients created from now on use this
+    // endpoint instead of SERVER_IP / LOCAL_IP and SERVER_PORT. The address
+    // must be numeric (checked when the client is created).
+    static void SetEndpointOverride(std::string address, std::int32_t port);
+    static void ClearEndpointOverride();
+    // Packets read and not yet dispatched, over the whole application.
+    static std::size_t QueuedPacketCount();
+
+    ClientConnection();
+    ~ClientConnection() override;
+
+    // Set in the scene, before the component awakes: connect to LOCAL_IP
+    // instead of SERVER_IP.
+    bool useLocalServer{false};
+
+    // Created on first use (at the latest when the component awakes), not
+    // connected.
+    SocketConnection::ISocketClient& Client();
+    // Replaces the client (for tests); the component's handlers move to it.
+    void SetClient(std::unique_ptr<SocketConnection::ISocketClient> client);
+
+    // The state as last reported by the client's events; any thread.
+    bool IsConnected() const { return isConnected.load(); }
+    void SetIsConnected(bool value) { isConnected.store(value); }
+
+    SocketConnection::ConnectionDelegate OnConnectionStarted; // raised in Update
+    SocketConnection::ConnectionDelegate OnConnectionEnded;   // raised in Update
+
+    // Every later packet with id `packetKey` is handed to `onPacketReceived`
+    // until the registration is removed. T is the packet class of that id.
+    template <class T>
+    void WaitForServerPacket(NorvanePacketLibrary::Packets::Packets packetKey,
+                             Engine::Component* listeningBehaviour,
+                             std::function<void(const std::shared_ptr<T>&)> onPacketReceived);
+    // Removes the newest listener of `listeningBehaviour` for `packetKey`.
+    void StopReceivingServerPacket(NorvanePacketLibrary::Packets::Packets packetKey,
+                                   Engine::Component* listeningBehaviour);
+    // Removes every listener of `listeningBehaviour`.
+    void StopReceivingServerPackets(Engine::Component* listeningBehaviour);
+
+protected:
+    void Awake() override;
+    // Dispatches at most one queued packet.
+    void FixedUpdate() override;
+    // Announces a change of IsConnected since the last frame.
+    void Update() override;
+    // Blocks about one second when a connection is open or being made.
+    void OnApplicationQuit() override;
+
+private:
+    using ListenerList = std::vector<std::shared_ptr<ClientPacketListener>>;
+
+    // The application's one queue: it outlives every component and client.
+    static SocketConnection::PacketQueue& packetQueue();
+
+    void RegisterHandlers();
+    void UnregisterHandlers();
+
+    std::map<NorvanePacketLibrary::Packets::Packets, ListenerList> serverPacketListeners;
+    std::atomic<bool> isConnected{false};
+    bool previousIsConnected{false};
+
+    SocketConnection::ConnectionDelegate::Token connectedToken{0};
+    SocketConnection::ConnectionDelegate::Token disconnectedToken{0};
+    SocketConnection::PacketDelegate::Token packetToken{0};
+    // Last, so that it goes first: its I/O thread may still run the handlers
+    // above until the client is destroyed.
+    std::unique_ptr<SocketConnection::ISocketClient> client;
+};
+
+template <class T>
+void ClientConnection::WaitForServerPacket(
+    NorvanePacketLibrary::Packets::Packets packetKey, Engine::Component* listeningBehaviour,
+    std::function<void(const std::shared_ptr<T>&)> onPacketReceived) {
+    auto listener = std::make_shared<ClientPacketListener>(packetKey, listeningBehaviour);
+    listener->StartListening<T>(std::move(onPacketReceived));
+    serverPacketListeners[packetKey].push_back(std::move(listener));
+}

@@ -1,0 +1,391 @@
+#include "connection/ClientConnection.h"
+#include "connection/TestServer.h"
+#include "engine/Debug.h"
+#include "engine/FrameLoop.h"
+#include "engine/Scene.h"
+#include "engine/TimeSource.h"
+#include "protocol/objects/Version.h"
+#include "protocol/packets/NotificationPacket.h"
+#include "protocol/packets/PacketSender.h"
+#include "protocol/packets/RunStartPacket.h"
+#include "protocol/packets/VersionPacket.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace ConnectionTests {
+namespace {
+
+using namespace std::chrono_literals;
+using NorvanePacketLibrary::Packets::BasePacket;
+using NorvanePacketLibrary::Packets::NotificationPacket;
+using NorvanePacketLibrary::Packets::Packets;
+using NorvanePacketLibrary::Packets::PacketSender;
+using NorvanePacketLibrary::Packets::RunStartPacket;
+using NorvanePacketLibrary::Packets::VersionPacket;
+using NorvanePacketLibrary::Packets::Objects::Version;
+using SocketConnection::ConnectionDelegate;
+using SocketConnection::PacketDelegate;
+using SocketConnection::SocketErrorDelegate;
+
+// A socket client without a socket: the test raises its events.
+class FakeSocketClient : public SocketConnection::ISocketClient {
+public:
+    void RaiseConnected() { connected.Raise(); }
+    void RaiseDisconnected() { disconnected.Raise(); }
+    void RaisePacket(std::shared_ptr<BasePacket> packet) { packets.Raise(packet); }
+
+    int stopCount{0};
+
+    const std::string& Id() const override { return id; }
+    bool IsConnected() const override { return false; }
+    const Engine::Net::IpEndpoint& Endpoint() const override { return endpoint; }
+    SocketErrorDelegate& OnErrorEvent() override { return errors; }
+    ConnectionDelegate& OnDisconnectedEvent() override { return disconnected; }
+    ConnectionDelegate& OnConnectedEvent() override { return connected; }
+    PacketDelegate& OnPacketReceivedEvent() override { return packets; }
+    bool IsConnecting() const override { return false; }
+    bool Connect() override { return false; }
+    bool ConnectAsync() override { return false; }
+    bool TryConnect(std::chrono::steady_clock::duration) override { return false; }
+    bool Reconnect() override { return false; }
+    bool ReconnectAsync() override { return false; }
+    void DisconnectAndStop() override { ++stopCount; }
+    bool Disconnect() override { return false; }
+    std::int64_t Send(std::span<const std::uint8_t>) override { return 0; }
+    std::int64_t Send(std::span<const std::uint8_t>, std::int64_t, std::int64_t) override {
+        return 0;
+    }
+    bool SendAsync(std::span<const std::uint8_t>) override { return false; }
+    bool SendAsync(std::span<const std::uint8_t>, std::int64_t, std::int64_t) override {
+        return false;
+    }
+
+private:
+    std::string id{"fake"};
+    Engine::Net::IpEndpoint endpoint{*Engine::Net::IpEndpoint::Parse("127.0.0.1", 1)};
+    SocketErrorDelegate errors;
+    ConnectionDelegate connected;
+    ConnectionDelegate disconnected;
+    PacketDelegate packets;
+};
+
+// Counts fixed steps; created before the connection, so its count is already
+// up to date when the connection dispatches in the same step.
+class StepCounter : public Engine::Component {
+public:
+    int steps{0};
+
+protected:
+    void FixedUpdate() override { ++steps; }
+};
+
+class Listener : public Engine::Component {};
+
+struct Received {
+    std::string listener;
+    std::shared_ptr<BasePacket> packet;
+    int step{0};
+};
+
+std::shared_ptr<VersionPacket> NewVersion(std::int32_t major) {
+    return std::make_shared<VersionPacket>(std::make_shared<Version>(major, 0, 0, 0));
+}
+
+std::int32_t MajorOf(const std::shared_ptr<BasePacket>& packet) {
+    return std::static_pointer_cast<VersionPacket>(packet)->Version->Major;
+}
+
+class ClientConnectionTest : public ::testing::Test {
+protected:
+    explicit ClientConnectionTest(bool hasFakeClient = true) {
+        Engine::Debug::AddSink(capture);
+        auto& object = scene->CreateGameObject("Network");
+        counter = &object.AddComponent<StepCounter>();
+        connection = &object.AddComponent<ClientConnection>();
+        if (hasFakeClient) {
+            auto client = std::make_unique<FakeSocketClient>();
+            fake = client.get();
+            connection->SetClient(std::move(client));
+        }
+        first = &scene->CreateGameObject("First").AddComponent<Listener>();
+        second = &scene->CreateGameObject("Second").AddComponent<Listener>();
+        loop.RunFrame();
+    }
+
+    ~ClientConnectionTest() override {
+        // The queue is the application's: leave nothing behind for the next test.
+        while (ClientConnection::QueuedPacketCount() > 0 && !scene->hasQuit()) {
+            loop.RunFrame();
+        }
+        scene.reset();
+        Engine::Debug::RemoveSink(capture);
+        ClientConnection::ClearEndpointOverride();
+    }
+
+    // A listener that records what it got and at which fixed step.
+    template <class T = VersionPacket>
+    void Listen(Packets key, Listener* owner, const std::string& name,
+                std::function<void()> action = nullptr) {
+        connection->WaitForServerPacket<T>(key, owner,
+                                           [this, name, action](const std::shared_ptr<T>& packet) {
+                                               received.push_back({name, packet, counter->steps});
+                                               if (action) {
+                                                   action();
+                                               }
+                                           });
+    }
+
+    void RunFixedSteps(int count) {
+        const int target = counter->steps + count;
+        while (counter->steps < target) {
+            loop.RunFrame();
+        }
+    }
+
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const Received& r : received) {
+            names.push_back(r.listener + ":" + std::to_string(MajorOf(r.packet)));
+        }
+        return names;
+    }
+
+    std::shared_ptr<Engine::CaptureLogSink> capture{std::make_shared<Engine::CaptureLogSink>()};
+    std::unique_ptr<Engine::Scene> scene{std::make_unique<Engine::Scene>()};
+    Engine::FrameLoop loop{*scene, std::make_unique<Engine::VirtualTimeSource>()};
+    StepCounter* counter{nullptr};
+    ClientConnection* connection{nullptr};
+    FakeSocketClient* fake{nullptr};
+    Listener* first{nullptr};
+    Listener* second{nullptr};
+    std::vector<Received> received;
+};
+
+TEST_F(ClientConnectionTest, ThreeQueuedPacketsAreDispatchedOverThreeFixedStepsInOrder) {
+    Listen(Packets::VersionPacket, first, "first");
+    for (int i = 1; i <= 3; ++i) {
+        fake->RaisePacket(NewVersion(i));
+    }
+    RunFixedSteps(5);
+    ASSERT_EQ(Names(), (std::vector<std::string>{"first:1", "first:2", "first:3"}));
+    EXPECT_EQ(received[1].step, received[0].step + 1);
+    EXPECT_EQ(received[2].step, received[1].step + 1);
+}
+
+TEST_F(ClientConnectionTest, ListenersOfOneIdGetTheSamePacketInRegistrationOrder) {
+    Listen(Packets::VersionPacket, first, "a");
+    Listen(Packets::VersionPacket, first, "b");
+    Listen(Packets::VersionPacket, second, "c");
+    fake->RaisePacket(NewVersion(1));
+    RunFixedSteps(2);
+    ASSERT_EQ(Names(), (std::vector<std::string>{"a:1", "b:1", "c:1"}));
+    EXPECT_EQ(received[0].packet, received[1].packet);
+    EXPECT_EQ(received[1].packet, received[2].packet);
+}
+
+TEST_F(ClientConnectionTest, CallbackStoppingItsComponentSkipsThatComponentsLaterListeners) {
+    Listen(Packets::VersionPacket, first, "a",
+           [this] { connection->StopReceivingServerPackets(first); });
+    Listen(Packets::VersionPacket, first, "b");
+    Listen(Packets::VersionPacket, second, "c");
+    fake->RaisePacket(NewVersion(1));
+    fake->RaisePacket(NewVersion(2));
+    RunFixedSteps(3);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a:1", "c:1", "c:2"}));
+}
+
+TEST_F(ClientConnectionTest, ListenerAddedInsideCallbackGetsOnlyLaterPackets) {
+    bool hasAdded = false;
+    Listen(Packets::VersionPacket, first, "a", [&] {
+        if (!hasAdded) {
+            hasAdded = true;
+            Listen(Packets::VersionPacket, second, "late");
+        }
+    });
+    fake->RaisePacket(NewVersion(1));
+    fake->RaisePacket(NewVersion(2));
+    RunFixedSteps(3);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a:1", "a:2", "late:2"}));
+}
+
+TEST_F(ClientConnectionTest, StopReceivingServerPacketRemovesOnlyTheNewestOfThatComponent) {
+    Listen(Packets::VersionPacket, first, "a");
+    Listen(Packets::VersionPacket, second, "b");
+    Listen(Packets::VersionPacket, first, "c");
+    connection->StopReceivingServerPacket(Packets::VersionPacket, first);
+    fake->RaisePacket(NewVersion(1));
+    RunFixedSteps(2);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a:1", "b:1"}));
+}
+
+TEST_F(ClientConnectionTest, UnregisteredIdIsLoggedOnceAndAnEmptyListIsSilent) {
+    capture->Clear();
+    fake->RaisePacket(std::make_shared<RunStartPacket>());
+    RunFixedSteps(3);
+    const auto lines = capture->TakeEntries();
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_EQ(lines[0].level, Engine::LogLevel::Info);
+    EXPECT_EQ(lines[0].text, "No listeners available for packet: RunStart");
+
+    Listen(Packets::VersionPacket, first, "a");
+    connection->StopReceivingServerPackets(first);
+    fake->RaisePacket(NewVersion(1));
+    RunFixedSteps(3);
+    EXPECT_TRUE(capture->TakeEntries().empty());
+    EXPECT_TRUE(received.empty());
+}
+
+TEST_F(ClientConnectionTest, ListenerOfADestroyedComponentIsSkipped) {
+    Listen(Packets::VersionPacket, first, "a");
+    Listen(Packets::VersionPacket, second, "b");
+    scene->Destroy(first->gameObject());
+    loop.RunFrame();
+    fake->RaisePacket(NewVersion(1));
+    RunFixedSteps(2);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"b:1"}));
+}
+
+TEST_F(ClientConnectionTest, ConnectionChangesAreAnnouncedOncePerFrame) {
+    int started = 0;
+    int ended = 0;
+    connection->OnConnectionStarted.Add([&] { ++started; });
+    connection->OnConnectionEnded.Add([&] { ++ended; });
+
+    // Made and lost between two frames: nothing to announce.
+    fake->RaiseConnected();
+    fake->RaiseDisconnected();
+    loop.RunFrame();
+    EXPECT_EQ(started, 0);
+    EXPECT_EQ(ended, 0);
+
+    fake->RaiseConnected();
+    loop.RunFrame();
+    loop.RunFrame();
+    EXPECT_EQ(started, 1);
+    EXPECT_TRUE(connection->IsConnected());
+    fake->RaiseDisconnected();
+    loop.RunFrame();
+    loop.RunFrame();
+    EXPECT_EQ(ended, 1);
+
+    // Lost while Started is being raised: Ended follows in the same frame, once.
+    const auto token = connection->OnConnectionStarted.Add([&] { fake->RaiseDisconnected(); });
+    fake->RaiseConnected();
+    loop.RunFrame();
+    loop.RunFrame();
+    EXPECT_EQ(started, 2);
+    EXPECT_EQ(ended, 2);
+    connection->OnConnectionStarted.Remove(token);
+}
+
+TEST_F(ClientConnectionTest, QuitStopsTheClient) {
+    scene->Quit();
+    EXPECT_EQ(fake->stopCount, 1);
+}
+
+TEST(ClientPacketListenerTest, WarnsInsteadOfCallingOnMissingCallbackOrWrongId) {
+    auto capture = std::make_shared<Engine::CaptureLogSink>();
+    Engine::Debug::AddSink(capture);
+    int calls = 0;
+
+    ClientPacketListener withoutCallback(Packets::RunStart, nullptr);
+    withoutCallback.HandlePacket(std::make_shared<RunStartPacket>());
+
+    ClientPacketListener wrongKey(Packets::RunStart, nullptr);
+    wrongKey.StartListening<RunStartPacket>(
+        [&](const std::shared_ptr<RunStartPacket>&) { ++calls; });
+    wrongKey.HandlePacket(NewVersion(1));
+    wrongKey.HandlePacket(std::make_shared<RunStartPacket>());
+
+    Engine::Debug::RemoveSink(capture);
+    EXPECT_EQ(calls, 1);
+    const auto lines = capture->Entries();
+    ASSERT_EQ(lines.size(), 2U);
+    EXPECT_EQ(lines[0].level, Engine::LogLevel::Warning);
+    EXPECT_EQ(lines[0].text, "It is not allowed to assign the value of 'null' to the callback of a "
+                             "ClientPacketListener (packet key: RunStart)");
+    EXPECT_EQ(lines[1].text,
+              "Invalid packet id to handle packet for listener: null (VersionPacket != RunStart)");
+}
+
+class ClientConnectionEndpointTest : public ClientConnectionTest {
+protected:
+    ClientConnectionEndpointTest()
+        : ClientConnectionTest(false) {}
+};
+
+TEST_F(ClientConnectionEndpointTest, EndpointComesFromTheBuildSettingTheLocalFlagOrTheOverride) {
+    EXPECT_EQ(connection->Client().Endpoint().Address(), ClientConnection::SERVER_IP);
+    EXPECT_EQ(connection->Client().Endpoint().Port(), ClientConnection::SERVER_PORT);
+
+    auto& local = scene->CreateGameObject("Local").AddComponent<ClientConnection>();
+    local.useLocalServer = true;
+    EXPECT_EQ(local.Client().Endpoint().ToString(), "127.0.0.1:8088");
+
+    ClientConnection::SetEndpointOverride("::1", 9000);
+    auto& overridden = scene->CreateGameObject("Overridden").AddComponent<ClientConnection>();
+    overridden.useLocalServer = true;
+    EXPECT_EQ(overridden.Client().Endpoint().ToString(), "[::1]:9000");
+}
+
+TEST_F(ClientConnectionEndpointTest, RealServerEndToEnd) {
+    TestServer server;
+    ClientConnection::SetEndpointOverride("127.0.0.1", server.Port());
+    // The packet queue is the application's: one dispatching component only.
+    scene->Destroy(*connection);
+    auto& live = scene->CreateGameObject("Live").AddComponent<ClientConnection>();
+    loop.RunFrame();
+    int started = 0;
+    int ended = 0;
+    live.OnConnectionStarted.Add([&] { ++started; });
+    live.OnConnectionEnded.Add([&] { ++ended; });
+    live.WaitForServerPacket<VersionPacket>(
+        Packets::VersionPacket, first, [&](const std::shared_ptr<VersionPacket>& packet) {
+            received.push_back({"live", packet, counter->steps});
+        });
+    const auto runFramesUntil = [&](const std::function<bool()>& condition) {
+        const auto deadline = Clock::now() + 10s;
+        while (!condition() && Clock::now() < deadline) {
+            loop.RunFrame();
+            std::this_thread::sleep_for(1ms);
+        }
+        return condition();
+    };
+
+    ASSERT_TRUE(live.Client().TryConnect(2s));
+    loop.RunFrame();
+    EXPECT_EQ(started, 1);
+
+    std::vector<std::uint8_t> bytes;
+    for (int i = 1; i <= 3; ++i) {
+        std::uint16_t size = 0;
+        auto frame = PacketSender::ToByteArray(*NewVersion(i), size);
+        bytes.insert(bytes.end(), frame.begin(), frame.begin() + size);
+    }
+    server.Send(bytes);
+    ASSERT_TRUE(runFramesUntil([&] { return received.size() == 3; }));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"live:1", "live:2", "live:3"}));
+
+    ASSERT_TRUE(PacketSender::SendAsync(
+        NotificationPacket{NotificationPacket::Notification::LeaveGroupAfterFinish},
+        live.Client()));
+    ASSERT_TRUE(server.WaitForReceived(6));
+    EXPECT_EQ(server.Received(), (std::vector<std::uint8_t>{0x06, 0x00, 0x17, 0x00, 0x01, 0x00}));
+
+    server.CloseConnections();
+    ASSERT_TRUE(runFramesUntil([&] { return ended == 1; }));
+    // The client reconnects by itself about a second later.
+    ASSERT_TRUE(runFramesUntil([&] { return started == 2; }));
+    EXPECT_EQ(server.AcceptCount(), 2);
+
+    const auto quitStart = Clock::now();
+    scene->Quit();
+    EXPECT_LT(Clock::now() - quitStart, 3s);
+    EXPECT_FALSE(live.Client().IsConnected());
+}
+
+} // namespace
+} // namespace ConnectionTests
