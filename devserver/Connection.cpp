@@ -4,6 +4,7 @@
 #include "protocol/packets/PacketSender.h"
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 namespace DevServer {
@@ -111,7 +112,17 @@ bool Connection::TakeFrames() {
             return false;
         }
         const auto packet = std::move(decoded);
-        if (!onPacket(id, *packet)) {
+        bool isKept = false;
+        try {
+            isKept = onPacket(id, *packet);
+        } catch (const std::exception& error) {
+            // A fault of the server's own; it costs this client its connection,
+            // never the process.
+            Close("failure while handling packet id " + std::to_string(packetId) + ": " +
+                  error.what());
+            return false;
+        }
+        if (!isKept) {
             Close("");
             return false;
         }

@@ -151,7 +151,12 @@ void Group::Leave(std::uint16_t identifier, Support::DateTime now) {
         EndRun(std::clamp(SecondsBetween(run->StartedAt, now), 0.0F, run->TimeLimit), 0);
     }
     const Member leaver = *found;
-    departedResults.push_back(leaver.Results);
+    if (leaver.Results->RunCount > 0) {
+        departedResults.push_back(leaver.Results);
+        if (departedResults.size() > MAX_DEPARTED_RESULTS) {
+            departedResults.erase(departedResults.begin());
+        }
+    }
     members.erase(found);
     for (Member& m : members) {
         if (m.StartIndex > leaver.StartIndex) {

@@ -112,7 +112,9 @@ private:
     IPacketSink& sink;
     Log log;
     std::vector<Member> members; // ordered by StartIndex
-    // Results of members who left before the end still belong to the group's.
+    // Results of members who ran and left before the end still belong to the
+    // group's; the latest MAX_DEPARTED_RESULTS, so the results fit one frame.
+    static constexpr std::size_t MAX_DEPARTED_RESULTS = 8;
     std::vector<std::shared_ptr<NorvanePacketLibrary::Packets::Objects::PlayerRunResult>>
         departedResults;
     std::uint16_t nextIdentifier{1};

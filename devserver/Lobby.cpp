@@ -54,8 +54,11 @@ Group* Lobby::GroupOf(ConnectionId connection) {
 
 void Lobby::CreateGroup(ConnectionId connection, const CreateGroupPacket& packet) {
     const std::string name = packet.Name.value_or(std::string{});
-    if (name.empty()) {
-        Fail(connection, FailMessage::InvalidRequest, "A group needs a name");
+    if (name.empty() || name.size() > MAX_NAME_BYTES ||
+        packet.PlayerName.value_or(std::string{}).size() > MAX_NAME_BYTES) {
+        Fail(connection, FailMessage::InvalidRequest,
+             "A group needs a name, and names have at most " + std::to_string(MAX_NAME_BYTES) +
+                 " bytes");
         return;
     }
     const auto event = store.FindEvent(packet.EventId);
@@ -74,7 +77,7 @@ void Lobby::CreateGroup(ConnectionId connection, const CreateGroupPacket& packet
     for (const auto& [key, group] : groups) {
         if (group->GetEvent().EventId == event->EventId && group->Name() == name) {
             Fail(connection, FailMessage::DuplicateGroupName,
-                 "The event already has a group called " + name);
+                 "The event already has a group called " + Quoted(name));
             return;
         }
     }
@@ -94,7 +97,7 @@ bool Lobby::JoinGroup(ConnectionId connection, const JoinGroupRequestPacket& pac
     const std::string key = NormalizedKey(packet.GroupKey);
     const auto found = groups.find(key);
     if (found == groups.end()) {
-        Fail(connection, FailMessage::InvalidKey, "No group has the key " + key);
+        Fail(connection, FailMessage::InvalidKey, "No group has the key " + Quoted(key));
         return false;
     }
     Group& group = *found->second;
@@ -118,6 +121,11 @@ bool Lobby::JoinGroup(ConnectionId connection, const JoinGroupRequestPacket& pac
         return true;
     }
 
+    if (packet.PlayerName.value_or(std::string{}).size() > MAX_NAME_BYTES) {
+        Fail(connection, FailMessage::InvalidRequest,
+             "Names have at most " + std::to_string(MAX_NAME_BYTES) + " bytes");
+        return false;
+    }
     if (group.IsFinished()) {
         Fail(connection, FailMessage::InvalidRequest, "Group " + key + " has finished its game");
         return false;

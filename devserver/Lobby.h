@@ -32,6 +32,9 @@ public:
     // (the countdown before a run takes about 3 s).
     static constexpr Support::TimeSpan RUN_REPORT_GRACE = std::chrono::seconds{30};
     static constexpr int HIGH_SCORE_COUNT = 10;
+    // Group and player names, in UTF-8 bytes. Four members and ten high
+    // scores must fit one results frame.
+    static constexpr std::size_t MAX_NAME_BYTES = 100;
     static constexpr std::size_t KEY_LENGTH = 6;
     // Upper-case letters and digits without the look-alikes I, O, 0 and 1.
     static constexpr std::string_view KEY_ALPHABET = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";

@@ -178,6 +178,11 @@ TEST_F(ConversationTest, GroupsAreCreatedAndJoinedByKeyUpToFourMembers) {
     EXPECT_EQ(FailOf(stranger->Next()), FailMessage::InvalidRequest);
     stranger->Send(CreateGroupPacket{"Ghosts", "Eve", 999});
     EXPECT_EQ(FailOf(stranger->Next()), FailMessage::InvalidRequest);
+    // Names stay short enough for the results and high scores to fit one frame.
+    stranger->Send(CreateGroupPacket{std::string(101, 'G'), "Eve", currentEventId});
+    EXPECT_EQ(FailOf(stranger->Next()), FailMessage::InvalidRequest);
+    stranger->Send(JoinGroupRequestPacket{key, std::string(101, 'E')});
+    EXPECT_EQ(FailOf(stranger->Next()), FailMessage::InvalidRequest);
 
     std::shared_ptr<GroupInformationPacket> info;
     auto cleo = Join(key, "Cleo", info);
