@@ -1,0 +1,693 @@
+#include "engine/automation/AutomationServer.h"
+
+// Index: request fields and object lookup, reading widget properties, the
+// server's frame turn, then the commands in the order of Dispatch.
+//
+// Requests (fields beyond "cmd" and "id"):
+//   find    path                         -> active, components
+//   click   path                         a Button, active and interactable
+//   type    path, text                   an InputField, as typing would -> value
+//   select  path, index                  a Dropdown option -> value
+//   get     path, property               -> value; properties: text,
+//           interactable, active, enabled, value, options, index
+//   screen / state                       -> value: class name or null
+//   axis    horizontal and/or vertical   -1 … 1
+//   key     key, action (tap|press|release; default tap)
+//   pose    position [x,y,z], forward [x,y,z]
+//   console action                       runs it; without action -> actions
+//   step    frames (default 1)           -> frames
+//   wait    screen | state | path + property + (contains | equals),
+//           maxFrames                    -> frames
+//   log                                  -> lines (level, frame, text,
+//                                           context), dropped
+//   quit
+
+#include "engine/DebugConsole.h"
+#include "engine/GameObject.h"
+#include "engine/HeadlessRunner.h"
+#include "engine/Key.h"
+#include "engine/Scene.h"
+#include "engine/Transform.h"
+#include "engine/automation/AutomationHooks.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Panel.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <iterator>
+#include <stdexcept>
+#include <utility>
+
+namespace Engine::Automation {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// A request that cannot be carried out; the text is the reply's "error".
+class CommandError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+const Json& Field(const Json& request, const char* name) {
+    const auto found = request.find(name);
+    if (found == request.end()) {
+        throw CommandError(std::string("missing \"") + name + "\"");
+    }
+    return *found;
+}
+
+std::string StringField(const Json& request, const char* name) {
+    const Json& value = Field(request, name);
+    if (!value.is_string()) {
+        throw CommandError(std::string("\"") + name + "\" must be a string");
+    }
+    return value.get<std::string>();
+}
+
+std::int64_t IntegerField(const Json& request, const char* name, std::int64_t fallback) {
+    const auto found = request.find(name);
+    if (found == request.end()) {
+        return fallback;
+    }
+    if (!found->is_number_integer()) {
+        throw CommandError(std::string("\"") + name + "\" must be a whole number");
+    }
+    return found->get<std::int64_t>();
+}
+
+std::int64_t FrameCountField(const Json& request, const char* name, std::int64_t fallback) {
+    const std::int64_t value = IntegerField(request, name, fallback);
+    if (value < 0) {
+        throw CommandError(std::string("\"") + name + "\" must not be negative, not " +
+                           std::to_string(value));
+    }
+    return value;
+}
+
+Vector3 VectorField(const Json& request, const char* name) {
+    const Json& value = Field(request, name);
+    if (!value.is_array() || value.size() != 3 ||
+        !std::all_of(value.begin(), value.end(), [](const Json& v) { return v.is_number(); })) {
+        throw CommandError(std::string("\"") + name + "\" must be an array of three numbers");
+    }
+    return {value[0].get<float>(), value[1].get<float>(), value[2].get<float>()};
+}
+
+GameObject& FindObject(Scene& scene, const std::string& path) {
+    GameObject* object = scene.Find(path);
+    if (object == nullptr) {
+        throw CommandError("no object at " + Quoted(path));
+    }
+    return *object;
+}
+
+template <class Widget>
+Widget& FindWidget(Scene& scene, const std::string& path, const char* widgetName) {
+    auto* widget = FindObject(scene, path).GetComponent<Widget>();
+    if (widget == nullptr) {
+        throw CommandError(std::string("no ") + widgetName + " at " + Quoted(path));
+    }
+    return *widget;
+}
+
+// Why a player could not operate the widget now, in the reply's words.
+void RequireOperable(const UI::Selectable& widget, const std::string& path,
+                     const char* widgetName) {
+    if (!widget.gameObject().activeInHierarchy()) {
+        throw CommandError(std::string("the ") + widgetName + " at " + Quoted(path) +
+                           " is not active");
+    }
+    if (!widget.enabled()) {
+        throw CommandError(std::string("the ") + widgetName + " at " + Quoted(path) +
+                           " is disabled");
+    }
+    if (!widget.isInteractable()) {
+        throw CommandError(std::string("the ") + widgetName + " at " + Quoted(path) +
+                           " is not interactable");
+    }
+}
+
+constexpr const char* PROPERTY_NAMES[] = {"text",  "interactable", "active", "enabled",
+                                          "value", "options",      "index"};
+
+void RequireKnownProperty(const std::string& property) {
+    if (std::find(std::begin(PROPERTY_NAMES), std::end(PROPERTY_NAMES), property) ==
+        std::end(PROPERTY_NAMES)) {
+        throw CommandError("unknown property " + Quoted(property) +
+                           " (text, interactable, active, enabled, value, options, index)");
+    }
+}
+
+Json ReadProperty(GameObject& object, const std::string& property, const std::string& path) {
+    RequireKnownProperty(property);
+    const auto* input = object.GetComponent<UI::InputField>();
+    const auto* label = object.GetComponent<UI::Text>();
+    const auto* dropdown = object.GetComponent<UI::Dropdown>();
+    const auto* slider = object.GetComponent<UI::Slider>();
+    const auto* selectable = object.GetComponent<UI::Selectable>();
+    const auto missing = [&](const char* what) {
+        return CommandError(Quoted(path) + " has no " + what);
+    };
+    if (property == "active") {
+        return object.activeInHierarchy();
+    }
+    if (property == "text") {
+        if (input != nullptr) {
+            return input->text();
+        }
+        if (label != nullptr) {
+            return label->text();
+        }
+        if (dropdown != nullptr) {
+            return dropdown->CaptionText();
+        }
+        throw missing("Text, InputField or Dropdown");
+    }
+    if (property == "interactable") {
+        if (selectable == nullptr) {
+            throw missing("Button, InputField, Dropdown or Slider");
+        }
+        return selectable->isInteractable();
+    }
+    if (property == "enabled") {
+        if (label != nullptr) {
+            return label->enabled();
+        }
+        if (selectable != nullptr) {
+            return selectable->enabled();
+        }
+        if (const auto* panel = object.GetComponent<UI::Panel>()) {
+            return panel->enabled();
+        }
+        throw missing("widget");
+    }
+    if (property == "value") {
+        if (slider != nullptr) {
+            return slider->value();
+        }
+        if (dropdown != nullptr) {
+            return dropdown->value();
+        }
+        if (input != nullptr) {
+            return input->text();
+        }
+        if (label != nullptr) {
+            return label->text();
+        }
+        throw missing("Slider, Dropdown, InputField or Text");
+    }
+    if (dropdown == nullptr) {
+        throw missing("Dropdown");
+    }
+    return property == "options" ? Json(dropdown->options()) : Json(dropdown->value());
+}
+
+std::string AsText(const Json& value) {
+    return value.is_string() ? value.get<std::string>()
+                             : value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+Json NameOrNull(const NameProvider& provider) {
+    if (!provider) {
+        return nullptr;
+    }
+    const std::optional<std::string> name = provider();
+    return name ? Json(*name) : Json(nullptr);
+}
+
+Json Ok() {
+    Json reply = Json::object();
+    reply["ok"] = true;
+    return reply;
+}
+
+} // namespace
+
+// --- the server ------------------------------------------------------------
+
+AutomationServer::AutomationServer(std::unique_ptr<AutomationChannel> channel,
+                                   AutomationSettings settings)
+    : channel(std::move(channel))
+    , settings(settings)
+    , capture(std::make_shared<CaptureLogSink>()) {
+    Debug::AddSink(capture);
+    if (settings.isEchoingLogToConsole) {
+        console = std::make_shared<ConsoleLogSink>();
+        Debug::AddSink(console);
+    }
+    this->channel->Open(queue);
+}
+
+AutomationServer::~AutomationServer() {
+    channel->Close();
+    Debug::RemoveSink(capture);
+    if (console) {
+        Debug::RemoveSink(console);
+    }
+}
+
+void AutomationServer::Attach(HeadlessRunner& headlessRunner) {
+    runner = &headlessRunner;
+    std::weak_ptr<int> token = lifeToken;
+    headlessRunner.onFrame = [this, token](Scene& scene) {
+        if (!token.expired()) {
+            OnFrame(scene);
+        }
+    };
+}
+
+void AutomationServer::Close() {
+    channel->Close();
+}
+
+void AutomationServer::OnFrame(Scene& scene) {
+    DrainLog();
+    if (pending) {
+        AdvancePending(scene);
+        if (pending) {
+            return;
+        }
+    }
+    Serve(scene);
+}
+
+void AutomationServer::Serve(Scene& scene) {
+    while (!pending && !isQuitting && !scene.hasQuit()) {
+        std::optional<IncomingLine> line = queue.Pop(settings.isWaitingForRequests);
+        if (!line) {
+            if (queue.IsFinished()) {
+                QuitGame(scene);
+            }
+            return;
+        }
+        if (std::optional<std::string> reply = HandleLine(*line, scene)) {
+            channel->WriteLine(*reply, line->Source);
+        }
+        if (isQuitting) {
+            QuitGame(scene);
+        }
+    }
+}
+
+void AutomationServer::AdvancePending(Scene& scene) {
+    PendingRequest& request = *pending;
+    ++request.framesRun;
+    const auto finish = [&](Reply reply) {
+        const PendingRequest done = std::move(*pending);
+        pending.reset();
+        Send(done.id, done.source, std::move(reply));
+    };
+    if (scene.hasQuit()) {
+        const std::string error = "the game quit after " + std::to_string(request.framesRun) +
+                                  (request.framesRun == 1 ? " frame" : " frames");
+        const PendingRequest done = std::move(*pending);
+        pending.reset();
+        SendError(done.id, done.source, error);
+        return;
+    }
+    if (request.condition) {
+        std::string seen;
+        if (request.condition(scene, seen)) {
+            Reply reply = Ok();
+            reply["frames"] = request.framesRun;
+            finish(std::move(reply));
+        } else if (request.framesRun >= request.framesToRun) {
+            const std::string error = request.description + " not met after " +
+                                      std::to_string(request.framesRun) + " frames (" + seen + ")";
+            const PendingRequest done = std::move(*pending);
+            pending.reset();
+            SendError(done.id, done.source, error);
+        }
+        return;
+    }
+    if (request.framesRun >= request.framesToRun) {
+        Reply reply = Ok();
+        reply["frames"] = request.framesRun;
+        finish(std::move(reply));
+    }
+}
+
+std::string AutomationServer::ToLine(const Json& id, Reply reply) {
+    if (!id.is_null()) {
+        reply["id"] = id;
+    }
+    return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void AutomationServer::Send(const Json& id, std::uint64_t source, Reply reply) {
+    channel->WriteLine(ToLine(id, std::move(reply)), source);
+}
+
+void AutomationServer::SendError(const Json& id, std::uint64_t source, const std::string& error) {
+    Reply reply = Json::object();
+    reply["ok"] = false;
+    reply["error"] = error;
+    Send(id, source, std::move(reply));
+}
+
+void AutomationServer::QuitGame(Scene& scene) {
+    isQuitting = true;
+    if (runner != nullptr && &runner->scene() == &scene) {
+        runner->Stop();
+    } else {
+        scene.RequestQuit();
+    }
+}
+
+void AutomationServer::DrainLog() {
+    for (LogEntry& entry : capture->TakeEntries()) {
+        keptLog.push_back(std::move(entry));
+    }
+    while (keptLog.size() > settings.maxKeptLogLines) {
+        keptLog.pop_front();
+        ++droppedLogLines;
+    }
+}
+
+std::optional<std::string> AutomationServer::HandleLine(const IncomingLine& line, Scene& scene) {
+    const auto error = [](const Json& id, const std::string& text) {
+        Reply reply = Json::object();
+        reply["ok"] = false;
+        reply["error"] = text;
+        return ToLine(id, std::move(reply));
+    };
+    if (line.IsTooLong) {
+        return error(nullptr, "request line too long (over " + std::to_string(MAX_REQUEST_BYTES) +
+                                  " bytes)");
+    }
+    if (line.Text.find_first_not_of(" \t") == std::string::npos) {
+        return std::nullopt;
+    }
+    Json request;
+    try {
+        request = Json::parse(line.Text);
+    } catch (const Json::parse_error& parseError) {
+        return error(nullptr, std::string("invalid JSON: ") + parseError.what());
+    }
+    if (!request.is_object()) {
+        return error(nullptr, "a request must be a JSON object");
+    }
+    const auto idField = request.find("id");
+    currentId = idField != request.end() ? *idField : Json(nullptr);
+    currentSource = line.Source;
+    try {
+        std::optional<Reply> reply = Dispatch(request, scene);
+        if (!reply) {
+            return std::nullopt;
+        }
+        return ToLine(currentId, std::move(*reply));
+    } catch (const CommandError& failure) {
+        return error(currentId, failure.what());
+    } catch (const std::exception& failure) {
+        return error(currentId, std::string("the request failed: ") + failure.what());
+    }
+}
+
+// --- the commands ----------------------------------------------------------
+
+std::optional<AutomationServer::Reply> AutomationServer::Dispatch(const Json& request,
+                                                                  Scene& scene) {
+    const std::string command = StringField(request, "cmd");
+    if (command == "find") {
+        return Find(request, scene);
+    }
+    if (command == "click") {
+        return Click(request, scene);
+    }
+    if (command == "type") {
+        return Type(request, scene);
+    }
+    if (command == "select") {
+        return Select(request, scene);
+    }
+    if (command == "get") {
+        return Get(request, scene);
+    }
+    if (command == "screen" || command == "state") {
+        Reply reply = Ok();
+        reply["value"] = NameOrNull(command == "screen" ? ScreenProvider() : StateProvider());
+        return reply;
+    }
+    if (command == "axis") {
+        return Axis(request, scene);
+    }
+    if (command == "key") {
+        return Key(request, scene);
+    }
+    if (command == "pose") {
+        return Pose(request);
+    }
+    if (command == "console") {
+        return Console(request);
+    }
+    if (command == "step") {
+        return Step(request);
+    }
+    if (command == "wait") {
+        return Wait(request, scene);
+    }
+    if (command == "log") {
+        return Log();
+    }
+    if (command == "quit") {
+        isQuitting = true;
+        return Ok();
+    }
+    throw CommandError("unknown command " + Quoted(command));
+}
+
+AutomationServer::Reply AutomationServer::Find(const Json& request, Scene& scene) {
+    const GameObject& object = FindObject(scene, StringField(request, "path"));
+    Json names = Json::array();
+    for (const Component* component : object.Components()) {
+        if (dynamic_cast<const Transform*>(component) == nullptr) {
+            names.push_back(component->TypeName());
+        }
+    }
+    Reply reply = Ok();
+    reply["active"] = object.activeInHierarchy();
+    reply["components"] = std::move(names);
+    return reply;
+}
+
+AutomationServer::Reply AutomationServer::Click(const Json& request, Scene& scene) {
+    const std::string path = StringField(request, "path");
+    auto& button = FindWidget<UI::Button>(scene, path, "Button");
+    RequireOperable(button, path, "Button");
+    button.Click();
+    return Ok();
+}
+
+AutomationServer::Reply AutomationServer::Type(const Json& request, Scene& scene) {
+    const std::string path = StringField(request, "path");
+    const std::string text = StringField(request, "text");
+    auto& field = FindWidget<UI::InputField>(scene, path, "InputField");
+    RequireOperable(field, path, "InputField");
+    field.SetTextAsTyped(text);
+    Reply reply = Ok();
+    reply["value"] = field.text(); // after the character limit
+    return reply;
+}
+
+AutomationServer::Reply AutomationServer::Select(const Json& request, Scene& scene) {
+    const std::string path = StringField(request, "path");
+    Field(request, "index");
+    const std::int64_t index = IntegerField(request, "index", -1);
+    auto& dropdown = FindWidget<UI::Dropdown>(scene, path, "Dropdown");
+    RequireOperable(dropdown, path, "Dropdown");
+    const auto count = static_cast<std::int64_t>(dropdown.options().size());
+    if (index < 0 || index >= count) {
+        throw CommandError("index " + std::to_string(index) + " is outside the " +
+                           std::to_string(count) + " options of " + Quoted(path));
+    }
+    dropdown.Select(static_cast<int>(index));
+    Reply reply = Ok();
+    reply["value"] = dropdown.value();
+    return reply;
+}
+
+AutomationServer::Reply AutomationServer::Get(const Json& request, Scene& scene) {
+    const std::string path = StringField(request, "path");
+    const std::string property = StringField(request, "property");
+    Reply reply = Ok();
+    reply["value"] = ReadProperty(FindObject(scene, path), property, path);
+    return reply;
+}
+
+AutomationServer::Reply AutomationServer::Axis(const Json& request, Scene& scene) {
+    bool hasAny = false;
+    for (const auto& [field, axis] :
+         {std::pair{"horizontal", "Horizontal"}, std::pair{"vertical", "Vertical"}}) {
+        const auto found = request.find(field);
+        if (found == request.end()) {
+            continue;
+        }
+        if (!found->is_number()) {
+            throw CommandError(std::string("\"") + field + "\" must be a number");
+        }
+        hasAny = true;
+        scene.input().SetAxis(axis, found->get<float>());
+    }
+    if (!hasAny) {
+        throw CommandError("missing \"horizontal\" or \"vertical\"");
+    }
+    return Ok();
+}
+
+AutomationServer::Reply AutomationServer::Key(const Json& request, Scene& scene) {
+    const std::string name = StringField(request, "key");
+    const std::optional<Engine::Key> key = KeyFromName(name);
+    if (!key || *key == Engine::Key::None) {
+        throw CommandError("unknown key " + Quoted(name));
+    }
+    const std::string action = request.contains("action") ? StringField(request, "action") : "tap";
+    if (action == "tap") {
+        scene.input().TapKey(*key);
+    } else if (action == "press") {
+        scene.input().PressKey(*key);
+    } else if (action == "release") {
+        scene.input().ReleaseKey(*key);
+    } else {
+        throw CommandError("unknown key action " + Quoted(action) + " (tap, press, release)");
+    }
+    return Ok();
+}
+
+AutomationServer::Reply AutomationServer::Pose(const Json& request) {
+    const Vector3 position = VectorField(request, "position");
+    const Vector3 forward = VectorField(request, "forward");
+    const PoseTarget& target = CurrentPoseTarget();
+    if (!target) {
+        throw CommandError("no pose target");
+    }
+    if (!std::isfinite(glm::length(forward)) || glm::length(forward) == 0.0f) {
+        throw CommandError("\"forward\" must not be zero");
+    }
+    target(position, forward);
+    return Ok();
+}
+
+AutomationServer::Reply AutomationServer::Console(const Json& request) {
+    DebugConsole& console = DebugConsole::Instance();
+    if (!request.contains("action")) {
+        Reply reply = Ok();
+        reply["actions"] = console.ActionNames();
+        return reply;
+    }
+    const std::string action = StringField(request, "action");
+    bool wasFound = false;
+    try {
+        wasFound = console.Invoke(action);
+    } catch (const std::exception& failure) {
+        throw CommandError("the console action " + Quoted(action) + " failed: " + failure.what());
+    }
+    if (!wasFound) {
+        throw CommandError("no console action " + Quoted(action));
+    }
+    return Ok();
+}
+
+std::optional<AutomationServer::Reply> AutomationServer::Step(const Json& request) {
+    const std::int64_t frames = FrameCountField(request, "frames", 1);
+    if (frames == 0) {
+        Reply reply = Ok();
+        reply["frames"] = 0;
+        return reply;
+    }
+    pending = PendingRequest{currentId, currentSource, frames, 0, nullptr, std::string()};
+    return std::nullopt;
+}
+
+std::optional<AutomationServer::Reply> AutomationServer::Wait(const Json& request, Scene& scene) {
+    const std::int64_t maxFrames = FrameCountField(request, "maxFrames", settings.defaultMaxFrames);
+    std::function<bool(Scene&, std::string&)> condition;
+    std::string description;
+    if (request.contains("screen") || request.contains("state")) {
+        const bool isScreen = request.contains("screen");
+        const char* field = isScreen ? "screen" : "state";
+        const std::string expected = StringField(request, field);
+        description = std::string(field) + " " + Quoted(expected);
+        condition = [isScreen, expected, field](Scene&, std::string& seen) {
+            const Json value = NameOrNull(isScreen ? ScreenProvider() : StateProvider());
+            seen = std::string(field) + " is " + AsText(value);
+            return value.is_string() && value.get<std::string>() == expected;
+        };
+    } else if (request.contains("path")) {
+        const std::string path = StringField(request, "path");
+        const std::string property = StringField(request, "property");
+        const bool isEquals = request.contains("equals");
+        if (!isEquals && !request.contains("contains")) {
+            throw CommandError("missing \"contains\" or \"equals\"");
+        }
+        const std::string expected = StringField(request, isEquals ? "equals" : "contains");
+        // The object may not exist yet, but the property must be one that is read.
+        RequireKnownProperty(property);
+        description = property + " of " + Quoted(path) +
+                      (isEquals ? " equal to " : " containing ") + Quoted(expected);
+        condition = [path, property, expected, isEquals](Scene& current, std::string& seen) {
+            GameObject* object = current.Find(path);
+            if (object == nullptr) {
+                seen = "no object at " + Quoted(path);
+                return false;
+            }
+            try {
+                const std::string value = AsText(ReadProperty(*object, property, path));
+                seen = property + " is " + Quoted(value);
+                return isEquals ? value == expected : value.find(expected) != std::string::npos;
+            } catch (const CommandError& failure) {
+                seen = failure.what();
+                return false;
+            }
+        };
+    } else {
+        throw CommandError("missing \"screen\", \"state\" or \"path\"");
+    }
+    std::string seen;
+    if (condition(scene, seen)) {
+        Reply reply = Ok();
+        reply["frames"] = 0;
+        return reply;
+    }
+    if (maxFrames == 0) {
+        throw CommandError(description + " not met after 0 frames (" + seen + ")");
+    }
+    pending = PendingRequest{currentId, currentSource,        maxFrames,
+                             0,         std::move(condition), std::move(description)};
+    return std::nullopt;
+}
+
+AutomationServer::Reply AutomationServer::Log() {
+    DrainLog();
+    Json lines = Json::array();
+    for (const LogEntry& entry : keptLog) {
+        Json line = Json::object();
+        line["level"] = Debug::LevelName(entry.level);
+        line["frame"] = entry.frame;
+        line["text"] = entry.text;
+        if (!entry.context.empty()) {
+            line["context"] = entry.context;
+        }
+        lines.push_back(std::move(line));
+    }
+    Reply reply = Ok();
+    reply["lines"] = std::move(lines);
+    if (droppedLogLines > 0) {
+        reply["dropped"] = droppedLogLines;
+    }
+    keptLog.clear();
+    droppedLogLines = 0;
+    return reply;
+}
+
+} // namespace Engine::Automation

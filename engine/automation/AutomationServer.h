@@ -1,0 +1,124 @@
+#pragma once
+
+#include "engine/Debug.h"
+#include "engine/automation/AutomationChannel.h"
+#include "engine/automation/LineQueue.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace Engine {
+class HeadlessRunner;
+class Scene;
+} // namespace Engine
+
+namespace Engine::Automation {
+
+struct AutomationSettings {
+    // Headless: between frames the game waits for the next request, so no
+    // frame passes unless a request asks for it (deterministic runs). Off
+    // (a desktop window): the requests that have arrived are served and the
+    // frames go on.
+    bool isWaitingForRequests{true};
+    // Keep the log on standard error while the automation captures it.
+    bool isEchoingLogToConsole{true};
+    std::size_t maxKeptLogLines{10000}; // older lines are dropped (and counted)
+    std::int64_t defaultMaxFrames{600}; // of a wait without "maxFrames"
+};
+
+// The JSON-lines command interface. One request object per line with a
+// "cmd" and an optional "id" (echoed); one reply object per line that begins
+// with {"ok": true or false; a failure carries "error" naming what was not
+// found or not possible. The commands: find, click, type, select, get,
+// screen, state, axis, key, pose, console, step, wait, log, quit (see the
+// .cpp for their fields).
+//
+// Runs on the main loop, between frames: the runner's per-frame hook serves
+// requests until one needs frames to pass (step, wait) or the game is to
+// quit; the channel's reader thread only queues lines. The end of the
+// requests (end of standard input, Close) quits the game. Off unless the
+// program creates one.
+class AutomationServer {
+public:
+    AutomationServer(std::unique_ptr<AutomationChannel> channel, AutomationSettings settings = {});
+    ~AutomationServer();
+    AutomationServer(const AutomationServer&) = delete;
+    AutomationServer& operator=(const AutomationServer&) = delete;
+
+    // Serves through the runner's per-frame hook and quits the game through
+    // it. The hook turns into a no-op once this server is gone.
+    void Attach(HeadlessRunner& runner);
+    // The per-frame turn, after each frame: finishes a step or wait when
+    // due, then serves requests (see isWaitingForRequests).
+    void OnFrame(Scene& scene);
+    // Stops reading requests (any thread); the main loop then sees their end
+    // and quits the game.
+    void Close();
+
+    // Handles one request line and returns its reply line, or none when the
+    // request waits for frames (its reply comes from a later OnFrame). For
+    // OnFrame and tests of single commands.
+    std::optional<std::string> HandleLine(const IncomingLine& line, Scene& scene);
+
+private:
+    // Ordered, so that every reply line begins with {"ok".
+    using Json = nlohmann::ordered_json;
+    using Reply = nlohmann::ordered_json;
+
+    struct PendingRequest {
+        Json id; // null: the request had none
+        std::uint64_t source{0};
+        std::int64_t framesToRun{0}; // step: frames; wait: maxFrames
+        std::int64_t framesRun{0};
+        // Wait: whether the condition holds now, and what was seen otherwise.
+        std::function<bool(Scene&, std::string& seen)> condition;
+        std::string description; // of the condition, for the timeout error
+    };
+
+    void Serve(Scene& scene);
+    void AdvancePending(Scene& scene);
+    void Send(const Json& id, std::uint64_t source, Reply reply);
+    void SendError(const Json& id, std::uint64_t source, const std::string& error);
+    static std::string ToLine(const Json& id, Reply reply);
+    void QuitGame(Scene& scene);
+    void DrainLog();
+
+    // Commands; each returns the reply's fields, or none when it set `pending`.
+    std::optional<Reply> Dispatch(const Json& request, Scene& scene);
+    Reply Find(const Json& request, Scene& scene);
+    Reply Click(const Json& request, Scene& scene);
+    Reply Type(const Json& request, Scene& scene);
+    Reply Select(const Json& request, Scene& scene);
+    Reply Get(const Json& request, Scene& scene);
+    Reply Axis(const Json& request, Scene& scene);
+    Reply Key(const Json& request, Scene& scene);
+    Reply Pose(const Json& request);
+    Reply Console(const Json& request);
+    std::optional<Reply> Step(const Json& request);
+    std::optional<Reply> Wait(const Json& request, Scene& scene);
+    Reply Log();
+
+    std::unique_ptr<AutomationChannel> channel;
+    AutomationSettings settings;
+    LineQueue queue;
+    std::shared_ptr<CaptureLogSink> capture;
+    std::shared_ptr<ConsoleLogSink> console;
+    std::deque<LogEntry> keptLog;
+    std::size_t droppedLogLines{0};
+    HeadlessRunner* runner{nullptr};
+    std::shared_ptr<int> lifeToken{std::make_shared<int>(0)};
+    std::optional<PendingRequest> pending;
+    // The request being handled, so that step and wait can keep its id.
+    Json currentId;
+    std::uint64_t currentSource{0};
+    bool isQuitting{false};
+};
+
+} // namespace Engine::Automation

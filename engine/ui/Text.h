@@ -1,0 +1,52 @@
+#pragma once
+
+#include "engine/Color.h"
+#include "engine/Component.h"
+#include "engine/ui/RichText.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Engine::UI {
+
+// Where a label's text sits inside its rectangle.
+enum class TextAnchor {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
+};
+
+enum class FontStyle { Normal, Bold, Italic, BoldAndItalic };
+
+// A text label. The text is stored exactly as the game set it, rich-text
+// tags included (what automation reads back); Runs() gives the drawer the
+// styled pieces. A disabled label is not drawn.
+class Text : public Component {
+public:
+    float FontSize{36.0f}; // reference pixels
+    Color TextColor{0.196f, 0.196f, 0.196f, 1.0f};
+    TextAnchor Alignment{TextAnchor::UpperLeft};
+    FontStyle Style{FontStyle::Normal};
+    bool IsRichText{true}; // false: tags are drawn as written
+
+    const std::string& text() const { return value; }
+    void SetText(std::string text) { value = std::move(text); }
+
+    // The text as drawn, in styled runs; the label's Style is folded in, the
+    // colour of a run without a colour tag is the label's TextColor.
+    std::vector<RichTextRun> Runs() const;
+    // The characters that are drawn, without the understood tags.
+    std::string DisplayText() const;
+
+private:
+    std::string value;
+};
+
+} // namespace Engine::UI
