@@ -356,6 +356,7 @@ TEST_F(ClientConnectionEndpointTest, RealServerEndToEnd) {
     };
 
     ASSERT_TRUE(live.Client().TryConnect(2s));
+    ASSERT_TRUE(server.WaitForAccepts(1));
     loop.RunFrame();
     EXPECT_EQ(started, 1);
 

@@ -150,6 +150,7 @@ TEST(ClientTest, ServerClosingRaisesDisconnectedOnceThenReconnectsAfterAboutOneS
 
     ASSERT_TRUE(client.ConnectAsync());
     ASSERT_TRUE(events.WaitConnected(1));
+    ASSERT_TRUE(server.WaitForAccepts(1));
     server.CloseConnections();
     ASSERT_TRUE(events.WaitDisconnected(1));
     ASSERT_TRUE(server.WaitForAccepts(2));
@@ -172,6 +173,7 @@ TEST(ClientTest, UnreachableServerAfterLossIsRetriedEverySecondWithoutFurtherEve
 
     ASSERT_TRUE(client.ConnectAsync());
     ASSERT_TRUE(events.WaitConnected(1));
+    ASSERT_TRUE(server.WaitForAccepts(1));
     const std::size_t attemptsBefore = attempts.Times().size();
     server.StopListening();
     server.CloseConnections();
@@ -273,6 +275,7 @@ TEST(ClientTest, DisconnectAndStopWhileConnectedRaisesOneEventAndNeverReconnects
 
     // An explicit connect still works; the automatic reconnect stays off.
     ASSERT_TRUE(client.TryConnect(2s));
+    ASSERT_TRUE(server.WaitForAccepts(2));
     server.CloseConnections();
     ASSERT_TRUE(events.WaitDisconnected(2));
     std::this_thread::sleep_for(1500ms);
@@ -359,6 +362,7 @@ TEST(ClientTest, DestructionEndsPromptlyInEveryState) {
             ASSERT_TRUE(events.WaitConnected(1));
         }
         if (scene == Scene::ReconnectWait) {
+            ASSERT_TRUE(server.WaitForAccepts(1));
             server.CloseConnections();
             ASSERT_TRUE(events.WaitDisconnected(1));
         }
