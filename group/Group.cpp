@@ -1,0 +1,101 @@
+#include "group/Group.h"
+
+#include "engine/Debug.h"
+
+#include <algorithm>
+#include <string>
+
+using NorvanePacketLibrary::Packets::GroupInformationPacket;
+using NorvanePacketLibrary::Packets::GroupMemberFinishedPacket;
+using NorvanePacketLibrary::Packets::PlayerState;
+using NorvanePacketLibrary::Packets::UpdateGroupSizePacket;
+
+Group::Group(const GroupInformationPacket& packet)
+    : GroupName(packet.DisplayName.value_or(std::string()))
+    , GroupKey(packet.GroupKey.value_or(std::string())) {
+    if (packet.PlayerData) {
+        players.reserve(packet.PlayerData->size());
+        for (const auto& model : *packet.PlayerData) {
+            if (!model) {
+                continue;
+            }
+            auto member =
+                std::make_shared<PlayerData>(model->Identifier, model->Name.value_or(std::string()),
+                                             model->StartIndex, model->State);
+            if (model->Identifier == packet.LocalPlayerIdentifier) {
+                LocalPlayer = member;
+            }
+            players.push_back(std::move(member));
+        }
+    }
+    RemovedTargets = packet.RemovedTargets;
+    TotalRunTime = packet.RunningTime;
+}
+
+void Group::UpdateGroupSize(const UpdateGroupSizePacket& packet) {
+    if (packet.JoinOrLeft == UpdateGroupSizePacket::JoinOrLeftGroup::Joined) {
+        std::string name = packet.Name.value_or(std::string());
+        if (std::shared_ptr<PlayerData> known = GetPlayer(packet.Identifier)) {
+            // A member that joins again (after a lost connection) keeps its
+            // row and results.
+            known->Name = std::move(name);
+            known->StartIndex = packet.StartIndex;
+            known->UpdateState(PlayerState::Idle);
+            return;
+        }
+        players.push_back(std::make_shared<PlayerData>(packet.Identifier, std::move(name),
+                                                       packet.StartIndex, PlayerState::Idle));
+        return;
+    }
+    if (packet.JoinOrLeft != UpdateGroupSizePacket::JoinOrLeftGroup::Left) {
+        return;
+    }
+    const auto leaving = std::find_if(players.rbegin(), players.rend(), [&](const auto& member) {
+        return member->Identifier == packet.Identifier;
+    });
+    if (leaving == players.rend()) {
+        return;
+    }
+    const std::uint16_t leftIndex = (*leaving)->StartIndex;
+    players.erase(std::next(leaving).base());
+    for (const auto& member : players) {
+        if (member->StartIndex > leftIndex) {
+            --member->StartIndex;
+        }
+    }
+}
+
+std::shared_ptr<PlayerData> Group::UpdatePlayerInfo(std::int32_t playerID, PlayerState readyState,
+                                                    std::uint8_t runTargetLimit) {
+    const auto found = std::find_if(players.begin(), players.end(), [&](const auto& member) {
+        return static_cast<std::int32_t>(member->Identifier) == playerID;
+    });
+    if (found == players.end()) {
+        return nullptr;
+    }
+    (*found)->UpdateState(readyState);
+    if (runTargetLimit != 0) {
+        (*found)->RunTargetLimit = runTargetLimit;
+    }
+    return *found;
+}
+
+std::shared_ptr<PlayerData> Group::NotifyPlayerFinish(const GroupMemberFinishedPacket& packet) {
+    TotalRunTime += packet.Time;
+    RemovedTargets += packet.RemovedTargets;
+    std::shared_ptr<PlayerData> member = GetPlayer(packet.PlayerID);
+    if (!member) {
+        Engine::Debug::Log("Player with id " + std::to_string(packet.PlayerID) +
+                           " is not available");
+        return nullptr;
+    }
+    member->NotifyFinishResult(packet.Time, packet.RemovedTargets);
+    member->UpdateState(PlayerState::Ready);
+    return member;
+}
+
+std::shared_ptr<PlayerData> Group::GetPlayer(std::uint16_t id) const {
+    const auto found = std::find_if(players.begin(), players.end(),
+                                    [&](const auto& member) { return member->Identifier == id; });
+    return found == players.end() ? nullptr : *found;
+}

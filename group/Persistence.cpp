@@ -1,0 +1,46 @@
+#include "group/Persistence.h"
+
+#include "engine/PlayerPrefs.h"
+
+std::string Persistence::Username() {
+    return Read(username, USERNAME_KEY);
+}
+
+void Persistence::SetUsername(std::string_view value) {
+    Write(username, USERNAME_KEY, value);
+}
+
+std::string Persistence::GroupKey() {
+    return Read(groupKey, GROUP_KEY_KEY);
+}
+
+void Persistence::SetGroupKey(std::string_view value) {
+    Write(groupKey, GROUP_KEY_KEY, value);
+}
+
+void Persistence::UseStore(Engine::PlayerPrefs* newStore) {
+    store = newStore;
+    ClearCache();
+}
+
+void Persistence::ClearCache() {
+    username.reset();
+    groupKey.reset();
+}
+
+std::string Persistence::Read(std::optional<std::string>& cache, std::string_view key) {
+    if (!cache || cache->empty()) {
+        cache = Store().GetString(key);
+    }
+    return *cache;
+}
+
+void Persistence::Write(std::optional<std::string>& cache, std::string_view key,
+                        std::string_view value) {
+    cache = std::string(value);
+    Store().SetString(key, value);
+}
+
+Engine::PlayerPrefs& Persistence::Store() {
+    return store != nullptr ? *store : Engine::PlayerPrefs::Default();
+}
