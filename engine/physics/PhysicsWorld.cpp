@@ -12,11 +12,11 @@ namespace Engine {
 
 namespace {
 
-std::optional<RayIntersection> Intersect(const Ray& ray, const BoxCollider& box) {
+std::optional<RayIntersection> Intersect(const Ray& ray, const BoxShape& box) {
     return IntersectRayBox(ray, box.Center, box.HalfExtents, box.Rotation);
 }
 
-std::optional<RayIntersection> Intersect(const Ray& ray, const PlaneCollider& plane) {
+std::optional<RayIntersection> Intersect(const Ray& ray, const PlaneShape& plane) {
     std::optional<RayIntersection> hit = IntersectRayPlane(ray, plane.Point, plane.Normal());
     if (hit && plane.Size) {
         const Vector3 local = glm::inverse(plane.Rotation) * (hit->Point - plane.Point);
@@ -30,9 +30,9 @@ std::optional<RayIntersection> Intersect(const Ray& ray, const PlaneCollider& pl
 
 } // namespace
 
-PlaneCollider PlaneCollider::FromNormal(const Vector3& point, const Vector3& normal,
-                                        std::optional<Vector2> size) {
-    PlaneCollider plane;
+PlaneShape PlaneShape::FromNormal(const Vector3& point, const Vector3& normal,
+                                  std::optional<Vector2> size) {
+    PlaneShape plane;
     plane.Point = point;
     plane.Size = size;
     const float length = glm::length(normal);
@@ -48,11 +48,11 @@ PlaneCollider PlaneCollider::FromNormal(const Vector3& point, const Vector3& nor
     return plane;
 }
 
-ColliderId PhysicsWorld::AddBox(const BoxCollider& box) {
+ColliderId PhysicsWorld::AddBox(const BoxShape& box) {
     return Add(box);
 }
 
-ColliderId PhysicsWorld::AddPlane(const PlaneCollider& plane) {
+ColliderId PhysicsWorld::AddPlane(const PlaneShape& plane) {
     return Add(plane);
 }
 
@@ -62,18 +62,18 @@ ColliderId PhysicsWorld::Add(Shape shape) {
     return id;
 }
 
-bool PhysicsWorld::SetBox(ColliderId id, const BoxCollider& box) {
+bool PhysicsWorld::SetBox(ColliderId id, const BoxShape& box) {
     const auto found = colliders.find(id.Value);
-    if (found == colliders.end() || !std::holds_alternative<BoxCollider>(found->second)) {
+    if (found == colliders.end() || !std::holds_alternative<BoxShape>(found->second)) {
         return false;
     }
     found->second = box;
     return true;
 }
 
-bool PhysicsWorld::SetPlane(ColliderId id, const PlaneCollider& plane) {
+bool PhysicsWorld::SetPlane(ColliderId id, const PlaneShape& plane) {
     const auto found = colliders.find(id.Value);
-    if (found == colliders.end() || !std::holds_alternative<PlaneCollider>(found->second)) {
+    if (found == colliders.end() || !std::holds_alternative<PlaneShape>(found->second)) {
         return false;
     }
     found->second = plane;
@@ -88,8 +88,8 @@ bool PhysicsWorld::Contains(ColliderId id) const {
     return colliders.contains(id.Value);
 }
 
-std::optional<RaycastHit> PhysicsWorld::Raycast(const Ray& ray, float maxDistance) const {
-    std::optional<RaycastHit> nearest;
+std::optional<ShapeHit> PhysicsWorld::Raycast(const Ray& ray, float maxDistance) const {
+    std::optional<ShapeHit> nearest;
     if (!(maxDistance >= 0.0f)) {
         return nearest;
     }
@@ -100,7 +100,7 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const Ray& ray, float maxDistanc
             continue;
         }
         if (!nearest || hit->Distance < nearest->Distance) {
-            nearest = RaycastHit{hit->Point, hit->Normal, hit->Distance, ColliderId{id}};
+            nearest = ShapeHit{hit->Point, hit->Normal, hit->Distance, ColliderId{id}};
         }
     }
     return nearest;

@@ -21,7 +21,9 @@ struct ColliderId {
     friend auto operator<=>(const ColliderId&, const ColliderId&) = default;
 };
 
-struct BoxCollider {
+// World-space shapes. The BoxCollider and PlaneCollider components keep one
+// each in step with their object's Transform.
+struct BoxShape {
     Vector3 Center{0.0f, 0.0f, 0.0f};      // world position, metres
     Vector3 HalfExtents{0.5f, 0.5f, 0.5f}; // metres along the box's own axes
     Quaternion Rotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -30,19 +32,19 @@ struct BoxCollider {
 // A two-sided plane whose normal is its own +y axis. With a Size it is a
 // rectangle centred on Point, Size.x along its own x axis and Size.y along
 // its own z axis; without one it is infinite.
-struct PlaneCollider {
+struct PlaneShape {
     Vector3 Point{0.0f, 0.0f, 0.0f};
     Quaternion Rotation{1.0f, 0.0f, 0.0f, 0.0f};
     std::optional<Vector2> Size; // metres, full width and length
 
     // The plane through `point` facing `normal` (need not be unit length; a
     // zero normal gives a level plane), turned the shortest way from +y.
-    static PlaneCollider FromNormal(const Vector3& point, const Vector3& normal,
-                                    std::optional<Vector2> size = std::nullopt);
+    static PlaneShape FromNormal(const Vector3& point, const Vector3& normal,
+                                 std::optional<Vector2> size = std::nullopt);
     Vector3 Normal() const { return Rotation * VECTOR3_UP; }
 };
 
-struct RaycastHit {
+struct ShapeHit {
     Vector3 Point{0.0f, 0.0f, 0.0f};
     Vector3 Normal{0.0f, 1.0f, 0.0f}; // facing the ray's origin
     float Distance{0.0f};             // metres from the ray's origin
@@ -52,22 +54,22 @@ struct RaycastHit {
 // The colliders that physics raycasts see. Main loop only.
 class PhysicsWorld {
 public:
-    ColliderId AddBox(const BoxCollider& box);
-    ColliderId AddPlane(const PlaneCollider& plane);
+    ColliderId AddBox(const BoxShape& box);
+    ColliderId AddPlane(const PlaneShape& plane);
     // Moves or reshapes a collider; false when the id names no collider of that kind.
-    bool SetBox(ColliderId id, const BoxCollider& box);
-    bool SetPlane(ColliderId id, const PlaneCollider& plane);
+    bool SetBox(ColliderId id, const BoxShape& box);
+    bool SetPlane(ColliderId id, const PlaneShape& plane);
     bool Remove(ColliderId id);
     bool Contains(ColliderId id) const;
     std::size_t ColliderCount() const { return colliders.size(); }
 
     // The nearest hit within maxDistance metres (hits at exactly maxDistance
     // count); of hits at the same distance the earlier-added collider wins.
-    std::optional<RaycastHit>
+    std::optional<ShapeHit>
     Raycast(const Ray& ray, float maxDistance = std::numeric_limits<float>::infinity()) const;
 
 private:
-    using Shape = std::variant<BoxCollider, PlaneCollider>;
+    using Shape = std::variant<BoxShape, PlaneShape>;
 
     ColliderId Add(Shape shape);
 

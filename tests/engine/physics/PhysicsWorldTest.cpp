@@ -75,8 +75,8 @@ TEST(IntersectionTest, RayAgainstPlane) {
 
 TEST(PhysicsWorldTest, NearestColliderWins) {
     PhysicsWorld world;
-    const ColliderId floor = world.AddPlane(PlaneCollider::FromNormal({0, 0, 0}, VECTOR3_UP));
-    const ColliderId box = world.AddBox(BoxCollider{{0, 1, 0}, {0.5f, 0.5f, 0.5f}, IDENTITY});
+    const ColliderId floor = world.AddPlane(PlaneShape::FromNormal({0, 0, 0}, VECTOR3_UP));
+    const ColliderId box = world.AddBox(BoxShape{{0, 1, 0}, {0.5f, 0.5f, 0.5f}, IDENTITY});
     const Ray down({0, 10, 0}, {0, -1, 0});
 
     auto hit = world.Raycast(down);
@@ -93,9 +93,9 @@ TEST(PhysicsWorldTest, NearestColliderWins) {
     EXPECT_TRUE(world.Raycast(down, 8.5f).has_value());  // exactly at it
     EXPECT_FALSE(world.Raycast(down, -1.0f).has_value());
 
-    EXPECT_TRUE(world.SetBox(box, BoxCollider{{5, 1, 0}, {0.5f, 0.5f, 0.5f}, IDENTITY}));
+    EXPECT_TRUE(world.SetBox(box, BoxShape{{5, 1, 0}, {0.5f, 0.5f, 0.5f}, IDENTITY}));
     EXPECT_EQ(world.Raycast(down)->Collider, floor);
-    EXPECT_FALSE(world.SetPlane(box, PlaneCollider{})); // a box stays a box
+    EXPECT_FALSE(world.SetPlane(box, PlaneShape{})); // a box stays a box
     EXPECT_TRUE(world.Remove(floor));
     EXPECT_FALSE(world.Remove(floor));
     EXPECT_FALSE(world.Raycast(down).has_value());
@@ -105,7 +105,7 @@ TEST(PhysicsWorldTest, NearestColliderWins) {
 
 TEST(PhysicsWorldTest, FinitePlaneIsARectangleOnItsOwnAxes) {
     PhysicsWorld world;
-    PlaneCollider floor;
+    PlaneShape floor;
     floor.Point = {10, 0, 0};
     floor.Rotation = glm::angleAxis(glm::radians(90.0f), VECTOR3_UP); // own x runs along world -z
     floor.Size = Vector2{4.0f, 1.0f};
@@ -119,9 +119,9 @@ TEST(PhysicsWorldTest, FinitePlaneIsARectangleOnItsOwnAxes) {
     EXPECT_FALSE(castAt(10.6f, 0.0f));
     EXPECT_FALSE(castAt(10.0f, 2.1f));
 
-    const PlaneCollider wall = PlaneCollider::FromNormal({0, 0, 5}, {0, 0, -2});
+    const PlaneShape wall = PlaneShape::FromNormal({0, 0, 5}, {0, 0, -2});
     ExpectNear(wall.Normal(), {0, 0, -1});
-    ExpectNear(PlaneCollider::FromNormal({}, {0, -1, 0}).Normal(), {0, -1, 0});
+    ExpectNear(PlaneShape::FromNormal({}, {0, -1, 0}).Normal(), {0, -1, 0});
 }
 
 } // namespace
