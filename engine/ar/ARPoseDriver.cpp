@@ -1,0 +1,46 @@
+#include "engine/ar/ARPoseDriver.h"
+
+#include "engine/Transform.h"
+#include "engine/ar/ARSession.h"
+#include "engine/ar/SimulatedARFramework.h"
+#include "engine/physics/Camera.h"
+
+namespace Engine {
+
+void ARPoseDriver::OnEnable() {
+    session = ARSession::FindFor(*this);
+    if (session) {
+        session->AddPoseDriver(*this);
+        ApplyPose();
+    }
+}
+
+void ARPoseDriver::Update() {
+    if (!session) {
+        OnEnable(); // the session may have come later
+        return;
+    }
+    session->AdvanceFrame(); // moves this driver when it advances
+}
+
+void ARPoseDriver::OnDisable() {
+    if (session) {
+        session->RemovePoseDriver(*this);
+    }
+    session.Reset();
+}
+
+void ARPoseDriver::ApplyPose() {
+    if (!session) {
+        return;
+    }
+    const Pose pose = session->framework().Camera().CameraPose();
+    transform().SetPositionAndRotation(pose.Position, pose.Rotation);
+    if (SimulatedARFramework* simulated = session->simulated()) {
+        if (const Camera* camera = GetComponent<Camera>()) {
+            simulated->DefaultCameraModel().VerticalFieldOfView = camera->verticalFieldOfView;
+        }
+    }
+}
+
+} // namespace Engine

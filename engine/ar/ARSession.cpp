@@ -1,0 +1,113 @@
+#include "engine/ar/ARSession.h"
+
+#include "engine/Scene.h"
+#include "engine/Screen.h"
+#include "engine/ar/ARPoseDriver.h"
+#include "engine/ar/ARPoseInput.h"
+#include "engine/ar/SimulatedARFramework.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace Engine {
+
+ARSession::ARSession()
+    : ARSession(nullptr) {}
+
+ARSession::ARSession(std::unique_ptr<IARFramework> framework)
+    : arFramework(std::move(framework)) {
+    if (arFramework == nullptr) {
+        auto simulatedOne = std::make_unique<SimulatedARFramework>();
+        simulatedFramework = simulatedOne.get();
+        arFramework = std::move(simulatedOne);
+        if (const std::optional<Pose> scripted = ARPoseInput::Get()) {
+            simulatedFramework->SetCameraPose(*scripted);
+        }
+    } else {
+        simulatedFramework = dynamic_cast<SimulatedARFramework*>(arFramework.get());
+    }
+}
+
+void ARSession::Update() {
+    AdvanceFrame();
+}
+
+void ARSession::AdvanceFrame() {
+    if (!isActiveAndEnabled()) {
+        return;
+    }
+    const std::int64_t frame = scene().clock().frameCount();
+    if (frame == advancedFrame) {
+        return;
+    }
+    advancedFrame = frame;
+    if (simulatedFramework != nullptr) {
+        PerspectiveCamera& model = simulatedFramework->DefaultCameraModel();
+        model.ScreenWidth = static_cast<float>(Screen::width());
+        model.ScreenHeight = static_cast<float>(Screen::height());
+    }
+    arFramework->Update();
+    ApplyPoseToDrivers();
+}
+
+void ARSession::ApplyPoseToDrivers() {
+    std::erase_if(poseDrivers, [](const ObjectRef<ARPoseDriver>& driver) { return !driver; });
+    // A copy: moving an object may run no callbacks today, but a driver list
+    // that changes under the loop would be a trap.
+    const std::vector<ObjectRef<ARPoseDriver>> drivers = poseDrivers;
+    for (const ObjectRef<ARPoseDriver>& driver : drivers) {
+        if (ARPoseDriver* alive = driver.Get()) {
+            alive->ApplyPose();
+        }
+    }
+}
+
+void ARSession::AddPoseDriver(ARPoseDriver& driver) {
+    if (std::find(poseDrivers.begin(), poseDrivers.end(), &driver) == poseDrivers.end()) {
+        poseDrivers.emplace_back(driver);
+    }
+}
+
+void ARSession::RemovePoseDriver(ARPoseDriver& driver) {
+    std::erase_if(poseDrivers,
+                  [&](const ObjectRef<ARPoseDriver>& entry) { return entry == &driver; });
+}
+
+ARSession* ARSession::Current() {
+    const Scene* scene = Scene::Current();
+    if (scene == nullptr) {
+        return nullptr;
+    }
+    for (ARSession* session : scene->FindObjectsOfType<ARSession>()) {
+        if (session->isActiveAndEnabled() && !session->IsDestroyPending()) {
+            return session;
+        }
+    }
+    return nullptr;
+}
+
+ARSessionState ARSession::state() {
+    const ARSession* session = Current();
+    return session != nullptr ? session->sessionState() : ARSessionState::None;
+}
+
+std::shared_ptr<const ARAvailabilityCheck> ARSession::CheckAvailability() {
+    if (ARSession* session = Current()) {
+        return session->framework().Session().CheckAvailability();
+    }
+    auto check = std::make_shared<ARAvailabilityCheck>();
+    check->Complete(ARSessionState::None);
+    return check;
+}
+
+ARSession* ARSession::FindFor(const Component& component) {
+    if (ARSession* own = component.GetComponentInParent<ARSession>(true)) {
+        return own;
+    }
+    if (ARSession* active = component.scene().FindObjectOfType<ARSession>()) {
+        return active;
+    }
+    return component.scene().FindObjectOfType<ARSession>(true);
+}
+
+} // namespace Engine

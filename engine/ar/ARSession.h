@@ -1,0 +1,67 @@
+#pragma once
+
+#include "engine/Component.h"
+#include "engine/ObjectRef.h"
+#include "engine/ar/IARFramework.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Engine {
+
+class ARPoseDriver;
+class SimulatedARFramework;
+
+// The scene's AR session: owns the AR framework (the simulated one unless
+// another is given) and brings it up to the current frame once per frame.
+// The other AR components (ARPlaneManager, ARRaycastManager, ARPoseDriver)
+// find it among their ancestors, else in the scene. Put it before the
+// components that read the tracked pose (the rig does), so that its Update
+// runs first; every AR component advances it too before it reads anything.
+// A disabled session is paused. Main loop only.
+class ARSession final : public Component {
+public:
+    ARSession();
+    explicit ARSession(std::unique_ptr<IARFramework> framework); // nullptr: the simulated one
+
+    IARFramework& framework() const { return *arFramework; }
+    // The simulated framework, for scripting it; nullptr for a real one.
+    SimulatedARFramework* simulated() const { return simulatedFramework; }
+    ARSessionState sessionState() const { return arFramework->Session().State(); }
+
+    // Runs the framework's per-frame update the first time it is called in a
+    // frame (nothing more in the same frame, nothing while paused), then
+    // moves the tracked cameras (ARPoseDriver) to the new pose.
+    void AdvanceFrame();
+
+    // The first enabled session of the current scene, or nullptr.
+    static ARSession* Current();
+    // The state of the current session; None without one.
+    static ARSessionState state();
+    // Starts the asynchronous availability check of the current session; it
+    // completes on a later frame. Without a session the check comes back
+    // done, with the state None.
+    static std::shared_ptr<const ARAvailabilityCheck> CheckAvailability();
+    // The session that a component on the rig uses: the nearest one among
+    // its ancestors, else the first in its scene; nullptr when there is none.
+    static ARSession* FindFor(const Component& component);
+
+protected:
+    void Update() override;
+
+private:
+    friend class ARPoseDriver;
+    friend class ARPoseInput;
+
+    void AddPoseDriver(ARPoseDriver& driver);
+    void RemovePoseDriver(ARPoseDriver& driver);
+    void ApplyPoseToDrivers();
+
+    std::unique_ptr<IARFramework> arFramework;
+    SimulatedARFramework* simulatedFramework{nullptr}; // into arFramework
+    std::vector<ObjectRef<ARPoseDriver>> poseDrivers;
+    std::int64_t advancedFrame{-1};
+};
+
+} // namespace Engine
