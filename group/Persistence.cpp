@@ -3,19 +3,19 @@
 #include "engine/PlayerPrefs.h"
 
 std::string Persistence::Username() {
-    return Read(username, USERNAME_KEY);
+    return Read(username, USERNAME_SETTING);
 }
 
 void Persistence::SetUsername(std::string_view value) {
-    Write(username, USERNAME_KEY, value);
+    Write(username, USERNAME_SETTING, value);
 }
 
 std::string Persistence::GroupKey() {
-    return Read(groupKey, GROUP_KEY_KEY);
+    return Read(groupKey, GROUP_KEY_SETTING);
 }
 
 void Persistence::SetGroupKey(std::string_view value) {
-    Write(groupKey, GROUP_KEY_KEY, value);
+    Write(groupKey, GROUP_KEY_SETTING, value);
 }
 
 void Persistence::UseStore(Engine::PlayerPrefs* newStore) {

@@ -14,8 +14,8 @@ class PlayerPrefs;
 // the cached value is none or empty. Main loop only.
 class Persistence {
 public:
-    static constexpr std::string_view USERNAME_KEY = "username";
-    static constexpr std::string_view GROUP_KEY_KEY = "groupKey";
+    static constexpr std::string_view USERNAME_SETTING = "username";
+    static constexpr std::string_view GROUP_KEY_SETTING = "groupKey";
 
     Persistence() = delete;
 
