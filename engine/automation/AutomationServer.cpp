@@ -7,6 +7,7 @@
 //   find    path                         -> active, components
 //   click   path                         a Button, active and interactable
 //   type    path, text                   an InputField, as typing would -> value
+//                                        (a password field's value is masked)
 //   select  path, index                  a Dropdown option -> value
 //   get     path, property               -> value; properties: text,
 //           interactable, active, enabled, value, options, index
@@ -149,6 +150,12 @@ void RequireKnownProperty(const std::string& property) {
     }
 }
 
+// A password field reads as its mask: automation replies and logs must not
+// carry the secret.
+std::string ReadableText(const UI::InputField& field) {
+    return field.ContentType == UI::InputContentType::Password ? field.DisplayText() : field.text();
+}
+
 Json ReadProperty(GameObject& object, const std::string& property, const std::string& path) {
     RequireKnownProperty(property);
     const auto* input = object.GetComponent<UI::InputField>();
@@ -164,7 +171,7 @@ Json ReadProperty(GameObject& object, const std::string& property, const std::st
     }
     if (property == "text") {
         if (input != nullptr) {
-            return input->text();
+            return ReadableText(*input);
         }
         if (label != nullptr) {
             return label->text();
@@ -200,7 +207,7 @@ Json ReadProperty(GameObject& object, const std::string& property, const std::st
             return dropdown->value();
         }
         if (input != nullptr) {
-            return input->text();
+            return ReadableText(*input);
         }
         if (label != nullptr) {
             return label->text();
@@ -496,7 +503,7 @@ AutomationServer::Reply AutomationServer::Type(const Json& request, Scene& scene
     RequireOperable(field, path, "InputField");
     field.SetTextAsTyped(text);
     Reply reply = Ok();
-    reply["value"] = field.text(); // after the character limit
+    reply["value"] = ReadableText(field); // after the character limit
     return reply;
 }
 

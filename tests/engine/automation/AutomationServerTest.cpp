@@ -78,6 +78,8 @@ void BuildForm(Scene& scene) {
     hidden.AddComponent<UI::Button>();
     hidden.SetActive(false);
     formObject.CreateChild("LockedButton").AddComponent<UI::Button>().SetInteractable(false);
+    formObject.CreateChild("Password").AddComponent<UI::InputField>().ContentType =
+        UI::InputContentType::Password;
     auto& dropdown = formObject.CreateChild("Events").AddComponent<UI::Dropdown>();
     dropdown.SetOptions({"Active - Summer run", "Replay - Spring run"});
     formObject.CreateChild("Progress").AddComponent<UI::Slider>().SetValueWithoutNotify(0.25f);
@@ -145,6 +147,11 @@ TEST(AutomationServerTest, DrivesTheFormThroughAStreamPair) {
              R"~({"ok":true,"value":"Ann","id":2})~"},
             {R"~({"cmd":"get","path":"Canvas/Form/Status","property":"text"})~",
              R"~({"ok":true,"value":"Typed: Ann"})~"},
+            // A password never comes back in the clear.
+            {R"~({"cmd":"type","path":"Canvas/Form/Password","text":"secret"})~",
+             R"~({"ok":true,"value":"******"})~"},
+            {R"~({"cmd":"get","path":"Canvas/Form/Password","property":"text"})~",
+             R"~({"ok":true,"value":"******"})~"},
             {R"~({"cmd":"click","path":"Canvas/Form/ConnectButton","id":"c"})~",
              R"~({"ok":true,"id":"c"})~"},
             {R"~({"cmd":"get","path":"Canvas/Form/Status","property":"text"})~",
