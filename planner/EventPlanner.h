@@ -1,0 +1,119 @@
+#pragma once
+
+#include "engine/Component.h"
+#include "engine/ObjectRef.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class ClientConnection;
+
+namespace Engine {
+class PlayerPrefs;
+}
+
+namespace NorvanePacketLibrary::Packets {
+class ServerFailMessagePacket;
+class ServerSuccessMessagePacket;
+namespace Objects {
+class Event;
+}
+} // namespace NorvanePacketLibrary::Packets
+
+// The organiser's form: builds an event from its input fields, signs it with
+// the event password and sends it to the game server over the ClientConnection
+// on its own object. It stands apart from the game flow.
+//
+// Start connects (asynchronously), registers the success and fail listeners
+// for the planner's lifetime and fills the seven remembered fields from the
+// stored settings, each under its scene object's name; OnDisable writes them
+// back. The password is only ever the signature's key: never stored, logged
+// or shown, and cleared from the form once a signed event has been handed to
+// the connection. Main loop only.
+class EventPlanner : public Engine::Component {
+public:
+    // Set in the scene. The object names of the remembered fields are their
+    // stored-settings keys and must be distinct.
+    Engine::ObjectRef<Engine::UI::InputField> eventNameField;
+    Engine::ObjectRef<Engine::UI::InputField> groupTargetCountField;
+    Engine::ObjectRef<Engine::UI::InputField> groupTimeLimitField;
+    Engine::ObjectRef<Engine::UI::InputField> runTargetLimitField;
+    Engine::ObjectRef<Engine::UI::InputField> runTimeLimitField;
+    Engine::ObjectRef<Engine::UI::InputField> widthField;
+    Engine::ObjectRef<Engine::UI::InputField> lengthField;
+    Engine::ObjectRef<Engine::UI::InputField> minYField;
+    Engine::ObjectRef<Engine::UI::InputField> maxYField;
+    Engine::ObjectRef<Engine::UI::InputField> startDateField;
+    Engine::ObjectRef<Engine::UI::InputField> startTimeField;
+    Engine::ObjectRef<Engine::UI::InputField> durationField;
+    Engine::ObjectRef<Engine::UI::InputField> passwordField;
+    // The last outcome in words, for an organiser who does not read the log.
+    Engine::ObjectRef<Engine::UI::Text> statusText;
+
+    static constexpr std::string_view DEFAULT_EVENT_NAME = "EventName";
+    static constexpr std::string_view DEFAULT_GROUP_TARGET_COUNT = "40";
+    static constexpr std::string_view DEFAULT_GROUP_TIME_LIMIT = "300";
+    static constexpr std::string_view DEFAULT_RUN_TARGET_LIMIT = "4";
+    static constexpr std::string_view DEFAULT_START_DATE = "29/7/2020";
+    static constexpr std::string_view DEFAULT_START_TIME = "14:30";
+    static constexpr std::string_view DEFAULT_DURATION = "1:30";
+
+    // Where the remembered fields are kept (nullptr: PlayerPrefs::Default()).
+    // Set before Start; the store must outlive the planner.
+    void UseSettings(Engine::PlayerPrefs* store) { settings = store; }
+
+    // The found connection; nullptr before Start or when the object has none.
+    ClientConnection* Connection() const { return connection.Get(); }
+
+    // Puts the stored text under the field's object name into the field, or
+    // `fallback` when nothing (or an empty text) is stored.
+    void SetInputFieldText(Engine::UI::InputField& inputField, std::string_view fallback);
+    // Stores the field's text under the field's object name.
+    void StoreFieldText(const Engine::UI::InputField& inputField);
+
+    // Bound to the submit button: checks the connection, builds and signs the
+    // event and sends it. Any failure stops the submission before anything is
+    // sent, with a log line and the status line saying why.
+    void Button_SubmitEvent();
+
+    // The event that the form describes now, with EventId 0; nullptr (after an
+    // error line naming the field and its text) when a field does not parse.
+    // The password is not read.
+    std::shared_ptr<NorvanePacketLibrary::Packets::Objects::Event> CreateEventFromForm();
+
+    // A decimal number in the culture-independent format, with "," taken as
+    // the decimal point and a leading point allowed (",75" is 0.75); an empty
+    // text is 0. None when the text is not a number.
+    static std::optional<float> ParseToFloat(std::string_view value);
+
+    void OnServerSuccess(const NorvanePacketLibrary::Packets::ServerSuccessMessagePacket& packet);
+    void OnServerFailed(const NorvanePacketLibrary::Packets::ServerFailMessagePacket& packet);
+
+protected:
+    void Start() override;
+    void OnDisable() override;
+
+private:
+    struct FieldFailure {
+        const Engine::UI::InputField* field{nullptr};
+        std::string expected; // "a date (day/month/year)", …
+    };
+
+    Engine::PlayerPrefs& Settings() const;
+    void SetStatus(std::string text);
+    // Logs the error line and shows the failure; the field's text is named in
+    // both (never used for the password).
+    void ReportParseFailure(const FieldFailure& failure);
+    // Signs and sends; the caller has checked the connection.
+    void SignAndSend(const std::shared_ptr<NorvanePacketLibrary::Packets::Objects::Event>& event);
+    // Overwrites and empties the password field.
+    void ClearPassword();
+
+    Engine::ObjectRef<ClientConnection> connection;
+    Engine::PlayerPrefs* settings{nullptr};
+    bool hasRestoredFields{false}; // OnDisable stores only what Start filled
+};
