@@ -2,6 +2,18 @@
 
 #include "engine/GameObject.h"
 
+namespace {
+
+// The active state, or none once its screen is gone (someone may still hold
+// the state object itself).
+std::shared_ptr<GameScreen::GameScreenState>
+LiveState(const std::weak_ptr<GameScreen::GameScreenState>& state) {
+    std::shared_ptr<GameScreen::GameScreenState> live = state.lock();
+    return live != nullptr && live->screen() != nullptr ? live : nullptr;
+}
+
+} // namespace
+
 void ScreenStateMachine::Awake() {
     states.clear();
     activeScreenState.reset();
@@ -45,16 +57,16 @@ void ScreenStateMachine::DeactivateScreen(const std::shared_ptr<GameScreenState>
 }
 
 bool ScreenStateMachine::PointerClickIsBlockedByActiveScreen(Engine::Vector2 position) {
-    const std::shared_ptr<GameScreenState> active = activeScreenState.lock();
+    const std::shared_ptr<GameScreenState> active = LiveState(activeScreenState);
     return active != nullptr && active->IsBlockingInteraction(position);
 }
 
 bool ScreenStateMachine::AnyScreenIsShowing() {
-    return activeScreenState.lock() != nullptr;
+    return LiveState(activeScreenState) != nullptr;
 }
 
 std::shared_ptr<ScreenStateMachine::GameScreenState> ScreenStateMachine::ActiveScreenState() {
-    return activeScreenState.lock();
+    return LiveState(activeScreenState);
 }
 
 std::vector<std::shared_ptr<ScreenStateMachine::GameScreenState>>

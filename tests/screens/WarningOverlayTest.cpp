@@ -1,0 +1,86 @@
+#include "screens/WarningOverlay.h"
+
+#include "ScreensTestSupport.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioLog.h"
+#include "engine/ui/Text.h"
+#include "screens/ScreenBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ScreensTests {
+namespace {
+
+using Warning = WarningOverlay::Warning;
+
+class WarningOverlayTest : public ::testing::Test {
+protected:
+    WarningOverlayTest() {
+        overlay = &ScreenBuilder::BuildWarningOverlay(*fixture.canvas);
+        overlay->noConnectionWarning = "no connection";
+        overlay->invalidGroupKeyWarning = "invalid key";
+        overlay->duplicateGroupNameWarning = "duplicate name";
+        overlay->noSelectedEventWarning = "no event";
+        overlay->groupIsFullWarning = "group full";
+        overlay->somethingWentWrongWarning = "something went wrong";
+        overlay->warningAudio = Engine::AudioClip::Create("warning", 0.2F);
+        fixture.Start();
+        label = fixture.scene->Find("Canvas/WarningOverlay/WarningText")
+                    ->GetComponent<Engine::UI::Text>();
+    }
+
+    ScreenSceneFixture fixture;
+    WarningOverlay* overlay{nullptr};
+    Engine::UI::Text* label{nullptr};
+};
+
+TEST_F(WarningOverlayTest, HiddenWhenCreated) {
+    ASSERT_EQ(overlay->warningText.Get(), label);
+    EXPECT_EQ(&WarningOverlay::Instance(), overlay);
+    EXPECT_FALSE(label->enabled());
+}
+
+TEST_F(WarningOverlayTest, EachWarningShowsItsTextAndSounds) {
+    const std::vector<std::pair<Warning, std::string>> cases{
+        {Warning::NoConnection, "no connection"},
+        {Warning::InvalidGroupKey, "invalid key"},
+        {Warning::DuplicateGroupName, "duplicate name"},
+        {Warning::NoSelectedEvent, "no event"},
+        {Warning::GroupIsFull, "group full"},
+        {Warning::Other, "something went wrong"},
+    };
+    for (const auto& [warning, text] : cases) {
+        SCOPED_TRACE(text);
+        overlay->Hide();
+        Engine::AudioLog::Clear();
+        overlay->ShowWarning(warning);
+        EXPECT_TRUE(label->enabled());
+        EXPECT_EQ(label->text(), text);
+        const auto played = Engine::AudioLog::Entries();
+        ASSERT_EQ(played.size(), 1U);
+        EXPECT_EQ(played[0].ClipName, "warning");
+        EXPECT_EQ(played[0].Kind, Engine::AudioPlayKind::OneShot);
+        EXPECT_FLOAT_EQ(played[0].VolumeScale, 1.0F);
+    }
+    EXPECT_TRUE(fixture.capture->Entries().empty());
+}
+
+TEST_F(WarningOverlayTest, AnUnknownWarningIsLoggedAndShownAsSomethingWentWrong) {
+    overlay->ShowWarning(static_cast<Warning>(7));
+    EXPECT_TRUE(label->enabled());
+    EXPECT_EQ(label->text(), "something went wrong");
+    EXPECT_TRUE(fixture.capture->Contains(Engine::LogLevel::Warning, "Unknown warning type: 7"));
+}
+
+TEST_F(WarningOverlayTest, HideStopsDrawingButKeepsTheText) {
+    overlay->ShowWarning(Warning::GroupIsFull);
+    overlay->Hide();
+    EXPECT_FALSE(label->enabled());
+    EXPECT_EQ(label->text(), "group full");
+}
+
+} // namespace
+} // namespace ScreensTests
