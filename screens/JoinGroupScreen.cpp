@@ -9,6 +9,21 @@
 #include <string_view>
 #include <utility>
 
+namespace {
+
+// utf8proc maps the sharp s to the capital sharp s, which the simple Unicode
+// mapping does not: the letter has no single upper-case form and stays.
+constexpr char32_t SHARP_S = 0xDF;
+
+char32_t UpperCase(char32_t codePoint) {
+    if (codePoint == SHARP_S) {
+        return codePoint;
+    }
+    return static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(codePoint)));
+}
+
+} // namespace
+
 void JoinGroupScreen::Activate(std::function<void(const std::string&)> onConfirmButtonPressed,
                                std::function<void()> onHomeButtonPressed) {
     onJoinButtonCallback = std::move(onConfirmButtonPressed);
@@ -52,9 +67,7 @@ std::string JoinGroupScreen::ToUpper(const std::string& text) {
     while (!rest.empty()) {
         const Support::Utf8::DecodedCharacter decoded = Support::Utf8::DecodeFirst(rest);
         if (decoded.IsValid) {
-            Support::Utf8::AppendCodePoint(
-                result, static_cast<char32_t>(
-                            utf8proc_toupper(static_cast<utf8proc_int32_t>(decoded.CodePoint))));
+            Support::Utf8::AppendCodePoint(result, UpperCase(decoded.CodePoint));
         } else {
             result.append(rest.substr(0, decoded.Length));
         }

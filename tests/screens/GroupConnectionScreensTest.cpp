@@ -204,7 +204,7 @@ TEST_F(LobbyScreensTest, JoinStoresAndHandsOnTheKeyInCapitals) {
     EXPECT_EQ(field.text(), "LAST1");
     EXPECT_TRUE(field.isInteractable());
     const std::vector<std::pair<std::string, std::string>> keys{
-        {"#ab12", "#AB12"}, {"äbc-1", "ÄBC-1"}, {"", ""}};
+        {"#ab12", "#AB12"}, {"äbc-ß1", "ÄBC-ß1"}, {"", ""}};
     for (const auto& [typed, sent] : keys) {
         SCOPED_TRACE(typed);
         calls.clear();
