@@ -6,7 +6,6 @@
 #include "support/Utf8.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdio>
 #include <limits>
@@ -69,8 +68,11 @@ template <class T>
 T BinaryStreamReader::ReadLittleEndian() {
     using Unsigned = std::make_unsigned_t<T>;
     Require(sizeof(T), "a number");
-    std::array<std::uint8_t, sizeof(T)> bytes{};
-    stream.Read(bytes);
+    // Straight from the content: a copy through MemoryStream::Read costs more
+    // than the assembly below for these few bytes.
+    const auto start = static_cast<std::size_t>(stream.Position());
+    const std::uint8_t* bytes = stream.Data().data() + start;
+    stream.SetPosition(static_cast<std::int64_t>(start + sizeof(T)));
     Unsigned bits{0};
     for (std::size_t i = sizeof(T); i-- > 0;) {
         if constexpr (sizeof(T) > 1) {
@@ -227,9 +229,14 @@ std::string BinaryStreamReader::ReadString() {
                                std::to_string(length) + " bytes, " + std::to_string(remaining) +
                                " left");
     }
-    std::string bytes(static_cast<std::size_t>(length), '\0');
-    stream.Read({reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()});
-    return Support::Utf8::Sanitize(bytes);
+    // Sanitised straight from the content: one allocation for the result, none
+    // for a staging copy.
+    const auto begin = static_cast<std::size_t>(stream.Position());
+    const std::string_view bytes{reinterpret_cast<const char*>(stream.Data().data()) + begin,
+                                 static_cast<std::size_t>(length)};
+    std::string text = Support::Utf8::Sanitize(bytes);
+    stream.SetPosition(static_cast<std::int64_t>(begin) + length);
+    return text;
 }
 
 std::uint16_t BinaryStreamReader::ReadUInt16() {

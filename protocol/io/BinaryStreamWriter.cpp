@@ -125,13 +125,21 @@ void BinaryStreamWriter::Write(float value) {
 }
 
 void BinaryStreamWriter::Write(std::string_view value) {
-    const std::string bytes = Support::Utf8::Sanitize(value);
+    // Well-formed text (the usual case) goes out without a sanitised copy.
+    if (Support::Utf8::IsValid(value)) {
+        WriteString(value);
+        return;
+    }
+    WriteString(Support::Utf8::Sanitize(value));
+}
+
+void BinaryStreamWriter::WriteString(std::string_view bytes) {
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
         throw ArgumentError("value", "String too long to encode: " + std::to_string(bytes.size()) +
                                          " bytes");
     }
     Write7BitEncodedInt(static_cast<std::uint32_t>(bytes.size()));
-    stream.Write(AsBytes(bytes));
+    stream.Write({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
 void BinaryStreamWriter::Write(std::uint16_t value) {

@@ -51,6 +51,8 @@ public:
 private:
     template <class T>
     void WriteLittleEndian(T value);
+    // `bytes` is well-formed UTF-8: its length, then the bytes.
+    void WriteString(std::string_view bytes);
 
     MemoryStream& stream;
 };

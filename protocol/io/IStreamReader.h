@@ -3,6 +3,7 @@
 #include "protocol/io/IStreamSerializable.h"
 #include "support/DateTime.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -60,14 +61,19 @@ public:
         return value;
     }
 
-    // A count below 1 gives an empty list. Nothing is reserved up front: a
-    // count larger than the data runs into the end of the data element by
-    // element instead of allocating for the count.
+    // A count below 1 gives an empty list. At most LIST_RESERVE elements are
+    // reserved up front (the lists of a game hold up to ten): a count larger
+    // than the data runs into the end of the data element by element instead
+    // of allocating for the count.
     template <class T>
         requires std::is_base_of_v<IStreamSerializable, T> && std::is_default_constructible_v<T>
     std::vector<std::shared_ptr<T>> ReadList() {
+        constexpr std::int32_t LIST_RESERVE = 16;
         const std::int32_t count = ReadInt32();
         std::vector<std::shared_ptr<T>> list;
+        if (count > 0) {
+            list.reserve(static_cast<std::size_t>(std::min(count, LIST_RESERVE)));
+        }
         for (std::int32_t i = 0; i < count; ++i) {
             list.push_back(ReadSerializable<T>());
         }

@@ -5,6 +5,7 @@
 #include "protocol/io/MemoryStream.h"
 #include "support/DateTime.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -75,10 +76,20 @@ public:
         if (!list) {
             throw ArgumentError("serializables", "An absent list cannot be written");
         }
-        std::vector<const IStreamSerializable*> elements;
-        elements.reserve(list->size());
-        for (const auto& element : *list) {
-            elements.push_back(element.get());
+        // The element pointers of lists up to LIST_ON_STACK long stay on the
+        // stack, so writing a packet's usual lists allocates nothing.
+        constexpr std::size_t LIST_ON_STACK = 16;
+        std::array<const IStreamSerializable*, LIST_ON_STACK> onStack{};
+        std::vector<const IStreamSerializable*> onHeap;
+        std::span<const IStreamSerializable*> elements;
+        if (list->size() <= LIST_ON_STACK) {
+            elements = std::span{onStack}.first(list->size());
+        } else {
+            onHeap.resize(list->size());
+            elements = onHeap;
+        }
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            elements[i] = (*list)[i].get();
         }
         Write(std::span<const IStreamSerializable* const>{elements});
     }

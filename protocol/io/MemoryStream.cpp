@@ -51,6 +51,13 @@ void MemoryStream::Write(std::span<const std::uint8_t> data) {
             position = static_cast<std::int64_t>(end);
             return;
         }
+        if (start == bytes.size()) {
+            // Appending, the writers' usual case: one copy, no zero fill first;
+            // the capacity grows as it would with resize.
+            bytes.insert(bytes.end(), data.begin(), data.end());
+            position = static_cast<std::int64_t>(end);
+            return;
+        }
         bytes.resize(end);
     }
     std::memmove(bytes.data() + start, data.data(), data.size());
