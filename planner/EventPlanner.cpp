@@ -157,6 +157,11 @@ void EventPlanner::Start() {
             [this](const std::shared_ptr<ServerFailMessagePacket>& packet) {
                 OnServerFailed(*packet);
             });
+        connectionStartedToken =
+            connection->OnConnectionStarted.Add([this] { SetStatus("Connected to the server."); });
+        connectionEndedToken = connection->OnConnectionEnded.Add(
+            [this] { SetStatus("Not connected to the server; retrying."); });
+        SetStatus("Connecting to the server…");
     } else {
         Debug::LogError("EventPlanner needs a ClientConnection on its object; events cannot be "
                         "sent",
@@ -184,6 +189,15 @@ void EventPlanner::OnDisable() {
         if (const Engine::UI::InputField* field = (this->*remembered.field).Get()) {
             StoreFieldText(*field);
         }
+    }
+}
+
+void EventPlanner::OnDestroy() {
+    // The connection may outlive this component when only the planner goes.
+    if (ClientConnection* current = connection.Get()) {
+        current->StopReceivingServerPackets(this);
+        current->OnConnectionStarted.Remove(connectionStartedToken);
+        current->OnConnectionEnded.Remove(connectionEndedToken);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,11 +30,10 @@ class Event;
 // on its own object. It stands apart from the game flow.
 //
 // Start connects (asynchronously), registers the success and fail listeners
-// for the planner's lifetime and fills the seven remembered fields from the
-// stored settings, each under its scene object's name; OnDisable writes them
-// back. The password is only ever the signature's key: never stored, logged
-// or shown, and cleared from the form once a signed event has been handed to
-// the connection. Main loop only.
+// for the planner's lifetime (the status line also follows the connection) and fills the seven
+// remembered fields from the stored settings, each under its scene object's name; OnDisable writes
+// them back. The password is only ever the signature's key: never stored, logged or shown, and
+// cleared from the form once a signed event has been handed to the connection. Main loop only.
 class EventPlanner : public Engine::Component {
 public:
     // Set in the scene. The object names of the remembered fields are their
@@ -96,6 +96,7 @@ public:
 protected:
     void Start() override;
     void OnDisable() override;
+    void OnDestroy() override;
 
 private:
     struct FieldFailure {
@@ -114,6 +115,8 @@ private:
     void ClearPassword();
 
     Engine::ObjectRef<ClientConnection> connection;
+    std::uint64_t connectionStartedToken{0};
+    std::uint64_t connectionEndedToken{0};
     Engine::PlayerPrefs* settings{nullptr};
     bool hasRestoredFields{false}; // OnDisable stores only what Start filled
 };

@@ -1,5 +1,6 @@
 #include "scenes/SceneRegistry.h"
 
+#include "scenes/GameScene.h"
 #include "scenes/PlannerScene.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 namespace {
 
 constexpr SceneRegistry::Entry SCENES[] = {
+    {"game", &GameScene::Build},
     {"planner", &PlannerScene::Build},
 };
 

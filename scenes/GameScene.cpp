@@ -1,0 +1,122 @@
+#include "scenes/GameScene.h"
+
+#include "common/Audio.h"
+#include "connection/ClientConnection.h"
+#include "engine/GameObject.h"
+#include "engine/Scene.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "flow/GameInitializer.h"
+#include "flow/GameStateMachine.h"
+#include "flow/GroupConnectionState.h"
+#include "flow/SettingsState.h"
+#include "flow/WaitForScanningState.h"
+#include "group/RunData.h"
+#include "scenes/GameAutomationHooks.h"
+#include "screens/CreateGroupScreen.h"
+#include "screens/GameInfoScreen.h"
+#include "screens/HomeScreen.h"
+#include "screens/JoinGroupScreen.h"
+#include "screens/ScreenBuilder.h"
+#include "screens/ScreenStateMachine.h"
+#include "screens/SettingsScreen.h"
+#include "screens/WarningOverlay.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using Engine::AudioClip;
+using Engine::AudioTone;
+using Engine::GameObject;
+
+// Generated tones stand in for the music and sound effects: long, quiet
+// notes for the music, short ones for the alerts.
+constexpr float MUSIC_SECONDS = 30.0F;
+constexpr float MUSIC_AMPLITUDE = 0.15F;
+
+std::shared_ptr<const AudioClip> Music(std::string name, float frequencyHz) {
+    return AudioClip::Create(std::move(name), MUSIC_SECONDS,
+                             AudioTone{frequencyHz, MUSIC_AMPLITUDE});
+}
+
+std::shared_ptr<const AudioClip> Alert(std::string name, float frequencyHz, float seconds) {
+    return AudioClip::Create(std::move(name), seconds, AudioTone{frequencyHz, 0.4F});
+}
+
+void BuildStateMachine(Engine::Scene& scene) {
+    GameObject& object = scene.CreateGameObject(std::string(GameScene::STATE_MACHINE));
+    object.AddComponent<GameStateMachine>();
+    object.AddComponent<SettingsState>();
+    object.AddComponent<GroupConnectionState>();
+    object.AddComponent<WaitForScanningState>();
+    object.AddComponent<GameInitializer>().SetFirstState<SettingsState>();
+    // The desktop game plays against a server on this machine unless
+    // --server says otherwise.
+    object.AddComponent<ClientConnection>().useLocalServer = true;
+    object.AddComponent<GameAutomationHooks>();
+}
+
+void BuildAudio(Engine::Scene& scene) {
+    GameObject& object = scene.CreateGameObject("Audio");
+    auto& source = object.AddComponent<Engine::AudioSource>();
+    source.isLooping = true;
+    source.volume = 0.8F;
+    auto& audio = object.AddComponent<Common::Audio>();
+    audio.menuMusic = Music("MenuMusic", 261.63F);
+    audio.scanningMusic = Music("ScanningMusic", 329.63F);
+    audio.gameplayMusic = Music("GameplayMusic", 392.0F);
+    audio.finishMusic = Music("FinishMusic", 523.25F);
+}
+
+void BuildScreens(GameObject& canvas) {
+    SettingsScreen& settings = ScreenBuilder::BuildSettingsScreen(canvas);
+    settings.connectingText = GameScene::CONNECTING_TEXT;
+    settings.connectingFailedText = GameScene::CONNECTING_FAILED_TEXT;
+    settings.versionOutOfDateText = GameScene::VERSION_OUT_OF_DATE_TEXT;
+    settings.errorAudio = Alert("ErrorSound", 196.0F, 0.35F);
+
+    ScreenBuilder::BuildConnectionScreen(canvas);
+
+    HomeScreen& home = ScreenBuilder::BuildHomeScreen(canvas);
+    home.challengeHoursColorCode = GameScene::CHALLENGE_HOURS_COLOR_CODE;
+    home.eventNameColorCode = GameScene::EVENT_NAME_COLOR_CODE;
+
+    ScreenBuilder::BuildCreateGroupScreen(canvas);
+    ScreenBuilder::BuildJoinGroupScreen(canvas);
+
+    GameInfoScreen& info = ScreenBuilder::BuildGameInfoScreen(canvas);
+    if (GameObject* infoText = info.gameObject().FindChild("InfoText")) {
+        infoText->GetComponent<Engine::UI::Text>()->SetText(std::string(GameScene::GAME_INFO_TEXT));
+    }
+
+    // Drawn over the screens.
+    WarningOverlay& overlay = ScreenBuilder::BuildWarningOverlay(canvas);
+    overlay.noConnectionWarning = GameScene::NO_CONNECTION_WARNING;
+    overlay.invalidGroupKeyWarning = GameScene::INVALID_GROUP_KEY_WARNING;
+    overlay.duplicateGroupNameWarning = GameScene::DUPLICATE_GROUP_NAME_WARNING;
+    overlay.noSelectedEventWarning = GameScene::NO_SELECTED_EVENT_WARNING;
+    overlay.groupIsFullWarning = GameScene::GROUP_IS_FULL_WARNING;
+    overlay.somethingWentWrongWarning = GameScene::SOMETHING_WENT_WRONG_WARNING;
+    overlay.warningAudio = Alert("WarningSound", 293.66F, 0.25F);
+}
+
+} // namespace
+
+void GameScene::Build(Engine::Scene& scene) {
+    BuildStateMachine(scene);
+    scene.CreateGameObject(std::string(GROUP_CONNECTION));
+    BuildAudio(scene);
+    scene.CreateGameObject("RunData").AddComponent<RunData>();
+
+    GameObject& canvas = scene.CreateGameObject(std::string(CANVAS));
+    canvas.AddComponent<Engine::UI::Canvas>();
+    canvas.AddComponent<Engine::UI::RectTransform>().Stretch();
+    BuildScreens(canvas);
+    // Last: it registers and hides the screens below it when it awakes.
+    canvas.AddComponent<ScreenStateMachine>();
+}
