@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the benchmarks of the `default` preset (RelWithDebInfo) and runs them
+# all, printing one table: benchmark, CPU time per round, bytes/s, packets/s,
+# the ratio to memcpy of the same bytes in the same run, allocations per packet.
+# Arguments go to every benchmark binary, e.g.
+#   scripts/bench.sh --benchmark_filter=Decode --benchmark_repetitions=5
+# BUILD_DIR picks another build directory of the same preset.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir="${BUILD_DIR:-build/default}"
+"$PWD/scripts/install-deps.sh"
+cmake --preset default -B "$build_dir" -DNORVANE_WERROR=ON -DNORVANE_BUILD_BENCH=ON >/dev/null
+benchmarks=(codec_bench)
+cmake --build "$build_dir" --target "${benchmarks[@]}" >/dev/null
+for benchmark in "${benchmarks[@]}"; do
+    "$build_dir/bench/$benchmark" "$@"
+done
