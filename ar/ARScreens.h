@@ -1,0 +1,37 @@
+#pragma once
+
+#include <functional>
+
+// How the AR parts reach the scanning and run screens without depending on
+// the screens folder: the scene builder links each operation to the screen's
+// single instance (SelectAreaScreen, CheckCornerScreen, GameplayScreen), and
+// the AR parts call the operations here. An operation without a link does
+// nothing, so the AR parts run without any screens (tests, the development
+// harness). Process-wide; main loop only.
+class ARScreens {
+public:
+    struct Links {
+        // SelectAreaScreen.ShowSurfaceHint: ask the player to point at the floor.
+        std::function<void()> ShowSurfaceHint;
+        // CheckCornerScreen.Activate: its cancel button calls onCancelButtonPressed.
+        std::function<void(std::function<void()> onCancelButtonPressed)> ActivateCheckCornerScreen;
+        // CheckCornerScreen.ShowProgress: corners reached so far, 0 … 4.
+        std::function<void(int scannedCorners)> ShowCornerProgress;
+        // GameplayScreen.ShowRemovalProgress: fraction 0 … 1 of the removal time.
+        std::function<void(float progress)> ShowRemovalProgress;
+        // GameplayScreen.HideRemovalProgress.
+        std::function<void()> HideRemovalProgress;
+        // GameplayScreen.ShowTargetRemoved: flags still to remove in this run.
+        std::function<void(int remainingTargets)> ShowTargetRemoved;
+    };
+
+    // Replaces every link at once; Links{} removes them all.
+    static void SetLinks(Links links);
+
+    static void ShowSurfaceHint();
+    static void ActivateCheckCornerScreen(std::function<void()> onCancelButtonPressed);
+    static void ShowCornerProgress(int scannedCorners);
+    static void ShowRemovalProgress(float progress);
+    static void HideRemovalProgress();
+    static void ShowTargetRemoved(int remainingTargets);
+};

@@ -1,0 +1,16 @@
+#include "ar/MobileAreaRaycaster.h"
+
+#include "engine/Debug.h"
+
+bool MobileAreaRaycaster::Raycast(Engine::Vector2 screenPosition, Engine::Vector3& groundPosition) {
+    Engine::ARRaycastManager* raycaster = arRaycaster.Get();
+    if (raycaster != nullptr &&
+        raycaster->Raycast(screenPosition, hits, Engine::TrackableType::PlaneWithinPolygon)) {
+        groundPosition = hits.front().HitPose.Position; // nearest first
+        Engine::Debug::Log("Raycast hit ground");
+        return true;
+    }
+    Engine::Debug::Log("Raycast does not hit ground");
+    groundPosition = Engine::Vector3{0.0f, 0.0f, 0.0f};
+    return false;
+}
