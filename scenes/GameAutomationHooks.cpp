@@ -19,8 +19,8 @@ void GameAutomationHooks::Awake() {
         return screen->TypeName();
     });
     Engine::Automation::SetStateProvider(
-        [machine = Engine::ObjectRef<GameStateMachine>(GetComponent<GameStateMachine>())]()
-            -> std::optional<std::string> {
+        [machine = Engine::ObjectRef<GameStateMachine>(
+             GetComponent<GameStateMachine>())]() -> std::optional<std::string> {
             const GameStateMachine* live = machine.Get();
             if (live == nullptr || live->CurrentState() == nullptr) {
                 return std::nullopt;

@@ -55,7 +55,8 @@ public:
 
     static constexpr std::string_view NO_CONNECTION_WARNING =
         "No connection to the server. Please try again in a moment.";
-    static constexpr std::string_view INVALID_GROUP_KEY_WARNING = "There is no group with this key.";
+    static constexpr std::string_view INVALID_GROUP_KEY_WARNING =
+        "There is no group with this key.";
     static constexpr std::string_view DUPLICATE_GROUP_NAME_WARNING =
         "This group name is taken. Please choose another.";
     static constexpr std::string_view NO_SELECTED_EVENT_WARNING = "Please choose an event first.";
