@@ -1,0 +1,110 @@
+#include "screens/ChallengeFinishedScreen.h"
+
+#include "common/StringHelper.h"
+#include "engine/Debug.h"
+#include "engine/ui/RectTransform.h"
+#include "screens/InvokeCallback.h"
+
+#include <cmath>
+#include <utility>
+
+using UI::Widgets::GroupResultWidget;
+
+void ChallengeFinishedScreen::ActivateSuccessVersion(float completionTime,
+                                                     const Highscores& highscores,
+                                                     std::function<void()> onHomeButtonPressed) {
+    ShowVersion(true);
+    if (Engine::UI::Text* label = successText.Get()) {
+        // The time comes from the server; a bad one must not keep the
+        // results from showing.
+        label->SetText(std::isfinite(completionTime)
+                           ? Common::StringHelper::GetTimerText(completionTime, 0)
+                           : "--:--");
+    }
+    onHomeButtonCallback = std::move(onHomeButtonPressed);
+    ShowHighscores(highscores);
+    GameScreen::Activate();
+}
+
+void ChallengeFinishedScreen::ActivateFailedVersion(int remainingTargets,
+                                                    const Highscores& highscores,
+                                                    std::function<void()> onHomeButtonPressed) {
+    ShowVersion(false);
+    if (Engine::UI::Text* label = failText.Get()) {
+        label->SetText("There were <size=" + sizePercentage + ">" +
+                       std::to_string(remainingTargets) + "</size> flags left!");
+    }
+    onHomeButtonCallback = std::move(onHomeButtonPressed);
+    ShowHighscores(highscores);
+    GameScreen::Activate();
+}
+
+void ChallengeFinishedScreen::ShowHighscores(const Highscores& highscores) {
+    for (const Engine::ObjectRef<GroupResultWidget>& row : groupResultWidgets) {
+        if (GroupResultWidget* live = row.Get()) {
+            // Destruction waits for the end of the frame; hidden at once.
+            live->gameObject().SetActive(false);
+            scene().Destroy(live->gameObject());
+        }
+    }
+    groupResultWidgets.clear();
+
+    GroupResultWidget* templateRow = groupResultWidgetTemplate.Get();
+    if (templateRow == nullptr) {
+        Engine::Debug::LogWarning("No high-score row template is set", this);
+        return;
+    }
+    templateRow->gameObject().SetActive(true);
+    if (highscores != nullptr) {
+        int rank = 0;
+        for (const auto& entry : *highscores) {
+            if (entry == nullptr) {
+                continue;
+            }
+            ++rank;
+            GroupResultWidget* row = CopyTemplateRow(rank);
+            if (row == nullptr) {
+                break;
+            }
+            row->Show(rank, entry->GroupName.value_or(""), entry->TotalTimeSeconds);
+            groupResultWidgets.emplace_back(row);
+        }
+    }
+    templateRow->gameObject().SetActive(false);
+}
+
+void ChallengeFinishedScreen::Button_Home() {
+    InvokeCallback(onHomeButtonCallback);
+}
+
+void ChallengeFinishedScreen::ShowVersion(bool isSuccess) {
+    if (Engine::GameObject* success = successContainer.Get()) {
+        success->SetActive(isSuccess);
+    }
+    if (Engine::GameObject* fail = failContainer.Get()) {
+        fail->SetActive(!isSuccess);
+    }
+}
+
+GroupResultWidget* ChallengeFinishedScreen::CopyTemplateRow(int rank) {
+    if (!groupResultWidgetBuilder) {
+        Engine::Debug::LogWarning("No builder is set for the high-score rows", this);
+        return nullptr;
+    }
+    GroupResultWidget& templateRow = *groupResultWidgetTemplate.Get();
+    Engine::GameObject& copy =
+        scene().Instantiate(groupResultWidgetBuilder, templateRow.gameObject().parent());
+    copy.SetName(templateRow.gameObject().name() + std::to_string(rank));
+    // One row height below the previous one, the first where the template lies.
+    const auto* templateRect = templateRow.GetComponent<Engine::UI::RectTransform>();
+    if (auto* rect = copy.GetComponent<Engine::UI::RectTransform>(); rect && templateRect) {
+        rect->AnchoredPosition = templateRect->AnchoredPosition;
+        rect->AnchoredPosition.y -= static_cast<float>(rank - 1) * templateRect->SizeDelta.y;
+    }
+    GroupResultWidget* row = copy.GetComponent<GroupResultWidget>();
+    if (row == nullptr) {
+        Engine::Debug::LogWarning("The high-score row builder made no GroupResultWidget", this);
+        scene().Destroy(copy);
+    }
+    return row;
+}

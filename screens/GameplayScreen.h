@@ -1,0 +1,41 @@
+#pragma once
+
+#include "engine/ObjectRef.h"
+#include "engine/ui/Text.h"
+#include "screens/GameScreenSingleton.h"
+#include "screens/TargetProgressWidget.h"
+
+#include <cstdint>
+
+// Over the AR view during a run: the time left with the flags still to
+// remove, the removal progress of the flag at hand and a success mark. The
+// gameplay state calls Activate and, every frame, UpdateTimeLeftText; the
+// target run (ar/ChallengeMonitor) reaches it through Instance() for the
+// three progress operations. Main loop only.
+//
+// Widgets (made by RunScreensBuilder::BuildGameplayScreen):
+//   GameplayScreen                      this component; a see-through panel
+//   GameplayScreen/RemainingTimeText    Text: remainingTimeText
+//   GameplayScreen/ProgressWidget       TargetProgressWidget: progressWidget
+class GameplayScreen : public GameScreenSingleton<GameplayScreen> {
+public:
+    // Set in the scene.
+    Engine::ObjectRef<Engine::UI::Text> remainingTimeText;
+    Engine::ObjectRef<TargetProgressWidget> progressWidget;
+
+    // timeLimit in seconds; targetCount: the flags of the run.
+    void Activate(float timeLimit, int targetCount);
+    // "You have 12.3 seconds left to reach 3 flags", the time with one
+    // decimal in the device's number format.
+    void UpdateTimeLeftText(float timeLeft);
+    // progress: the fraction 0 … 1 of the removal time spent at the flag.
+    void ShowRemovalProgress(float progress);
+    void HideRemovalProgress();
+    // The count shows in the sentence from the next UpdateTimeLeftText on.
+    void ShowTargetRemoved(int remainingTargets);
+
+    std::int32_t RemainingTargetCount() const { return remainingTargetCount; }
+
+private:
+    std::int32_t remainingTargetCount{0}; // flags still to remove in this run
+};

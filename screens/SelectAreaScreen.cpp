@@ -1,0 +1,44 @@
+#include "screens/SelectAreaScreen.h"
+
+#include "screens/InvokeCallback.h"
+
+#include <utility>
+
+void SelectAreaScreen::Activate() {
+    SetSurfaceHintShown(false);
+    SetConfirmButtonShown(false);
+    GameScreen::Activate();
+}
+
+void SelectAreaScreen::ShowSurfaceHint() {
+    SetSurfaceHintShown(true);
+}
+
+void SelectAreaScreen::ShowConfirmButton(std::function<void()> onConfirmButtonPressed) {
+    onConfirmButtonCallback = std::move(onConfirmButtonPressed);
+    SetConfirmButtonShown(true);
+    SetSurfaceHintShown(false);
+}
+
+void SelectAreaScreen::Button_Confirm() {
+    InvokeCallback(onConfirmButtonCallback);
+}
+
+void SelectAreaScreen::Deactivate() {
+    SetSurfaceHintShown(false);
+    SetConfirmButtonShown(false);
+    onConfirmButtonCallback = nullptr;
+    GameScreen::Deactivate();
+}
+
+void SelectAreaScreen::SetConfirmButtonShown(bool isShown) {
+    if (Engine::UI::Button* button = confirmButton.Get()) {
+        button->gameObject().SetActive(isShown);
+    }
+}
+
+void SelectAreaScreen::SetSurfaceHintShown(bool isShown) {
+    if (Engine::GameObject* hint = surfaceHintContainer.Get()) {
+        hint->SetActive(isShown);
+    }
+}

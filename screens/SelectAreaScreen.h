@@ -1,0 +1,43 @@
+#pragma once
+
+#include "engine/GameObject.h"
+#include "engine/ObjectRef.h"
+#include "engine/ui/Button.h"
+#include "screens/GameScreenSingleton.h"
+
+#include <functional>
+
+// Over the AR view while the play area is placed on the floor: an
+// instruction, a hint to point at the floor when no ground is found for a
+// while, and a confirm button once the area lies on the ground. The AR
+// placement reaches it through Instance() (ShowSurfaceHint); the scanning
+// state through Activate, ShowConfirmButton and Deactivate. Main loop only.
+//
+// Widgets (made by RunScreensBuilder::BuildSelectAreaScreen):
+//   SelectAreaScreen                          this component; a see-through panel
+//   SelectAreaScreen/InstructionText          Text: the scene's instruction
+//   SelectAreaScreen/SurfaceHint              surfaceHintContainer
+//   SelectAreaScreen/SurfaceHint/HintText     Text: the scene's hint
+//   SelectAreaScreen/ConfirmButton            Button: confirmButton -> Button_Confirm
+class SelectAreaScreen : public GameScreenSingleton<SelectAreaScreen> {
+public:
+    // Set in the scene.
+    Engine::ObjectRef<Engine::GameObject> surfaceHintContainer;
+    Engine::ObjectRef<Engine::UI::Button> confirmButton;
+
+    // Only the instruction shows. A confirm callback stored earlier is kept.
+    void Activate();
+    void ShowSurfaceHint();
+    // The confirm button replaces the hint.
+    void ShowConfirmButton(std::function<void()> onConfirmButtonPressed);
+    void Button_Confirm();
+    // Hides hint and button, forgets the callback and, when this is the
+    // active screen, leaves no screen active.
+    void Deactivate();
+
+private:
+    void SetConfirmButtonShown(bool isShown);
+    void SetSurfaceHintShown(bool isShown);
+
+    std::function<void()> onConfirmButtonCallback;
+};
