@@ -1,0 +1,500 @@
+#include "engine/desktop/DesktopRunner.h"
+
+// Index: the runner's state (Impl), opening and closing the window, the
+// poll-input hook (SDL events to the engine and the UI), the draw hook, and
+// the public methods.
+
+#include "engine/Clipboard.h"
+#include "engine/Debug.h"
+#include "engine/DebugConsole.h"
+#include "engine/Screen.h"
+#include "engine/TimeSource.h"
+#include "engine/audio/AudioBackend.h"
+#include "engine/desktop/FontSet.h"
+#include "engine/desktop/KeyMap.h"
+#include "engine/desktop/SdlAudio.h"
+#include "engine/desktop/SdlClipboard.h"
+#include "engine/desktop/UiDrawer.h"
+#include "engine/desktop/UiInteraction.h"
+#include "engine/desktop/UiTree.h"
+#include "engine/desktop/WorldView.h"
+#include "engine/physics/Camera.h"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+
+#include <bitset>
+#include <cstdlib>
+#include <exception>
+#include <string_view>
+#include <utility>
+
+namespace Engine::Desktop {
+
+namespace {
+
+constexpr Uint32 FRAME_MILLISECONDS = 1000 / 60;
+constexpr const char* GLSL_VERSION = "#version 130";
+constexpr float SKY[3] = {0.55f, 0.70f, 0.85f};   // behind the 3-D view
+constexpr float BLANK[3] = {0.12f, 0.12f, 0.14f}; // no camera
+
+#ifndef NORVANE_FONT_DIR
+#define NORVANE_FONT_DIR "/usr/share/fonts/truetype/dejavu"
+#endif
+
+std::string_view Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::string_view(value) : std::string_view();
+}
+
+int MouseButtonIndex(Uint8 sdlButton) {
+    switch (sdlButton) {
+    case SDL_BUTTON_LEFT:
+        return 0;
+    case SDL_BUTTON_RIGHT:
+        return 1;
+    case SDL_BUTTON_MIDDLE:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
+struct DesktopRunner::Impl {
+    DesktopSettings settings;
+    SDL_Window* window{nullptr};
+    SDL_GLContext glContext{nullptr};
+    ImGuiContext* imgui{nullptr};
+    bool isImGuiSdlReady{false};
+    bool isImGuiGlReady{false};
+    FontSet fonts;
+    UiInteraction interaction;
+    AxisKeys axes;
+    std::bitset<KEY_COUNT> pressedKeys; // what this backend pressed in the engine
+    std::shared_ptr<SdlAudio> audio;
+    std::unique_ptr<Scene> ownedScene;
+    std::unique_ptr<FrameLoop> loop;
+    std::int64_t frames{0};
+    Uint32 lastFrameTicks{0};
+    bool isConsoleOpen{false};
+    std::optional<std::string> pendingAction;
+    bool isCaptureRequested{false};
+    FrameImage capture;
+
+    ~Impl();
+    bool Open(std::string& error);
+    Vector2 ToScreenPoint(int x, int y) const;
+    void PollInput(Scene& scene);
+    void HandleEvent(const SDL_Event& event, Scene& scene);
+    void HandleKey(const SDL_KeyboardEvent& event, Scene& scene);
+    void ReleaseAllKeys(Scene& scene);
+    void Draw(Scene& scene);
+    void DrawConsole();
+    void ReadFramebuffer();
+};
+
+// ---- opening and closing ---------------------------------------------------
+
+bool DesktopRunner::Impl::Open(std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("SDL video: ") + SDL_GetError();
+        return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    window = SDL_CreateWindow(settings.Title.c_str(), SDL_WINDOWPOS_CENTERED,
+                              SDL_WINDOWPOS_CENTERED, settings.WindowWidth, settings.WindowHeight,
+                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+    if (window == nullptr) {
+        error = std::string("SDL window: ") + SDL_GetError();
+        return false;
+    }
+    glContext = SDL_GL_CreateContext(window);
+    if (glContext == nullptr) {
+        error = std::string("OpenGL context: ") + SDL_GetError();
+        return false;
+    }
+    SDL_GL_MakeCurrent(window, glContext);
+    SDL_GL_SetSwapInterval(settings.IsFrameRateCapped ? 1 : 0);
+
+    IMGUI_CHECKVERSION();
+    imgui = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr; // the client writes no files of its own
+    io.LogFilename = nullptr;
+    ImGui::StyleColorsDark();
+    fonts.Load(settings.FontDirectory.empty() ? NORVANE_FONT_DIR : settings.FontDirectory);
+    isImGuiSdlReady = ImGui_ImplSDL2_InitForOpenGL(window, glContext);
+    isImGuiGlReady = isImGuiSdlReady && ImGui_ImplOpenGL3_Init(GLSL_VERSION);
+    if (!isImGuiGlReady) {
+        error = "ImGui could not start on this OpenGL context";
+        return false;
+    }
+
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    Screen::SetSize(width, height);
+    SDL_StopTextInput();
+    Clipboard::SetBackend(std::make_unique<SdlClipboard>());
+    if (settings.HasAudio) {
+        audio = SdlAudio::Open();
+        AudioBackend::Set(audio);
+    }
+    return true;
+}
+
+DesktopRunner::Impl::~Impl() {
+    // The scene goes first: its components may still stop sounds as they go.
+    loop.reset();
+    ownedScene.reset();
+    if (audio != nullptr) {
+        AudioBackend::Set(nullptr);
+        audio.reset();
+    }
+    if (window != nullptr) {
+        Clipboard::SetBackend(nullptr);
+    }
+    if (isImGuiGlReady) {
+        ImGui_ImplOpenGL3_Shutdown();
+    }
+    if (isImGuiSdlReady) {
+        ImGui_ImplSDL2_Shutdown();
+    }
+    if (imgui != nullptr) {
+        ImGui::DestroyContext(imgui);
+    }
+    if (glContext != nullptr) {
+        SDL_GL_DeleteContext(glContext);
+    }
+    if (window != nullptr) {
+        SDL_DestroyWindow(window);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// ---- poll input --------------------------------------------------------------
+
+Vector2 DesktopRunner::Impl::ToScreenPoint(int x, int y) const {
+    // SDL counts rows from the top; the engine from the bottom. Pixel centres.
+    return Vector2{static_cast<float>(x) + 0.5f, static_cast<float>(Screen::height() - y) - 0.5f};
+}
+
+void DesktopRunner::Impl::PollInput(Scene& scene) {
+    if (pendingAction) {
+        const std::string action = *std::exchange(pendingAction, std::nullopt);
+        try {
+            DebugConsole::Instance().Invoke(action);
+        } catch (const std::exception& failure) {
+            Debug::LogError("Console action '" + action + "' failed: " + failure.what());
+        }
+    }
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        ImGui_ImplSDL2_ProcessEvent(&event);
+        HandleEvent(event, scene);
+    }
+    InputState& input = scene.input();
+    input.SetAxis("Horizontal", axes.Horizontal());
+    input.SetAxis("Vertical", axes.Vertical());
+    const bool isTyping = interaction.FocusedField() != nullptr;
+    if (isTyping != (SDL_IsTextInputActive() == SDL_TRUE)) {
+        if (isTyping) {
+            SDL_StartTextInput();
+        } else {
+            SDL_StopTextInput();
+        }
+    }
+}
+
+void DesktopRunner::Impl::HandleEvent(const SDL_Event& event, Scene& scene) {
+    InputState& input = scene.input();
+    const bool isOverConsole = ImGui::GetIO().WantCaptureMouse;
+    switch (event.type) {
+    case SDL_QUIT:
+        scene.RequestQuit();
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            Screen::SetSize(event.window.data1, event.window.data2);
+        } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            ReleaseAllKeys(scene);
+        }
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        HandleKey(event.key, scene);
+        break;
+    case SDL_TEXTINPUT:
+        if (!ImGui::GetIO().WantTextInput) {
+            interaction.TextInput(event.text.text);
+        }
+        break;
+    case SDL_MOUSEMOTION: {
+        const Vector2 point = ToScreenPoint(event.motion.x, event.motion.y);
+        input.SetPointerPosition(point);
+        interaction.PointerMove(scene, point);
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        const int button = MouseButtonIndex(event.button.button);
+        const bool isDown = event.type == SDL_MOUSEBUTTONDOWN;
+        if (button < 0 || (isDown && isOverConsole)) {
+            break;
+        }
+        const Vector2 point = ToScreenPoint(event.button.x, event.button.y);
+        input.SetPointerPosition(point);
+        if (isDown) {
+            input.PressMouseButton(button);
+            if (button == 0) {
+                interaction.PointerDown(scene, point);
+            }
+        } else {
+            input.ReleaseMouseButton(button);
+            if (button == 0) {
+                interaction.PointerUp(scene, point);
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void DesktopRunner::Impl::HandleKey(const SDL_KeyboardEvent& event, Scene& scene) {
+    const Key key = KeyFromScancode(event.keysym.scancode);
+    if (key == Key::None) {
+        return;
+    }
+    InputState& input = scene.input();
+    const auto index = static_cast<std::size_t>(key);
+    if (event.type == SDL_KEYUP) {
+        axes.Apply(key, false);
+        if (pressedKeys[index]) {
+            input.ReleaseKey(key);
+            pressedKeys.reset(index);
+        }
+        return;
+    }
+    if (ImGui::GetIO().WantCaptureKeyboard) {
+        return;
+    }
+    const bool isControlHeld = (event.keysym.mod & KMOD_CTRL) != 0;
+    if (interaction.KeyDown(key, isControlHeld)) {
+        return;
+    }
+    if (event.repeat != 0) {
+        return;
+    }
+    if (key == Key::F1) {
+        isConsoleOpen = !isConsoleOpen;
+    } else if (key == Key::M && audio != nullptr) {
+        audio->SetMuted(!audio->isMuted());
+    }
+    axes.Apply(key, true);
+    input.PressKey(key);
+    pressedKeys.set(index);
+}
+
+void DesktopRunner::Impl::ReleaseAllKeys(Scene& scene) {
+    for (std::size_t i = 0; i < KEY_COUNT; ++i) {
+        if (pressedKeys[i]) {
+            scene.input().ReleaseKey(static_cast<Key>(i));
+        }
+    }
+    pressedKeys.reset();
+    axes.ReleaseAll();
+}
+
+// ---- draw ----------------------------------------------------------------------
+
+void DesktopRunner::Impl::Draw(Scene& scene) {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+
+    const Camera* camera = Camera::main();
+    UiDrawer drawer(*ImGui::GetBackgroundDrawList(), fonts, static_cast<float>(Screen::height()));
+    if (camera != nullptr) {
+        drawer.DrawWorld(WorldView::Project(scene, *camera));
+    }
+    drawer.DrawUi(UiTree::Collect(scene), interaction,
+                  static_cast<double>(SDL_GetTicks()) / 1000.0);
+    if (isConsoleOpen) {
+        DrawConsole();
+    }
+    ImGui::Render();
+
+    int width = 0;
+    int height = 0;
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    glViewport(0, 0, width, height);
+    const float* background = camera != nullptr ? SKY : BLANK;
+    glClearColor(background[0], background[1], background[2], 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (isCaptureRequested) {
+        ReadFramebuffer();
+        isCaptureRequested = false;
+    }
+    SDL_GL_SwapWindow(window);
+}
+
+void DesktopRunner::Impl::DrawConsole() {
+    ImGui::SetNextWindowPos(ImVec2{10.0f, 10.0f}, ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2{320.0f, 220.0f}, ImGuiCond_FirstUseEver);
+    if (ImGui::Begin("Debug console (F1)", &isConsoleOpen)) {
+        const auto names = DebugConsole::Instance().ActionNames();
+        if (names.empty()) {
+            ImGui::TextUnformatted("No actions");
+        }
+        for (const std::string& name : names) {
+            if (ImGui::Button(name.c_str())) {
+                pendingAction = name; // run at the next poll, with the game's input
+            }
+        }
+    }
+    ImGui::End();
+}
+
+void DesktopRunner::Impl::ReadFramebuffer() {
+    int width = 0;
+    int height = 0;
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    std::vector<std::uint8_t> bottomUp(static_cast<std::size_t>(width) *
+                                       static_cast<std::size_t>(height) * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
+    capture = FrameImage{width, height, std::vector<std::uint8_t>(bottomUp.size())};
+    const std::size_t row = static_cast<std::size_t>(width) * 3;
+    for (int y = 0; y < height; ++y) {
+        const auto from = bottomUp.begin() + static_cast<std::ptrdiff_t>(
+                                                 row * static_cast<std::size_t>(height - 1 - y));
+        std::copy(from, from + static_cast<std::ptrdiff_t>(row),
+                  capture.Rgb.begin() +
+                      static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y)));
+    }
+}
+
+// ---- the runner ------------------------------------------------------------------
+
+std::optional<std::string> DesktopRunner::WhyNoWindow() {
+    const std::string_view driver = Environment("SDL_VIDEODRIVER");
+    if (driver == "dummy" || driver == "offscreen") {
+        return "SDL_VIDEODRIVER is " + std::string(driver);
+    }
+    if (driver.empty() && Environment("DISPLAY").empty() &&
+        Environment("WAYLAND_DISPLAY").empty()) {
+        return std::string("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+    }
+    return std::nullopt;
+}
+
+std::unique_ptr<DesktopRunner> DesktopRunner::Create(const SceneBuilder& builder,
+                                                     DesktopSettings settings, std::string& error) {
+    auto impl = std::make_unique<Impl>();
+    impl->settings = std::move(settings);
+    if (!impl->Open(error)) {
+        return nullptr;
+    }
+    impl->ownedScene = std::make_unique<Scene>();
+    impl->loop = std::make_unique<FrameLoop>(*impl->ownedScene, std::make_unique<RealTimeSource>());
+    Impl* state = impl.get();
+    impl->loop->onPollInput = [state](Scene& scene) { state->PollInput(scene); };
+    impl->loop->onDraw = [state](Scene& scene) { state->Draw(scene); };
+    impl->ownedScene->MakeCurrent();
+    if (builder) {
+        builder(*impl->ownedScene);
+    }
+    impl->ownedScene->FinishBuilding();
+    impl->lastFrameTicks = SDL_GetTicks();
+    return std::unique_ptr<DesktopRunner>(new DesktopRunner(std::move(impl)));
+}
+
+DesktopRunner::DesktopRunner(std::unique_ptr<Impl> impl)
+    : impl(std::move(impl)) {}
+
+DesktopRunner::~DesktopRunner() = default;
+
+Scene& DesktopRunner::scene() const {
+    return *impl->ownedScene;
+}
+
+FrameLoop& DesktopRunner::frameLoop() const {
+    return *impl->loop;
+}
+
+std::int64_t DesktopRunner::framesRun() const {
+    return impl->frames;
+}
+
+bool DesktopRunner::isStopped() const {
+    return impl->loop->isStopped();
+}
+
+bool DesktopRunner::RunFrame() {
+    if (impl->loop->isStopped()) {
+        return false;
+    }
+    if (impl->settings.IsFrameRateCapped) {
+        // vsync does not wait everywhere (Xvfb, some drivers): cap it here too.
+        const Uint32 elapsed = SDL_GetTicks() - impl->lastFrameTicks;
+        if (elapsed < FRAME_MILLISECONDS) {
+            SDL_Delay(FRAME_MILLISECONDS - elapsed);
+        }
+    }
+    impl->lastFrameTicks = SDL_GetTicks();
+    impl->loop->RunFrame();
+    ++impl->frames;
+    if (onFrame) {
+        try {
+            onFrame(*impl->ownedScene);
+        } catch (const std::exception& failure) {
+            Debug::LogError(std::string("Exception in the frame hook: ") + failure.what());
+        } catch (...) {
+            Debug::LogError("Unknown exception in the frame hook");
+        }
+    }
+    return !impl->loop->isStopped();
+}
+
+std::int64_t DesktopRunner::Run() {
+    const std::int64_t start = impl->frames;
+    while (RunFrame()) {
+    }
+    return impl->frames - start;
+}
+
+std::int64_t DesktopRunner::RunFrames(std::int64_t count) {
+    std::int64_t ran = 0;
+    while (ran < count && !impl->loop->isStopped()) {
+        RunFrame();
+        ++ran;
+    }
+    return ran;
+}
+
+FrameImage DesktopRunner::CaptureFrame() {
+    impl->isCaptureRequested = true;
+    impl->capture = FrameImage{};
+    RunFrame();
+    impl->isCaptureRequested = false;
+    return std::move(impl->capture);
+}
+
+void DesktopRunner::SetMuted(bool isMuted) {
+    if (impl->audio != nullptr) {
+        impl->audio->SetMuted(isMuted);
+    }
+}
+
+} // namespace Engine::Desktop

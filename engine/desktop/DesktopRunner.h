@@ -1,0 +1,79 @@
+#pragma once
+
+// The desktop build's runner: a window, the real clock and the scene.
+//  - an SDL2 window in portrait phone proportions, resizable; the Screen
+//    size follows it and the UI scales from the 1080 x 1920 reference
+//  - keyboard to the engine's keys and the "Horizontal"/"Vertical" axes
+//    (arrows, WASD), the mouse to the pointer, taps and typing to the UI
+//    widgets (a focused input field keeps the keys from the game)
+//  - the 3-D view from the main camera and the UI model, drawn with Dear
+//    ImGui on OpenGL 3; the system clipboard; SDL audio (M mutes)
+//  - F1 toggles the debug console's window, which lists and runs its actions
+//  - at most 60 frames a second unless told otherwise
+// This header needs neither SDL nor ImGui. One runner per process at a time;
+// main loop only.
+
+#include "engine/FrameLoop.h"
+#include "engine/Scene.h"
+#include "engine/desktop/FrameImage.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace Engine::Desktop {
+
+struct DesktopSettings {
+    std::string Title{"Norvane"};
+    int WindowWidth{540};         // pixels; half the reference width
+    int WindowHeight{960};        // pixels
+    bool IsFrameRateCapped{true}; // vsync, and a 60 Hz cap where vsync does not wait
+    bool HasAudio{true};
+    std::string FontDirectory; // empty: the system's DejaVu fonts
+};
+
+class DesktopRunner {
+public:
+    using SceneBuilder = std::function<void(Scene&)>;
+    using Hook = std::function<void(Scene&)>;
+
+    // Why no window can be opened in this environment (no display, or SDL
+    // told to use its dummy or offscreen video driver); none when one may.
+    static std::optional<std::string> WhyNoWindow();
+
+    // Opens the window, then builds the scene and finishes building it.
+    // None, with the reason in error, when the window or its OpenGL context
+    // cannot be made; the builder's exceptions leave the call.
+    static std::unique_ptr<DesktopRunner> Create(const SceneBuilder& builder,
+                                                 DesktopSettings settings, std::string& error);
+    ~DesktopRunner();
+    DesktopRunner(const DesktopRunner&) = delete;
+    DesktopRunner& operator=(const DesktopRunner&) = delete;
+
+    Scene& scene() const;
+    FrameLoop& frameLoop() const;
+    std::int64_t framesRun() const;
+    bool isStopped() const;
+
+    Hook onFrame; // after every frame (the automation's turn)
+
+    // One frame (events, game, drawing); false once the scene has quit.
+    bool RunFrame();
+    // Until the window is closed or the game quits; returns the frames run.
+    std::int64_t Run();
+    // Up to count frames, stopping early at quit.
+    std::int64_t RunFrames(std::int64_t count);
+    // Runs one frame and returns what it drew.
+    FrameImage CaptureFrame();
+
+    void SetMuted(bool isMuted);
+
+private:
+    struct Impl;
+    explicit DesktopRunner(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl;
+};
+
+} // namespace Engine::Desktop

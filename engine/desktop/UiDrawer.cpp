@@ -1,0 +1,241 @@
+#include "engine/desktop/UiDrawer.h"
+
+#include "engine/desktop/FontSet.h"
+#include "engine/desktop/RichTextLayout.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Panel.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Engine::Desktop {
+
+namespace {
+
+constexpr Color DEFAULT_WIDGET_COLOR{0.95f, 0.95f, 0.95f, 1.0f};
+constexpr Color BORDER_COLOR{0.6f, 0.6f, 0.6f, 1.0f};
+constexpr Color FOCUS_COLOR{0.2f, 0.45f, 0.9f, 1.0f};
+constexpr Color FIELD_TEXT_COLOR{0.196f, 0.196f, 0.196f, 1.0f};
+constexpr Color PLACEHOLDER_COLOR{0.196f, 0.196f, 0.196f, 0.5f};
+constexpr Color TRACK_COLOR{0.75f, 0.75f, 0.75f, 1.0f};
+constexpr Color FILL_COLOR{0.3f, 0.55f, 0.95f, 1.0f};
+constexpr Color SELECTED_ROW_COLOR{0.8f, 0.87f, 1.0f, 1.0f};
+constexpr float HOVER_TINT = 0.96f; // as the engines' default colour tint
+constexpr float PRESSED_TINT = 0.78f;
+constexpr Color DISABLED_TINT{0.78f, 0.78f, 0.78f, 0.5f};
+constexpr float FIELD_PADDING = 20.0f;   // reference pixels
+constexpr float FIELD_TEXT_SIZE = 40.0f; // reference pixels, at most
+constexpr float BORDER_THICKNESS = 2.0f; // screen pixels
+
+ImU32 ToImColor(const Color& color) {
+    auto channel = [](float value) {
+        return static_cast<int>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+    };
+    return IM_COL32(channel(color.R), channel(color.G), channel(color.B), channel(color.A));
+}
+
+Color Tint(const Color& color, const Color& tint) {
+    return Color{color.R * tint.R, color.G * tint.G, color.B * tint.B, color.A * tint.A};
+}
+
+Color WidgetTint(const UI::Selectable* widget, const UiInteraction& interaction) {
+    if (widget == nullptr) {
+        return Color{1, 1, 1, 1};
+    }
+    if (!widget->isInteractable()) {
+        return DISABLED_TINT;
+    }
+    if (interaction.PressedWidget() == widget) {
+        return Color{PRESSED_TINT, PRESSED_TINT, PRESSED_TINT, 1.0f};
+    }
+    if (interaction.HoveredWidget() == widget) {
+        return Color{HOVER_TINT, HOVER_TINT, HOVER_TINT, 1.0f};
+    }
+    return Color{1, 1, 1, 1};
+}
+
+} // namespace
+
+UiDrawer::UiDrawer(ImDrawList& drawList, const FontSet& fonts, float screenHeight)
+    : drawList(drawList)
+    , fonts(fonts)
+    , screenHeight(screenHeight) {
+    const Vector2 scale = UI::RectTransform::ScreenScale();
+    uiScale = std::min(scale.x, scale.y);
+}
+
+void UiDrawer::DrawWorld(const std::vector<ProjectedFace>& faces) {
+    std::vector<ImVec2> points;
+    for (const ProjectedFace& face : faces) {
+        points.clear();
+        for (const Vector2& point : face.Points) {
+            points.emplace_back(point.x, screenHeight - point.y);
+        }
+        drawList.AddConvexPolyFilled(points.data(), static_cast<int>(points.size()),
+                                     ToImColor(face.FillColor));
+    }
+}
+
+void UiDrawer::DrawUi(const std::vector<UiElement>& elements, const UiInteraction& interaction,
+                      double timeSeconds) {
+    for (const UiElement& element : elements) {
+        DrawElement(element, interaction, timeSeconds);
+    }
+    if (const UI::Dropdown* dropdown = interaction.OpenDropdown()) {
+        DrawOpenList(*dropdown);
+    }
+}
+
+void UiDrawer::DrawElement(const UiElement& element, const UiInteraction& interaction,
+                           double timeSeconds) {
+    const Rect& rect = element.ScreenRect;
+    const ImVec2 min{rect.XMin(), screenHeight - rect.YMax()};
+    const ImVec2 max{rect.XMax(), screenHeight - rect.YMin()};
+    const UI::Selectable* widget = element.Widget();
+    const Color tint = WidgetTint(widget, interaction);
+    if (element.Panel != nullptr) {
+        drawList.AddRectFilled(min, max, ToImColor(Tint(element.Panel->BackgroundColor, tint)));
+    } else if (widget != nullptr && element.Slider == nullptr) {
+        drawList.AddRectFilled(min, max, ToImColor(Tint(DEFAULT_WIDGET_COLOR, tint)));
+        drawList.AddRect(min, max, ToImColor(Tint(BORDER_COLOR, tint)), 0.0f, 0, BORDER_THICKNESS);
+    }
+    if (element.Field != nullptr) {
+        const bool isFocused = interaction.FocusedField() == element.Field;
+        if (isFocused) {
+            drawList.AddRect(min, max, ToImColor(FOCUS_COLOR), 0.0f, 0, BORDER_THICKNESS * 1.5f);
+        }
+        DrawField(element, isFocused, timeSeconds);
+    }
+    if (element.Dropdown != nullptr) {
+        DrawDropdownCaption(element);
+    }
+    if (element.Slider != nullptr) {
+        DrawSlider(element);
+    }
+    if (element.Label != nullptr) {
+        DrawLabel(element);
+    }
+}
+
+void UiDrawer::DrawLabel(const UiElement& element) {
+    const UI::Text& label = *element.Label;
+    std::vector<RichTextRun> runs;
+    if (label.IsRichText) {
+        runs = label.Runs();
+    } else {
+        const bool isBold =
+            label.Style == UI::FontStyle::Bold || label.Style == UI::FontStyle::BoldAndItalic;
+        runs.push_back(RichTextRun{label.text(), std::nullopt, isBold, false, 1.0f, std::nullopt});
+    }
+    const Rect& rect = element.ScreenRect;
+    const TextLayout layout =
+        LayoutRichText(runs, label.TextColor, label.FontSize * uiScale, uiScale,
+                       TextBox{rect.Width, rect.Height, label.Alignment}, fonts);
+    const ImVec2 origin{rect.XMin(), screenHeight - rect.YMax()};
+    for (const PlacedRun& run : layout.Runs) {
+        drawList.AddText(fonts.Pick(run.IsBold, run.PixelSize), run.PixelSize,
+                         ImVec2{origin.x + run.Position.x, origin.y + run.Position.y},
+                         ToImColor(run.TextColor), run.Text.data(),
+                         run.Text.data() + run.Text.size());
+    }
+}
+
+void UiDrawer::DrawPlainText(const Rect& rect, const std::string& text, const Color& color,
+                             float pixelSize, bool isCentred) {
+    const float padding = FIELD_PADDING * uiScale;
+    const float width = fonts.Width(text, false, pixelSize);
+    const float room = rect.Width - 2.0f * padding;
+    float x = rect.XMin() + padding;
+    if (isCentred) {
+        x += std::max((room - width) * 0.5f, 0.0f);
+    } else if (width > room) {
+        x -= width - room; // keep the end, where one types, in view
+    }
+    const float y = screenHeight - rect.YMax() + (rect.Height - pixelSize) * 0.5f;
+    drawList.PushClipRect(ImVec2{rect.XMin() + padding * 0.5f, screenHeight - rect.YMax()},
+                          ImVec2{rect.XMax() - padding * 0.5f, screenHeight - rect.YMin()}, true);
+    drawList.AddText(fonts.Pick(false, pixelSize), pixelSize, ImVec2{x, y}, ToImColor(color),
+                     text.data(), text.data() + text.size());
+    drawList.PopClipRect();
+}
+
+void UiDrawer::DrawField(const UiElement& element, bool isFocused, double timeSeconds) {
+    const UI::InputField& field = *element.Field;
+    const Rect& rect = element.ScreenRect;
+    const float pixelSize = std::min(rect.Height * 0.5f, FIELD_TEXT_SIZE * uiScale);
+    if (field.IsShowingPlaceholder() && !isFocused) {
+        DrawPlainText(rect, field.Placeholder, PLACEHOLDER_COLOR, pixelSize, false);
+        return;
+    }
+    const std::string shown = field.DisplayText();
+    DrawPlainText(rect, shown, FIELD_TEXT_COLOR, pixelSize, false);
+    const bool isCaretOn = std::fmod(timeSeconds, 1.0) < 0.5;
+    if (isFocused && isCaretOn) {
+        const float padding = FIELD_PADDING * uiScale;
+        const float x = std::min(rect.XMin() + padding + fonts.Width(shown, false, pixelSize),
+                                 rect.XMax() - padding);
+        const float top = screenHeight - rect.YMax() + (rect.Height - pixelSize) * 0.5f;
+        drawList.AddLine(ImVec2{x + 1.0f, top}, ImVec2{x + 1.0f, top + pixelSize},
+                         ToImColor(FIELD_TEXT_COLOR), 2.0f);
+    }
+}
+
+void UiDrawer::DrawDropdownCaption(const UiElement& element) {
+    const Rect& rect = element.ScreenRect;
+    const float pixelSize = std::min(rect.Height * 0.5f, FIELD_TEXT_SIZE * uiScale);
+    const float arrowRoom = rect.Height;
+    DrawPlainText(Rect{rect.X, rect.Y, std::max(rect.Width - arrowRoom, 0.0f), rect.Height},
+                  element.Dropdown->CaptionText(), FIELD_TEXT_COLOR, pixelSize, false);
+    const float cx = rect.XMax() - arrowRoom * 0.5f;
+    const float cy = screenHeight - rect.Center().y;
+    const float half = pixelSize * 0.35f;
+    drawList.AddTriangleFilled(ImVec2{cx - half, cy - half * 0.5f},
+                               ImVec2{cx + half, cy - half * 0.5f}, ImVec2{cx, cy + half * 0.7f},
+                               ToImColor(FIELD_TEXT_COLOR));
+}
+
+void UiDrawer::DrawSlider(const UiElement& element) {
+    const UI::Slider& slider = *element.Slider;
+    const Rect& rect = element.ScreenRect;
+    const float cy = screenHeight - rect.Center().y;
+    const float trackHalf = std::max(rect.Height * 0.15f, 2.0f);
+    const float fillX = rect.XMin() + rect.Width * slider.NormalizedValue();
+    const Color tint = slider.isInteractable() ? Color{1, 1, 1, 1} : DISABLED_TINT;
+    drawList.AddRectFilled(ImVec2{rect.XMin(), cy - trackHalf}, ImVec2{rect.XMax(), cy + trackHalf},
+                           ToImColor(Tint(TRACK_COLOR, tint)), trackHalf);
+    drawList.AddRectFilled(ImVec2{rect.XMin(), cy - trackHalf}, ImVec2{fillX, cy + trackHalf},
+                           ToImColor(Tint(FILL_COLOR, tint)), trackHalf);
+    drawList.AddCircleFilled(ImVec2{fillX, cy}, std::max(rect.Height * 0.4f, 4.0f),
+                             ToImColor(Tint(DEFAULT_WIDGET_COLOR, tint)));
+    drawList.AddCircle(ImVec2{fillX, cy}, std::max(rect.Height * 0.4f, 4.0f),
+                       ToImColor(Tint(BORDER_COLOR, tint)), 0, BORDER_THICKNESS);
+}
+
+void UiDrawer::DrawOpenList(const UI::Dropdown& dropdown) {
+    const auto* rectTransform = dropdown.GetComponent<UI::RectTransform>();
+    if (rectTransform == nullptr) {
+        return;
+    }
+    const Rect rect = rectTransform->ScreenRect();
+    const auto rows = UiTree::DropdownRows(rect, dropdown.options().size());
+    const float pixelSize = std::min(rect.Height * 0.5f, FIELD_TEXT_SIZE * uiScale);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Rect& row = rows[i];
+        const ImVec2 min{row.XMin(), screenHeight - row.YMax()};
+        const ImVec2 max{row.XMax(), screenHeight - row.YMin()};
+        const bool isSelected = static_cast<int>(i) == dropdown.value();
+        drawList.AddRectFilled(min, max,
+                               ToImColor(isSelected ? SELECTED_ROW_COLOR : DEFAULT_WIDGET_COLOR));
+        drawList.AddRect(min, max, ToImColor(BORDER_COLOR), 0.0f, 0, 1.0f);
+        DrawPlainText(row, dropdown.options()[i], FIELD_TEXT_COLOR, pixelSize, false);
+    }
+}
+
+} // namespace Engine::Desktop

@@ -1,0 +1,152 @@
+#include "engine/desktop/UiInteraction.h"
+
+#include "engine/Clipboard.h"
+#include "engine/desktop/UiTree.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+
+#include <algorithm>
+#include <string>
+
+namespace Engine::Desktop {
+
+namespace {
+
+UI::Selectable* OperableWidgetAt(const std::vector<UiElement>& elements, Vector2 point) {
+    const auto hit = UiTree::HitTest(elements, point);
+    if (!hit) {
+        return nullptr;
+    }
+    UI::Selectable* widget = UiTree::WidgetOf(*hit);
+    return widget != nullptr && widget->IsOperable() ? widget : nullptr;
+}
+
+// Removes the last UTF-8 code point.
+void EraseLastCharacter(std::string& text) {
+    while (!text.empty()) {
+        const auto byte = static_cast<unsigned char>(text.back());
+        text.pop_back();
+        if ((byte & 0xC0) != 0x80) {
+            break;
+        }
+    }
+}
+
+} // namespace
+
+bool UiInteraction::PointerDown(const Scene& scene, Vector2 point) {
+    const std::vector<UiElement> elements = UiTree::Collect(scene);
+    if (UI::Dropdown* dropdown = OpenDropdown()) {
+        openDropdown.Reset();
+        const auto* rectTransform = dropdown->GetComponent<UI::RectTransform>();
+        if (rectTransform != nullptr) {
+            const Rect rect = rectTransform->ScreenRect();
+            const auto rows = UiTree::DropdownRows(rect, dropdown->options().size());
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                if (rows[i].Contains(point)) {
+                    dropdown->Select(static_cast<int>(i));
+                    return true;
+                }
+            }
+            if (rect.Contains(point)) {
+                return true; // a second tap on the dropdown closes it
+            }
+        }
+    }
+
+    focused.Reset();
+    const auto hit = UiTree::HitTest(elements, point);
+    if (!hit) {
+        return false;
+    }
+    UI::Selectable* widget = UiTree::WidgetOf(*hit);
+    if (widget == nullptr || !widget->IsOperable()) {
+        return true;
+    }
+    pressed = widget;
+    if (auto* field = dynamic_cast<UI::InputField*>(widget)) {
+        focused = field;
+    } else if (auto* dropdown = dynamic_cast<UI::Dropdown*>(widget)) {
+        openDropdown = dropdown;
+    } else if (auto* slider = dynamic_cast<UI::Slider*>(widget)) {
+        dragged = slider;
+        SetSliderFromPoint(*slider, point);
+    }
+    return true;
+}
+
+void UiInteraction::PointerMove(const Scene& scene, Vector2 point) {
+    if (UI::Slider* slider = dragged.Get()) {
+        SetSliderFromPoint(*slider, point);
+    }
+    hovered = OperableWidgetAt(UiTree::Collect(scene), point);
+}
+
+void UiInteraction::PointerUp(const Scene& scene, Vector2 point) {
+    UI::Selectable* wasPressed = pressed.Get();
+    pressed.Reset();
+    if (UI::Slider* slider = dragged.Get()) {
+        SetSliderFromPoint(*slider, point);
+        dragged.Reset();
+        return;
+    }
+    auto* button = dynamic_cast<UI::Button*>(wasPressed);
+    if (button != nullptr && OperableWidgetAt(UiTree::Collect(scene), point) == button) {
+        button->Click();
+    }
+}
+
+void UiInteraction::TextInput(std::string_view text) {
+    if (UI::InputField* field = FocusedField()) {
+        field->SetTextAsTyped(field->text() + std::string(text));
+    }
+}
+
+bool UiInteraction::KeyDown(Key key, bool isControlHeld) {
+    UI::InputField* field = FocusedField();
+    if (field == nullptr) {
+        return false;
+    }
+    if (key == Key::Backspace) {
+        std::string text = field->text();
+        EraseLastCharacter(text);
+        field->SetTextAsTyped(text);
+    } else if (key == Key::Return || key == Key::Escape || key == Key::Tab) {
+        focused.Reset();
+    } else if (isControlHeld && key == Key::V) {
+        std::string pasted = Clipboard::GetText();
+        std::replace(pasted.begin(), pasted.end(), '\n', ' ');
+        std::erase(pasted, '\r');
+        field->SetTextAsTyped(field->text() + pasted);
+    } else if (isControlHeld && key == Key::C &&
+               field->ContentType != UI::InputContentType::Password) {
+        Clipboard::SetText(field->text());
+    }
+    // Every key belongs to the field while it has the keyboard: typing "1"
+    // into a key field must not also reach the game as a development key.
+    return true;
+}
+
+UI::InputField* UiInteraction::FocusedField() const {
+    UI::InputField* field = focused.Get();
+    return field != nullptr && field->IsOperable() ? field : nullptr;
+}
+
+UI::Dropdown* UiInteraction::OpenDropdown() const {
+    UI::Dropdown* dropdown = openDropdown.Get();
+    return dropdown != nullptr && dropdown->IsOperable() ? dropdown : nullptr;
+}
+
+void UiInteraction::SetSliderFromPoint(UI::Slider& slider, Vector2 point) const {
+    const auto* rectTransform = slider.GetComponent<UI::RectTransform>();
+    if (rectTransform == nullptr || !slider.IsOperable()) {
+        return;
+    }
+    const Rect rect = rectTransform->ScreenRect();
+    const float fraction =
+        rect.Width > 0.0f ? std::clamp((point.x - rect.X) / rect.Width, 0.0f, 1.0f) : 0.0f;
+    slider.SetValueAsDragged(slider.minValue() +
+                             fraction * (slider.maxValue() - slider.minValue()));
+}
+
+} // namespace Engine::Desktop

@@ -1,0 +1,55 @@
+#pragma once
+
+// Turns the pointer and the keyboard into the UI widgets' notifications, as
+// a player's taps and typing would:
+//  - a button is clicked when the pointer goes down and up on it
+//  - a tap on an input field gives it the keyboard; typing, Backspace and
+//    Ctrl+V (the clipboard) edit it; Return, Escape or a tap elsewhere end it
+//  - a tap on a dropdown opens its list, a tap on a row selects that option
+//  - a slider follows the pointer while it is held
+// Only operable widgets react (active, enabled, interactable). Positions are
+// screen pixels, origin bottom-left, y up. Main loop only.
+
+#include "engine/Key.h"
+#include "engine/Math.h"
+#include "engine/ObjectRef.h"
+#include "engine/Scene.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Slider.h"
+
+#include <string_view>
+
+namespace Engine::Desktop {
+
+class UiInteraction {
+public:
+    // True when the tap landed on the UI (a widget or a filled panel).
+    bool PointerDown(const Scene& scene, Vector2 point);
+    void PointerMove(const Scene& scene, Vector2 point);
+    void PointerUp(const Scene& scene, Vector2 point);
+
+    // Typed text (UTF-8) for the focused field; ignored without one.
+    void TextInput(std::string_view text);
+    // True when the key was for the focused field (the game must not see it).
+    bool KeyDown(Key key, bool isControlHeld);
+
+    // The field that has the keyboard, if it is still operable.
+    UI::InputField* FocusedField() const;
+    UI::Dropdown* OpenDropdown() const;
+    // The widget under a held pointer, for the pressed look.
+    UI::Selectable* PressedWidget() const { return pressed.Get(); }
+    UI::Selectable* HoveredWidget() const { return hovered.Get(); }
+
+private:
+    void SetSliderFromPoint(UI::Slider& slider, Vector2 point) const;
+
+    ObjectRef<UI::Selectable> pressed;
+    ObjectRef<UI::Selectable> hovered;
+    ObjectRef<UI::InputField> focused;
+    ObjectRef<UI::Dropdown> openDropdown;
+    ObjectRef<UI::Slider> dragged;
+};
+
+} // namespace Engine::Desktop

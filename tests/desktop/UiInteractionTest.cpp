@@ -1,0 +1,167 @@
+#include "engine/desktop/UiInteraction.h"
+
+#include "desktop/TinyScene.h"
+#include "engine/Clipboard.h"
+#include "engine/EngineTestSupport.h"
+#include "engine/Screen.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Slider.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace Engine::Desktop {
+namespace {
+
+using DesktopTests::TinyScene;
+
+// The tiny scene on a 540 x 960 screen (half the reference size), plus a
+// field, a dropdown and a slider in the middle.
+struct UiInteractionTest : EngineTests::SceneFixture, ::testing::Test {
+    UiInteractionTest() {
+        Screen::SetSize(540, 960);
+        tiny.Build(*scene);
+        field = &AddWidget<UI::InputField>("Field", {0.0f, 400.0f});
+        dropdown = &AddWidget<UI::Dropdown>("Dropdown", {0.0f, 0.0f});
+        dropdown->SetOptions({"One", "Two", "Three"});
+        slider = &AddWidget<UI::Slider>("Slider", {0.0f, -600.0f});
+        slider->SetRange(0.0f, 10.0f);
+        RunFrames(1);
+    }
+    ~UiInteractionTest() override {
+        Screen::SetSize(Screen::DEFAULT_WIDTH, Screen::DEFAULT_HEIGHT);
+    }
+
+    template <class Widget>
+    Widget& AddWidget(const char* name, Vector2 offset) {
+        GameObject& object = tiny.canvas->CreateChild(name);
+        object.AddComponent<UI::RectTransform>().Place({0.5f, 0.5f}, offset, {600.0f, 100.0f});
+        return object.AddComponent<Widget>();
+    }
+    static Vector2 Centre(const Component& widget) {
+        return widget.GetComponent<UI::RectTransform>()->ScreenRect().Center();
+    }
+    void Tap(Vector2 point) { Tap(point, point); }
+    void Tap(Vector2 down, Vector2 up) {
+        interaction.PointerDown(*scene, down);
+        interaction.PointerMove(*scene, up);
+        interaction.PointerUp(*scene, up);
+    }
+
+    TinyScene tiny;
+    UI::InputField* field{nullptr};
+    UI::Dropdown* dropdown{nullptr};
+    UI::Slider* slider{nullptr};
+    UiInteraction interaction;
+};
+
+TEST_F(UiInteractionTest, AButtonIsClickedByADownAndUpOnIt) {
+    const Rect rect = tiny.ButtonRect();
+    Tap(rect.Center());
+    EXPECT_EQ(tiny.clicks, 1);
+    Tap({rect.XMin(), rect.YMin()}); // lower edges are inside
+    EXPECT_EQ(tiny.clicks, 2);
+    Tap({rect.XMax(), rect.YMax()});                           // upper edges are not
+    Tap(rect.Center(), {rect.XMax() + 5.0f, rect.Center().y}); // released elsewhere
+    EXPECT_EQ(tiny.clicks, 2);
+    EXPECT_FALSE(interaction.PointerDown(*scene, {1.0f, 480.0f})); // nothing there
+}
+
+TEST_F(UiInteractionTest, RefusedWhenNotInteractableOrCoveredByAPanel) {
+    tiny.button->SetInteractable(false);
+    Tap(tiny.ButtonRect().Center());
+    EXPECT_EQ(tiny.clicks, 0);
+    tiny.button->SetInteractable(true);
+
+    // An overlay drawn after the button takes the tap, whatever its own children.
+    GameObject& overlay = tiny.canvas->CreateChild("Overlay");
+    overlay.AddComponent<UI::RectTransform>().Stretch();
+    overlay.AddComponent<UI::Panel>().BackgroundColor = Color{0.0f, 0.0f, 0.0f, 0.5f};
+    RunFrames(1);
+    EXPECT_TRUE(interaction.PointerDown(*scene, tiny.ButtonRect().Center()));
+    interaction.PointerUp(*scene, tiny.ButtonRect().Center());
+    EXPECT_EQ(tiny.clicks, 0);
+
+    overlay.SetActive(false);
+    Tap(tiny.ButtonRect().Center());
+    EXPECT_EQ(tiny.clicks, 1);
+}
+
+TEST_F(UiInteractionTest, ATappedFieldTakesTypingAndTheKeys) {
+    std::vector<std::string> changes;
+    field->onValueChanged.Add([&](const std::string& text) { changes.push_back(text); });
+    EXPECT_FALSE(interaction.KeyDown(Key::Alpha1, false)); // no field yet: the game's key
+    Tap(Centre(*field));
+    ASSERT_EQ(interaction.FocusedField(), field);
+    interaction.TextInput("h\xC3\xA9");
+    EXPECT_TRUE(interaction.KeyDown(Key::Alpha1, false)); // typing "1" is not a development key
+    EXPECT_TRUE(interaction.KeyDown(Key::Backspace, false));
+    EXPECT_EQ(field->text(), "h");
+    Clipboard::SetText("#AB\nC");
+    EXPECT_TRUE(interaction.KeyDown(Key::V, true));
+    EXPECT_EQ(field->text(), "h#AB C");
+    EXPECT_EQ(changes, (std::vector<std::string>{"h\xC3\xA9", "h", "h#AB C"}));
+
+    EXPECT_TRUE(interaction.KeyDown(Key::Return, false));
+    EXPECT_EQ(interaction.FocusedField(), nullptr);
+    interaction.TextInput("x");
+    EXPECT_EQ(field->text(), "h#AB C");
+
+    Tap(Centre(*field));
+    field->SetInteractable(false); // the game locks the field while it has the keyboard
+    EXPECT_FALSE(interaction.KeyDown(Key::A, false));
+    interaction.TextInput("x");
+    EXPECT_EQ(field->text(), "h#AB C");
+    Clipboard::SetBackend(nullptr);
+}
+
+TEST_F(UiInteractionTest, ATapElsewhereEndsTyping) {
+    Tap(Centre(*field));
+    Tap(tiny.ButtonRect().Center());
+    EXPECT_EQ(interaction.FocusedField(), nullptr);
+    EXPECT_EQ(tiny.clicks, 1);
+}
+
+TEST_F(UiInteractionTest, ADropdownOpensAndSelectsARow) {
+    std::vector<int> changes;
+    dropdown->onValueChanged.Add([&](int index) { changes.push_back(index); });
+    const Rect rect = dropdown->GetComponent<UI::RectTransform>()->ScreenRect();
+    Tap(rect.Center());
+    ASSERT_EQ(interaction.OpenDropdown(), dropdown);
+    // The rows lie below it, each as high as the dropdown; the third is "Three".
+    Tap({rect.Center().x, rect.Center().y - 3.0f * rect.Height});
+    EXPECT_EQ(dropdown->value(), 2);
+    EXPECT_EQ(interaction.OpenDropdown(), nullptr);
+    // A tap outside an open list closes it and reaches what is below.
+    Tap(rect.Center());
+    Tap(tiny.ButtonRect().Center());
+    EXPECT_EQ(interaction.OpenDropdown(), nullptr);
+    EXPECT_EQ(tiny.clicks, 1);
+    EXPECT_EQ(changes, std::vector<int>{2});
+}
+
+TEST_F(UiInteractionTest, ASliderFollowsTheHeldPointer) {
+    const Rect rect = slider->GetComponent<UI::RectTransform>()->ScreenRect();
+    interaction.PointerDown(*scene, {rect.X + rect.Width * 0.25f, rect.Center().y});
+    EXPECT_FLOAT_EQ(slider->value(), 2.5f);
+    interaction.PointerMove(*scene, {rect.XMax() + 50.0f, 0.0f}); // beyond the end: clamped
+    EXPECT_FLOAT_EQ(slider->value(), 10.0f);
+    interaction.PointerUp(*scene, {rect.X, rect.Center().y});
+    EXPECT_FLOAT_EQ(slider->value(), 0.0f);
+    interaction.PointerMove(*scene, {rect.Center().x, rect.Center().y}); // released: no drag
+    EXPECT_FLOAT_EQ(slider->value(), 0.0f);
+}
+
+TEST_F(UiInteractionTest, ADestroyedWidgetIsForgotten) {
+    Tap(Centre(*field));
+    scene->Destroy(field->gameObject());
+    RunFrames(1);
+    EXPECT_EQ(interaction.FocusedField(), nullptr);
+    interaction.TextInput("x"); // nothing to reach, nothing to crash on
+}
+
+} // namespace
+} // namespace Engine::Desktop
