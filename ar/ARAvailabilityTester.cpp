@@ -51,7 +51,10 @@ Engine::RoutineTask ARAvailabilityTester::IE_CheckAvailability() {
         std::shared_ptr<const Engine::ARAvailabilityCheck> check =
             session != nullptr ? session->framework().Session().CheckAvailability()
                                : Engine::ARSession::CheckAvailability();
-        co_yield Engine::WaitUntil{[check] { return check->IsDone(); }};
+        // Built before the co_yield: a temporary with captures in the yield
+        // expression is destroyed twice by GCC 12's coroutines.
+        Engine::YieldInstruction untilDone{Engine::WaitUntil{[check] { return check->IsDone(); }}};
+        co_yield std::move(untilDone);
     }
 }
 
