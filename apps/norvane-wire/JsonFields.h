@@ -32,6 +32,12 @@ struct Field {
     bool canBeAbsent{false};
 };
 
+// Spelled out because clang 14 cannot deduce the arguments of an aggregate.
+template <class T, class M>
+Field(std::string_view, M T::*) -> Field<T, M>;
+template <class T, class M>
+Field(std::string_view, M T::*, bool) -> Field<T, M>;
+
 // Specialised per class with `static constexpr auto FIELDS = std::tuple{...};`.
 template <class T>
 struct JsonFields;
