@@ -1,0 +1,193 @@
+#include "screens/WaitingScreen.h"
+
+#include "common/StringHelper.h"
+#include "engine/Clipboard.h"
+#include "engine/Culture.h"
+#include "engine/Debug.h"
+#include "engine/ui/RectTransform.h"
+#include "group/GroupConnection.h"
+#include "group/RunData.h"
+#include "screens/InvokeCallback.h"
+
+#include <string>
+#include <utility>
+
+namespace {
+
+void SetLabel(const Engine::ObjectRef<Engine::UI::Text>& label, std::string text) {
+    if (Engine::UI::Text* live = label.Get()) {
+        live->SetText(std::move(text));
+    }
+}
+
+void SetShown(const Engine::ObjectRef<Engine::GameObject>& object, bool isShown) {
+    if (Engine::GameObject* live = object.Get()) {
+        live->SetActive(isShown);
+    }
+}
+
+template <class T>
+void SetShown(const Engine::ObjectRef<T>& component, bool isShown) {
+    if (T* live = component.Get()) {
+        live->gameObject().SetActive(isShown);
+    }
+}
+
+} // namespace
+
+std::shared_ptr<GameScreen::GameScreenState> WaitingScreen::Initialize() {
+    IWaitingRoomScreen::SetLocator(
+        []() -> IWaitingRoomScreen* { return WaitingScreen::Instance(); });
+    return GameScreenSingleton::Initialize();
+}
+
+void WaitingScreen::Awake() {
+    SetShown(playerWidgetTemplate, false);
+    SetLabel(groupTimeText, std::string());
+}
+
+void WaitingScreen::Activate(std::function<void()> onScanButton) {
+    const std::shared_ptr<::Group>& group = GroupConnection::Instance().Group();
+    SetLabel(groupNameText, group ? group->GroupName : std::string());
+    SetLabel(groupKeyText, "#" + (group ? group->GroupKey : std::string()));
+
+    const bool hasScanButton = static_cast<bool>(onScanButton);
+    onScanButtonCallback = std::move(onScanButton);
+    SetShown(waitForScanInfoContainer, false);
+    SetShown(background, hasScanButton);
+
+    if (hasScanButton) {
+        const RunData& runData = RunData::Instance();
+        SetLabel(challengeDescriptionText,
+                 "<b><color=" + challengeTextColorCode + ">Challenge:</color></b> reach " +
+                     std::to_string(runData.TargetGoal) + " flags in " +
+                     Engine::Culture::Current().FormatNumber(runData.TimeLimit) + " seconds!");
+        SetLabel(groupTimeText, std::string());
+        SetLabel(targetProgressText, "0/" + std::to_string(runData.TargetGoal));
+        if (Engine::UI::Button* button = prepareButton.Get()) {
+            button->SetInteractable(true);
+        }
+    } else {
+        SetLabel(challengeDescriptionText, std::string());
+    }
+    GameScreen::Activate();
+}
+
+void WaitingScreen::UpdateGroup(std::span<const std::shared_ptr<PlayerData>> playerData) {
+    if (!playerWidgets) {
+        playerWidgets.emplace();
+    } else {
+        for (const auto& [identifier, row] : *playerWidgets) {
+            if (PlayerInfoWidget* live = row.Get()) {
+                // Hidden at once: the object itself goes at the end of the frame.
+                live->gameObject().SetActive(false);
+                scene().Destroy(live->gameObject());
+            }
+        }
+        playerWidgets->clear();
+        SetShown(localPlayerWidget, false);
+    }
+
+    SetShown(playerWidgetTemplate, true);
+    const std::uint16_t localIdentifier = RunData::Instance().PlayerID;
+    for (const std::shared_ptr<PlayerData>& member : playerData) {
+        if (!member) {
+            continue;
+        }
+        if (member->Identifier == localIdentifier) {
+            SetShown(localPlayerWidget, true);
+            if (PlayerInfoWidget* local = localPlayerWidget.Get()) {
+                local->Show(*member, 0.0F);
+            }
+            continue;
+        }
+        if (PlayerInfoWidget* row = CopyTemplateRow(playerWidgets->size(), member->Identifier)) {
+            row->Show(*member, 0.0F);
+            (*playerWidgets)[member->Identifier] = row;
+        }
+    }
+    SetShown(playerWidgetTemplate, false);
+
+    SetLabel(playerCountText,
+             std::to_string(playerWidgets->size() + 1) + "/" + std::to_string(ROOM_SIZE));
+}
+
+PlayerInfoWidget* WaitingScreen::CopyTemplateRow(std::size_t index, std::uint16_t identifier) {
+    PlayerInfoWidget* templateRow = playerWidgetTemplate.Get();
+    if (templateRow == nullptr || !playerWidgetBuilder) {
+        Engine::Debug::LogWarning("WaitingScreen has no template row to copy", this);
+        return nullptr;
+    }
+    Engine::GameObject& copy =
+        scene().Instantiate(playerWidgetBuilder, templateRow->gameObject().parent());
+    copy.SetName("Player" + std::to_string(identifier));
+    copy.SetActive(true);
+    auto* placed = copy.GetComponent<Engine::UI::RectTransform>();
+    const auto* original = templateRow->GetComponent<Engine::UI::RectTransform>();
+    if (placed != nullptr && original != nullptr) {
+        const float steps = static_cast<float>(index);
+        placed->AnchorMin = original->AnchorMin;
+        placed->AnchorMax = original->AnchorMax;
+        placed->Pivot = original->Pivot;
+        placed->SizeDelta = original->SizeDelta;
+        placed->AnchoredPosition = {original->AnchoredPosition.x + playerWidgetStep.x * steps,
+                                    original->AnchoredPosition.y + playerWidgetStep.y * steps};
+    }
+    PlayerInfoWidget* row = copy.GetComponent<PlayerInfoWidget>();
+    if (row == nullptr) {
+        Engine::Debug::LogWarning("The copied player row has no PlayerInfoWidget", this);
+        scene().Destroy(copy);
+    }
+    return row;
+}
+
+void WaitingScreen::UpdatePlayerVisuals(const PlayerData& playerData, float runTimeLimit) {
+    if (playerData.Identifier == RunData::Instance().PlayerID) {
+        // The own row never counts down: the run screen shows the own time.
+        if (PlayerInfoWidget* local = localPlayerWidget.Get()) {
+            local->Show(playerData, 0.0F);
+        }
+        return;
+    }
+    if (playerWidgets) {
+        const auto found = playerWidgets->find(playerData.Identifier);
+        if (found != playerWidgets->end()) {
+            if (PlayerInfoWidget* row = found->second.Get()) {
+                row->Show(playerData, runTimeLimit);
+                return;
+            }
+        }
+    }
+    Engine::Debug::LogWarning("Player widget not found for player " + playerData.Name +
+                                  ". Failed to update player info for this player!",
+                              this);
+}
+
+void WaitingScreen::UpdateProgressVisuals(std::int32_t removedTargets, float remainingTime) {
+    if (remainingTime > 0.0F) {
+        SetLabel(groupTimeText,
+                 "Remaining time: " + Common::StringHelper::GetTimerText(remainingTime, 0));
+    }
+    if (removedTargets > 0) {
+        SetLabel(targetProgressText, std::to_string(removedTargets) + "/" +
+                                         std::to_string(RunData::Instance().TargetGoal));
+    }
+}
+
+void WaitingScreen::HideScanInfoContainer() {
+    SetShown(waitForScanInfoContainer, false);
+}
+
+void WaitingScreen::Button_StartScanning() {
+    if (Engine::UI::Button* button = prepareButton.Get()) {
+        button->SetInteractable(false);
+    }
+    SetShown(waitForScanInfoContainer, true);
+    InvokeCallback(onScanButtonCallback);
+}
+
+void WaitingScreen::Button_CopyGroupKey() {
+    if (const Engine::UI::Text* label = groupKeyText.Get()) {
+        Engine::Clipboard::SetText(label->text());
+    }
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "engine/GameObject.h"
+#include "engine/Math.h"
+#include "engine/ObjectRef.h"
+#include "engine/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "group/IWaitingRoomScreen.h"
+#include "screens/GameScreenSingleton.h"
+#include "screens/PlayerInfoWidget.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+
+// The group's waiting room: name and key, the challenge, the group's
+// progress and one row per member. Used before scanning (activated with the
+// scan callback: background shown, prepare button live) and while waiting
+// for the own run and watching the others (activated without one: no
+// challenge sentence, no background). The group connection keeps the rows
+// current through IWaitingRoomScreen. Main loop only.
+//
+// The other members' rows are copies of the template row, built with
+// playerWidgetBuilder into the template's parent and laid out from the
+// template's place downwards, playerWidgetStep apart, in member order; each
+// copy is named "Player" + the member's identifier ("Player7"). The local
+// member's row is a fixed object that is only shown and hidden.
+//
+// Widgets (made by WaitingScreenBuilder::BuildWaitingScreen):
+//   WaitingScreen                             this component, with the panel
+//   WaitingScreen/Background                  object: background
+//   WaitingScreen/GroupNameText               Text: groupNameText
+//   WaitingScreen/GroupKeyText                Text: groupKeyText
+//   WaitingScreen/CopyKeyButton               Button -> Button_CopyGroupKey
+//   WaitingScreen/ChallengeDescriptionText    Text: challengeDescriptionText
+//   WaitingScreen/PlayerCountText             Text: playerCountText
+//   WaitingScreen/GroupTimeText               Text: groupTimeText
+//   WaitingScreen/TargetProgressText          Text: targetProgressText
+//   WaitingScreen/PlayerList/LocalPlayer      PlayerInfoWidget: localPlayerWidget
+//   WaitingScreen/PlayerList/PlayerTemplate   PlayerInfoWidget: playerWidgetTemplate
+//   WaitingScreen/PlayerList/Player<id>       PlayerInfoWidget: the copies
+//   WaitingScreen/PrepareButton               Button -> Button_StartScanning
+//   WaitingScreen/WaitForScanInfoContainer    object: waitForScanInfoContainer
+//   WaitingScreen/WaitForScanInfoContainer/InfoText   Text
+// (the rows' own widgets: see PlayerInfoWidget.h)
+class WaitingScreen : public GameScreenSingleton<WaitingScreen>, public IWaitingRoomScreen {
+public:
+    // The places in a group: the denominator of the player count.
+    static constexpr std::uint8_t ROOM_SIZE = 4;
+
+    // Set in the scene.
+    Engine::ObjectRef<Engine::GameObject> background;
+    Engine::ObjectRef<Engine::UI::Text> groupNameText;
+    Engine::ObjectRef<Engine::UI::Text> groupKeyText;
+    Engine::ObjectRef<Engine::UI::Text> challengeDescriptionText;
+    Engine::ObjectRef<Engine::UI::Text> playerCountText;
+    Engine::ObjectRef<Engine::UI::Text> groupTimeText;
+    Engine::ObjectRef<Engine::UI::Text> targetProgressText;
+    std::string challengeTextColorCode; // as the colour tag takes it: "#FFAA00"
+    Engine::ObjectRef<Engine::UI::Button> prepareButton;
+    Engine::ObjectRef<Engine::GameObject> waitForScanInfoContainer;
+    Engine::ObjectRef<PlayerInfoWidget> localPlayerWidget;
+    Engine::ObjectRef<PlayerInfoWidget> playerWidgetTemplate;
+    // Builds one copy of the template row under the given parent and returns
+    // the copy's object, which carries its PlayerInfoWidget.
+    Engine::Template playerWidgetBuilder;
+    // From one row's anchored position to the next one's, reference pixels.
+    Engine::Vector2 playerWidgetStep{0.0F, -120.0F};
+
+    // Registers this screen with the group connection as well.
+    std::shared_ptr<GameScreenState> Initialize() override;
+
+    // Fills the header from the group connection's group and shows the
+    // screen. With onScanButton: the before-scanning phase (challenge
+    // sentence, empty time, "0/" + goal, prepare button live, background
+    // shown). Without: the challenge sentence is emptied, background hidden,
+    // time and progress keep their texts.
+    void Activate(std::function<void()> onScanButton);
+
+    void UpdateGroup(std::span<const std::shared_ptr<PlayerData>> playerData) override;
+    void UpdatePlayerVisuals(const PlayerData& playerData, float runTimeLimit) override;
+    void UpdateProgressVisuals(std::int32_t removedTargets, float remainingTime) override;
+    void HideScanInfoContainer();
+
+    void Button_StartScanning();
+    // Puts the key label's text ("#" and the key) on the clipboard.
+    void Button_CopyGroupKey();
+
+    // The other members' rows by identifier; none before the first UpdateGroup.
+    const std::optional<std::unordered_map<std::uint16_t, Engine::ObjectRef<PlayerInfoWidget>>>&
+    PlayerWidgets() const {
+        return playerWidgets;
+    }
+
+protected:
+    void Awake() override;
+
+private:
+    // A new copy of the template row at list position `index` (0: the
+    // template's own place); nullptr without a builder.
+    PlayerInfoWidget* CopyTemplateRow(std::size_t index, std::uint16_t identifier);
+
+    std::optional<std::unordered_map<std::uint16_t, Engine::ObjectRef<PlayerInfoWidget>>>
+        playerWidgets;
+    std::function<void()> onScanButtonCallback;
+};
