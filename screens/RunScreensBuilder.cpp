@@ -125,6 +125,8 @@ GameplayScreen& RunScreensBuilder::BuildGameplayScreen(GameObject& parent) {
         GameObject& success =
             CreateContainer(widgetObject, "Success", At(CENTRE), NO_OFFSET, LABEL_SIZE);
         CreateOverlayText(success, "SuccessText", At(CENTRE), LABEL_SIZE);
+        // The mark shows only after a removal.
+        success.SetActive(false);
 
         auto& widget = widgetObject.AddComponent<TargetProgressWidget>();
         widget.progressContainer = progress;
