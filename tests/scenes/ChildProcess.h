@@ -1,0 +1,69 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace SceneTests {
+
+using namespace std::chrono_literals;
+
+// The build tree ($NORVANE_BINARY_DIR, set by the test runner).
+std::filesystem::path BinaryDir();
+
+// A child process with pipes on its standard input and output; its standard
+// error goes to a file. Killed and reaped with the object unless it exited.
+class ChildProcess {
+public:
+    ChildProcess(const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& extraEnvironment,
+                 const std::filesystem::path& errorFile);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool WriteLine(const std::string& line);
+    // The next line of standard output; none at its end or after the timeout.
+    std::optional<std::string> ReadLine(std::chrono::milliseconds timeout = 10s);
+    // The exit code once the process has ended; none after the timeout.
+    std::optional<int> WaitForExit(std::chrono::milliseconds timeout = 10s);
+
+private:
+    pid_t pid{-1};
+    int inputFd{-1};
+    int outputFd{-1};
+    std::string pending;
+    std::optional<int> exitCode;
+};
+
+// The client's automation on its standard input and output: one request
+// line, one reply line that begins with {"ok" (log lines are skipped).
+class AutomationClient {
+public:
+    using Json = nlohmann::json;
+
+    explicit AutomationClient(ChildProcess& process)
+        : process(process) {}
+
+    // The reply; {"ok": false} when none came.
+    Json Request(const Json& request);
+    // The reply's "value" of a request that must succeed; null otherwise.
+    Json Value(const Json& request);
+    // Lets frames pass, in real time too (the server answers between them),
+    // until the request's value equals `expected`; false after `timeout`.
+    bool WaitForValue(const Json& request, const Json& expected,
+                      std::chrono::milliseconds timeout = 10s);
+    // The same, until the value differs from `unwanted`; returns the value.
+    Json WaitForChange(const Json& request, const Json& unwanted,
+                       std::chrono::milliseconds timeout = 10s);
+
+private:
+    ChildProcess& process;
+};
+
+} // namespace SceneTests

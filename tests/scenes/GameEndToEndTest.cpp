@@ -1,0 +1,143 @@
+// The client and the development server as child processes: a player types
+// a name, connects, creates a group for the server's demo event and
+// continues into the waiting room, all through the automation on the
+// client's standard input and output; a restarted client still has the name.
+
+#include "ChildProcess.h"
+#include "scenes/GameScene.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace SceneTests {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr const char* NAME_INPUT = "Canvas/SettingsScreen/NameInput";
+
+Json Get(const std::string& path, const std::string& property = "text") {
+    return {{"cmd", "get"}, {"path", path}, {"property", property}};
+}
+
+Json Click(const std::string& path) {
+    return {{"cmd", "click"}, {"path", path}};
+}
+
+Json Type(const std::string& path, const std::string& text) {
+    return {{"cmd", "type"}, {"path", path}, {"text", text}};
+}
+
+const Json SCREEN{{"cmd", "screen"}};
+const Json STATE{{"cmd", "state"}};
+
+std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class GameEndToEndTest : public ::testing::Test {
+protected:
+    GameEndToEndTest()
+        : folder(std::filesystem::temp_directory_path() /
+                 ("norvane-game-e2e-" + std::to_string(::getpid()))) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+    }
+    ~GameEndToEndTest() override { std::filesystem::remove_all(folder); }
+
+    // The dev server with a demo event; the port it listens on, or 0.
+    int StartServer() {
+        server = std::make_unique<ChildProcess>(
+            std::vector<std::string>{
+                (BinaryDir() / "apps/norvane-devserver/norvane-devserver").string(), "--port", "0",
+                "--db", ":memory:", "--demo-event"},
+            std::vector<std::string>{}, folder / "server.err");
+        const auto line = server->ReadLine();
+        const std::string prefix = "listening on 127.0.0.1:";
+        if (!line || line->rfind(prefix, 0) != 0) {
+            ADD_FAILURE() << "the server said " << line.value_or("nothing") << "; "
+                          << ReadFile(folder / "server.err");
+            return 0;
+        }
+        return std::stoi(line->substr(prefix.size()));
+    }
+
+    std::unique_ptr<ChildProcess> StartClient(int port, const std::string& errorName) {
+        return std::make_unique<ChildProcess>(
+            std::vector<std::string>{(BinaryDir() / "apps/norvane/norvane").string(), "--headless",
+                                     "--automation", "stdio", "--server",
+                                     "127.0.0.1:" + std::to_string(port)},
+            std::vector<std::string>{"NORVANE_SETTINGS_FILE=" +
+                                     (folder / "settings.json").string()},
+            folder / errorName);
+    }
+
+    void Quit(AutomationClient& automation, ChildProcess& client) {
+        automation.Request({{"cmd", "quit"}});
+        EXPECT_EQ(client.WaitForExit(), 0);
+    }
+
+    std::filesystem::path folder;
+    std::unique_ptr<ChildProcess> server;
+};
+
+TEST_F(GameEndToEndTest, FromTheNameToTheWaitingRoomAndTheNameSurvivesARestart) {
+    const int port = StartServer();
+    ASSERT_NE(port, 0);
+    {
+        auto client = StartClient(port, "client1.err");
+        AutomationClient automation(*client);
+        automation.Request({{"cmd", "step"}});
+        EXPECT_EQ(automation.Value(SCREEN), "SettingsScreen");
+        EXPECT_EQ(automation.Value(STATE), "SettingsState");
+
+        EXPECT_EQ(automation.Value(Type(NAME_INPUT, "Ada Lovelace")), "Ada Lovelace");
+        ASSERT_EQ(automation.Request(Click("Canvas/SettingsScreen/ConfirmButton"))["ok"], true);
+        EXPECT_EQ(automation.Value(Get("Canvas/SettingsScreen/ConnectionInfoText")),
+                  GameScene::CONNECTING_TEXT);
+        ASSERT_TRUE(automation.WaitForValue(STATE, "GroupConnectionState"));
+
+        EXPECT_EQ(automation.Value(SCREEN), "HomeScreen");
+        EXPECT_EQ(automation.Value(Get("Canvas/HomeScreen/NameText")), "Ada Lovelace");
+        const Json info = automation.WaitForChange(Get("Canvas/HomeScreen/ChallengeInfoText"),
+                                                   "Loading event data...");
+        EXPECT_NE(info.get<std::string>().find(GameScene::EVENT_NAME_COLOR_CODE), std::string::npos)
+            << info;
+
+        ASSERT_EQ(automation.Request(Click("Canvas/HomeScreen/CreateGroupButton"))["ok"], true);
+        EXPECT_EQ(automation.Value(SCREEN), "CreateGroupScreen");
+        const Json options = automation.WaitForChange(
+            Get("Canvas/CreateGroupScreen/EventDropdown", "options"), Json::array());
+        ASSERT_FALSE(options.empty());
+        EXPECT_EQ(options[0].get<std::string>().rfind("Active - ", 0), 0U) << options;
+
+        automation.Value(Type("Canvas/CreateGroupScreen/GroupNameInput", "Analytical Engines"));
+        ASSERT_EQ(automation.Request(Click("Canvas/CreateGroupScreen/CreateButton"))["ok"], true);
+        ASSERT_TRUE(automation.WaitForValue(SCREEN, "GameInfoScreen"));
+        EXPECT_EQ(automation.Value(Get("Canvas/GameInfoScreen/InfoText")),
+                  GameScene::GAME_INFO_TEXT);
+
+        ASSERT_EQ(automation.Request(Click("Canvas/GameInfoScreen/ContinueButton"))["ok"], true);
+        EXPECT_TRUE(automation.WaitForValue(STATE, "WaitForScanningState"));
+        Quit(automation, *client);
+    }
+    {
+        auto client = StartClient(port, "client2.err");
+        AutomationClient automation(*client);
+        automation.Request({{"cmd", "step"}});
+        EXPECT_EQ(automation.Value(Get(NAME_INPUT)), "Ada Lovelace");
+        Quit(automation, *client);
+    }
+}
+
+} // namespace
+} // namespace SceneTests

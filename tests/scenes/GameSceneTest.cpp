@@ -1,0 +1,155 @@
+#include "scenes/GameScene.h"
+
+#include "connection/ClientConnection.h"
+#include "engine/Debug.h"
+#include "engine/HeadlessRunner.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Scene.h"
+#include "engine/audio/AudioLog.h"
+#include "engine/automation/AutomationHooks.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "group/Persistence.h"
+#include "screens/WarningOverlay.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <memory>
+#include <netinet/in.h>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace SceneTests {
+namespace {
+
+// A loopback port that is bound but not listening: connects are refused.
+class RefusingPort {
+public:
+    RefusingPort() {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+    }
+    ~RefusingPort() { ::close(fd); }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    int Port() const { return port; }
+
+private:
+    int fd{-1};
+    int port{0};
+};
+
+class GameSceneTest : public ::testing::Test {
+protected:
+    GameSceneTest() {
+        Engine::Debug::AddSink(capture);
+        Persistence::UseStore(&prefs);
+        Engine::AudioLog::Clear();
+        ClientConnection::SetEndpointOverride("127.0.0.1", refusing.Port());
+        runner = std::make_unique<Engine::HeadlessRunner>(&GameScene::Build);
+        runner->RunFrame();
+    }
+    ~GameSceneTest() override {
+        runner.reset();
+        ClientConnection::ClearEndpointOverride();
+        Persistence::UseStore(nullptr);
+        Engine::Debug::RemoveSink(capture);
+    }
+
+    Engine::GameObject* Find(const std::string& path) const { return runner->scene().Find(path); }
+    template <class T>
+    T& Widget(const std::string& path) const {
+        Engine::GameObject* object = Find(path);
+        EXPECT_NE(object, nullptr) << path;
+        T* widget = object != nullptr ? object->GetComponent<T>() : nullptr;
+        if (widget == nullptr) {
+            throw std::runtime_error("no widget at " + path);
+        }
+        return *widget;
+    }
+
+    std::shared_ptr<Engine::CaptureLogSink> capture = std::make_shared<Engine::CaptureLogSink>();
+    Engine::PlayerPrefs prefs{""};
+    RefusingPort refusing;
+    std::unique_ptr<Engine::HeadlessRunner> runner;
+};
+
+TEST_F(GameSceneTest, TheDocumentedPathsExist) {
+    for (const char* path : {
+             "GameStateMachine",
+             "GroupConnection",
+             "Audio",
+             "RunData",
+             "Canvas",
+             "Canvas/SettingsScreen/NameInput",
+             "Canvas/SettingsScreen/ConfirmButton/Label",
+             "Canvas/SettingsScreen/ConnectionInfoText",
+             "Canvas/SettingsScreen/ErrorText",
+             "Canvas/ConnectionScreen/NameInput",
+             "Canvas/ConnectionScreen/ConnectButton",
+             "Canvas/HomeScreen/NameText",
+             "Canvas/HomeScreen/ChallengeInfoText",
+             "Canvas/HomeScreen/JoinGroupButton",
+             "Canvas/HomeScreen/CreateGroupButton",
+             "Canvas/CreateGroupScreen/GroupNameInput",
+             "Canvas/CreateGroupScreen/EventDropdown",
+             "Canvas/CreateGroupScreen/CreateButton",
+             "Canvas/CreateGroupScreen/HomeButton",
+             "Canvas/JoinGroupScreen/GroupKeyInput",
+             "Canvas/JoinGroupScreen/JoinButton",
+             "Canvas/JoinGroupScreen/HomeButton",
+             "Canvas/GameInfoScreen/InfoText",
+             "Canvas/GameInfoScreen/ContinueButton",
+             "Canvas/WarningOverlay/WarningText",
+         }) {
+        EXPECT_NE(Find(path), nullptr) << path;
+    }
+}
+
+TEST_F(GameSceneTest, StartsInTheSettingsStateWithTheMenuMusicAndReportsItToTheAutomation) {
+    const auto& state = Engine::Automation::StateProvider();
+    const auto& screen = Engine::Automation::ScreenProvider();
+    ASSERT_TRUE(state && screen);
+    EXPECT_EQ(state(), "SettingsState");
+    EXPECT_EQ(screen(), "SettingsScreen");
+    const auto played = Engine::AudioLog::Entries();
+    ASSERT_FALSE(played.empty());
+    EXPECT_EQ(played.front().ClipName, "MenuMusic");
+
+    runner.reset();
+    EXPECT_FALSE(Engine::Automation::StateProvider());
+    EXPECT_FALSE(Engine::Automation::ScreenProvider());
+}
+
+TEST_F(GameSceneTest, TheSceneTextsReachTheScreens) {
+    ASSERT_TRUE(Widget<Engine::UI::Button>("Canvas/SettingsScreen/ConfirmButton").Click());
+    EXPECT_EQ(Widget<Engine::UI::Text>("Canvas/SettingsScreen/ConnectionInfoText").text(),
+              GameScene::CONNECTING_TEXT);
+    runner->RunFrame(); // the refused attempt
+    EXPECT_EQ(Widget<Engine::UI::Text>("Canvas/SettingsScreen/ErrorText").text(),
+              GameScene::CONNECTING_FAILED_TEXT);
+    EXPECT_EQ(Engine::AudioLog::Entries().back().ClipName, "ErrorSound");
+
+    // One distinct, non-empty text per warning.
+    WarningOverlay& overlay = WarningOverlay::Instance();
+    std::set<std::string> texts;
+    for (int warning = 0; warning <= 5; ++warning) {
+        overlay.ShowWarning(static_cast<WarningOverlay::Warning>(warning));
+        texts.insert(Widget<Engine::UI::Text>("Canvas/WarningOverlay/WarningText").text());
+    }
+    EXPECT_EQ(texts.size(), 6U);
+    EXPECT_FALSE(texts.contains(""));
+}
+
+} // namespace
+} // namespace SceneTests
