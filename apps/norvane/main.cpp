@@ -1,6 +1,7 @@
 // norvane: the game client. Runs one of the program's scenes (the game or the
 // organiser's planner) headless on the virtual clock, optionally driven by
-// the JSON-lines automation on standard input/output or a loopback port.
+// the JSON-lines automation on standard input/output or a loopback port, or
+// in a desktop window on the real clock.
 
 #include "ServerAddress.h"
 #include "connection/ClientConnection.h"
@@ -13,6 +14,9 @@
 #include "engine/automation/StdioChannel.h"
 #include "engine/automation/TcpChannel.h"
 #include "scenes/SceneRegistry.h"
+#ifdef NORVANE_HAS_DESKTOP
+#include "engine/desktop/DesktopRunner.h"
+#endif
 
 #include <CLI/CLI.hpp>
 
@@ -173,8 +177,19 @@ int main(int argc, char** argv) {
             return USAGE_ERROR;
         }
     }
+    bool isDesktop = false;
     if (!isHeadless) {
-        std::cerr << "norvane: this build has no desktop window yet; running headless\n";
+#ifdef NORVANE_HAS_DESKTOP
+        if (!automation.empty()) {
+            std::cerr << "norvane: automation drives the headless runner; running headless\n";
+        } else if (const auto reason = Engine::Desktop::DesktopRunner::WhyNoWindow()) {
+            std::cerr << "norvane: no window (" << *reason << "); running headless\n";
+        } else {
+            isDesktop = true;
+        }
+#else
+        std::cerr << "norvane: this build has no desktop window; running headless\n";
+#endif
     }
 
     // The C library formats numbers of log texts for the device; our own
@@ -190,6 +205,23 @@ int main(int argc, char** argv) {
 
     QuitSignals quitSignals;
     try {
+#ifdef NORVANE_HAS_DESKTOP
+        if (isDesktop) {
+            std::string error;
+            auto desktop = Engine::Desktop::DesktopRunner::Create(
+                [scene](Engine::Scene& built) { scene->Build(built); }, {}, error);
+            if (desktop != nullptr) {
+                desktop->onFrame = [&quitSignals](Engine::Scene& running) {
+                    if (quitSignals.isQuitRequested()) {
+                        running.RequestQuit();
+                    }
+                };
+                desktop->Run();
+                return 0;
+            }
+            std::cerr << "norvane: no window (" << error << "); running headless\n";
+        }
+#endif
         Engine::HeadlessRunnerSettings settings;
         // Without automation nothing paces the frames: follow the wall clock
         // rather than spin.

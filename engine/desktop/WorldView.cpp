@@ -1,6 +1,7 @@
 #include "engine/desktop/WorldView.h"
 
 #include "engine/ShapeRenderer.h"
+#include "engine/Transform.h"
 #include "engine/effects/ParticleSystem.h"
 
 #include <glm/gtc/constants.hpp>
@@ -27,6 +28,7 @@ const Vector3 LIGHT_DIRECTION = glm::normalize(Vector3{0.4f, 1.0f, -0.3f}); // t
 struct LocalFace {
     std::vector<Vector3> Points;
     Vector3 Normal;
+    float Shade{1.0f}; // a floor's alternate tiles are a little darker, so motion shows
 };
 
 void AddQuad(std::vector<LocalFace>& faces, Vector3 a, Vector3 b, Vector3 c, Vector3 d,
@@ -66,6 +68,7 @@ std::vector<LocalFace> PlaneFaces(int tilesX, int tilesZ) {
             const float z0 = -0.5f + static_cast<float>(j) / static_cast<float>(tilesZ);
             const float z1 = -0.5f + static_cast<float>(j + 1) / static_cast<float>(tilesZ);
             AddQuad(faces, {x0, 0, z0}, {x1, 0, z0}, {x1, 0, z1}, {x0, 0, z1}, VECTOR3_UP);
+            faces.back().Shade = (i + j) % 2 == 0 ? 1.0f : 0.92f;
         }
     }
     return faces;
@@ -137,9 +140,21 @@ public:
         , nearDepth(std::max(camera.nearClipPlane, 0.01f))
         , farDepth(camera.farClipPlane) {}
 
-    void Add(const ShapeRenderer& renderer, const glm::mat4& shapeToWorld,
+    // objectToWorld: the shape's frame before its size; sizeScale: the size
+    // (zero on a flat shape's own axis) times any extra scale.
+    void Add(const ShapeRenderer& renderer, const glm::mat4& objectToWorld, Vector3 sizeScale,
              std::vector<ProjectedFace>& out) const {
-        const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(shapeToWorld)));
+        const glm::mat4 shapeToWorld = glm::scale(objectToWorld, sizeScale);
+        // Normals from the frame with every zero size taken as 1, since a flat
+        // shape is flattened exactly along its normal.
+        Vector3 normalScale = sizeScale;
+        for (int axis = 0; axis < 3; ++axis) {
+            if (std::abs(normalScale[axis]) < 1.0e-6f) {
+                normalScale[axis] = 1.0f;
+            }
+        }
+        const glm::mat3 normalMatrix =
+            glm::transpose(glm::inverse(glm::mat3(glm::scale(objectToWorld, normalScale))));
         const bool isClosed = IsClosed(renderer.shape);
         for (const LocalFace& face : Faces(renderer.shape, shapeToWorld)) {
             std::vector<Vector3> world;
@@ -163,7 +178,7 @@ public:
                 }
                 normal = -normal;
             }
-            Project(world, Lit(renderer.color, normal), renderer.sortingLayer, out);
+            Project(world, Lit(renderer.color, normal, face.Shade), renderer.sortingLayer, out);
         }
     }
 
@@ -190,8 +205,9 @@ private:
         return {};
     }
 
-    static Color Lit(const Color& color, const Vector3& normal) {
-        const float light = 0.6f + 0.4f * std::max(glm::dot(normal, LIGHT_DIRECTION), 0.0f);
+    static Color Lit(const Color& color, const Vector3& normal, float shade) {
+        const float light =
+            shade * (0.6f + 0.4f * std::max(glm::dot(normal, LIGHT_DIRECTION), 0.0f));
         return Color{color.R * light, color.G * light, color.B * light, color.A};
     }
 
@@ -255,9 +271,11 @@ std::vector<ProjectedFace> WorldView::Project(const Scene& scene, const Camera& 
         if (!renderer->enabled() || renderer->IsDestroyPending()) {
             continue;
         }
+        const glm::mat4 origin =
+            glm::translate(renderer->transform().localToWorldMatrix(), renderer->center);
         const auto* effect = renderer->GetComponent<ParticleSystem>();
         if (effect == nullptr) {
-            projector.Add(*renderer, renderer->ShapeToWorldMatrix(), faces);
+            projector.Add(*renderer, origin, renderer->size, faces);
             continue;
         }
         if (!effect->isPlaying()) {
@@ -267,12 +285,11 @@ std::vector<ProjectedFace> WorldView::Project(const Scene& scene, const Camera& 
         const float progress = effect->duration > 0.0f
                                    ? std::fmod(effect->playbackTime() / effect->duration, 1.0f)
                                    : 1.0f;
-        const glm::mat4 origin = renderer->ShapeToWorldMatrix();
+        const float shrink = std::max(1.0f - progress, 0.05f);
         for (int i = 0; i < PARTICLE_COUNT; ++i) {
             const Vector3 offset = ParticleDirection(i) * (PARTICLE_SPREAD_METRES * progress);
-            glm::mat4 particle = glm::translate(glm::mat4(1.0f), offset) * origin;
-            particle = glm::scale(particle, Vector3(std::max(1.0f - progress, 0.05f)));
-            projector.Add(*renderer, particle, faces);
+            projector.Add(*renderer, glm::translate(glm::mat4(1.0f), offset) * origin,
+                          renderer->size * shrink, faces);
         }
     }
     std::stable_sort(faces.begin(), faces.end(),

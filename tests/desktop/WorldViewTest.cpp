@@ -55,13 +55,20 @@ TEST_F(WorldViewTest, NearerFacesComeLaterAndLowerLayersFirst) {
     AddShape(ShapeType::Sphere, {0.0f, 0.0f, 0.0f}).color = Color{1, 0, 0, 1}; // near
     ShapeRenderer& floor = AddShape(ShapeType::Plane, {0.0f, -0.5f, 0.0f}, -1);
     floor.size = {10.0f, 0.0f, 10.0f};
+    floor.color = Color{0, 1, 0, 1};
     const auto faces = Project();
     ASSERT_FALSE(faces.empty());
     EXPECT_EQ(faces.front().Layer, -1);
-    const auto firstRed = std::find_if(faces.begin(), faces.end(),
-                                       [](const ProjectedFace& f) { return f.FillColor.R > 0.0f; });
-    const auto lastBlue = std::find_if(faces.rbegin(), faces.rend(),
-                                       [](const ProjectedFace& f) { return f.FillColor.B > 0.0f; });
+    for (const ProjectedFace& face : faces) {
+        EXPECT_TRUE(face.FillColor.R >= 0.0f && face.FillColor.G >= 0.0f)
+            << "lit colours are finite";
+    }
+    const auto firstRed = std::find_if(faces.begin(), faces.end(), [](const ProjectedFace& f) {
+        return f.FillColor.R > 0.0f && f.FillColor.G == 0.0f;
+    });
+    const auto lastBlue = std::find_if(faces.rbegin(), faces.rend(), [](const ProjectedFace& f) {
+        return f.FillColor.B > 0.0f && f.FillColor.G == 0.0f;
+    });
     ASSERT_NE(firstRed, faces.end());
     ASSERT_NE(lastBlue, faces.rend());
     EXPECT_GT(firstRed - faces.begin(), faces.rend() - lastBlue - 1);

@@ -1,0 +1,173 @@
+#include "desktop/TinyScene.h"
+#include "engine/Screen.h"
+#include "engine/desktop/DesktopRunner.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace Engine::Desktop {
+namespace {
+
+using DesktopTests::TinyScene;
+
+constexpr int WIDTH = 270; // a quarter of the reference size, to keep software GL quick
+constexpr int HEIGHT = 480;
+
+std::filesystem::path OutputDirectory() {
+    const char* binaryDir = std::getenv("NORVANE_BINARY_DIR");
+    return binaryDir != nullptr ? std::filesystem::path(binaryDir)
+                                : std::filesystem::current_path();
+}
+
+// Runs this test binary again, filtered to one test, inside xvfb-run; the
+// child's output tells whether it passed, skipped or failed.
+struct ChildResult {
+    int exitCode{-1};
+    std::string output;
+};
+
+ChildResult RunUnderXvfb(const std::string& testName) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command =
+        "xvfb-run -a -s '-screen 0 640x640x24' env SDL_AUDIODRIVER=dummy '" + self +
+        "' --gtest_filter=" + testName + " 2>&1";
+    ChildResult result;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (pipe == nullptr) {
+        return result;
+    }
+    std::array<char, 512> buffer{};
+    while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe.get()) != nullptr) {
+        result.output += buffer.data();
+    }
+    const int status = pclose(pipe.release());
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+bool HasProgram(const char* name) {
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// With a display: runs the body here. Without one: runs it again under Xvfb,
+// or skips when there is no xvfb-run.
+#define NORVANE_RUN_WITH_DISPLAY(testName)                                                         \
+    if (DesktopRunner::WhyNoWindow()) {                                                            \
+        if (!HasProgram("xvfb-run")) {                                                             \
+            GTEST_SKIP() << "no display and no xvfb-run";                                          \
+        }                                                                                          \
+        const ChildResult child = RunUnderXvfb(testName);                                          \
+        if (child.output.find("[  SKIPPED ]") != std::string::npos) {                              \
+            GTEST_SKIP() << child.output;                                                          \
+        }                                                                                          \
+        EXPECT_EQ(child.exitCode, 0) << child.output;                                              \
+        EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;    \
+        return;                                                                                    \
+    }
+
+struct DesktopScreenshotTest : ::testing::Test {
+    void SetUp() override {
+        if (DesktopRunner::WhyNoWindow()) {
+            return; // the test body runs it again under Xvfb
+        }
+        DesktopSettings settings;
+        settings.WindowWidth = WIDTH;
+        settings.WindowHeight = HEIGHT;
+        settings.IsFrameRateCapped = false;
+        settings.HasAudio = false;
+        std::string error;
+        runner =
+            DesktopRunner::Create([this](Scene& scene) { tiny.Build(scene); }, settings, error);
+        if (runner == nullptr) {
+            GTEST_SKIP() << "no window or OpenGL here: " << error;
+        }
+    }
+    void TearDown() override {
+        runner.reset();
+        Screen::SetSize(Screen::DEFAULT_WIDTH, Screen::DEFAULT_HEIGHT);
+    }
+
+    // A point of the engine's screen (y up) as an image row from the top.
+    static int Row(float y) { return HEIGHT - 1 - static_cast<int>(y); }
+
+    TinyScene tiny;
+    std::unique_ptr<DesktopRunner> runner;
+};
+
+TEST_F(DesktopScreenshotTest, DrawsTheButtonTheLabelAndTheBox) {
+    NORVANE_RUN_WITH_DISPLAY("DesktopScreenshotTest.DrawsTheButtonTheLabelAndTheBox");
+    ASSERT_EQ(Screen::width(), WIDTH);
+    ASSERT_EQ(Screen::height(), HEIGHT);
+    runner->RunFrames(3);
+    const FrameImage image = runner->CaptureFrame();
+    ASSERT_EQ(image.Width, WIDTH);
+    ASSERT_EQ(image.Height, HEIGHT);
+    const auto path = OutputDirectory() / "desktop_screenshot.ppm";
+    EXPECT_TRUE(image.WritePpm(path)) << path;
+
+    // The button's colour near its lower-left corner, away from its caption.
+    const Rect button = tiny.ButtonRect();
+    const auto buttonPixel = image.At(static_cast<int>(button.X) + 3, Row(button.Y + 3.0f));
+    EXPECT_LT(buttonPixel.R, 10);
+    EXPECT_LT(buttonPixel.G, 10);
+    EXPECT_GT(buttonPixel.B, 245);
+
+    // The label's yellow somewhere in its rectangle.
+    const Rect label = tiny.LabelRect();
+    int yellow = 0;
+    for (int y = Row(label.YMax() - 1.0f); y <= Row(label.Y); ++y) {
+        for (int x = static_cast<int>(label.X); x < static_cast<int>(label.XMax()); ++x) {
+            const auto p = image.At(x, y);
+            yellow += p.R > 220 && p.G > 220 && p.B < 60 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(yellow, 50);
+
+    // The red box in the middle of the view, the green floor below it, the sky above.
+    const auto boxPixel = image.At(WIDTH / 2, HEIGHT / 2);
+    EXPECT_GT(boxPixel.R, 120);
+    EXPECT_LT(boxPixel.G, 20);
+    const auto floorPixel = image.At(5, Row(button.YMax() + 20.0f));
+    EXPECT_GT(floorPixel.G, floorPixel.R + 40);
+    const auto skyPixel = image.At(5, Row(label.Y - 10.0f));
+    EXPECT_GT(skyPixel.B, skyPixel.R);
+    EXPECT_GT(skyPixel.B, 150);
+}
+
+TEST_F(DesktopScreenshotTest, AClickOnTheButtonRaisesItsOnClick) {
+    NORVANE_RUN_WITH_DISPLAY("DesktopScreenshotTest.AClickOnTheButtonRaisesItsOnClick");
+    runner->RunFrames(1);
+    const Vector2 centre = tiny.ButtonRect().Center();
+    auto push = [&](Uint32 type, float x, float y) {
+        SDL_Event event{};
+        event.type = type;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = 1;
+        event.button.x = static_cast<int>(x);
+        event.button.y = Row(y);
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    };
+    // A press on the label and a release on the button is no click.
+    push(SDL_MOUSEBUTTONDOWN, tiny.LabelRect().Center().x, tiny.LabelRect().Center().y);
+    push(SDL_MOUSEBUTTONUP, centre.x, centre.y);
+    runner->RunFrames(1);
+    EXPECT_EQ(tiny.clicks, 0);
+
+    push(SDL_MOUSEBUTTONDOWN, centre.x, centre.y);
+    push(SDL_MOUSEBUTTONUP, centre.x, centre.y);
+    runner->RunFrames(2);
+    EXPECT_EQ(tiny.clicks, 1);
+    // The game saw the left button too (its pointer is the same tap).
+    EXPECT_NEAR(runner->scene().inputFrame().pointerPosition.x, centre.x, 1.0f);
+}
+
+} // namespace
+} // namespace Engine::Desktop
