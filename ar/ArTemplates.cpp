@@ -12,6 +12,7 @@
 #include "ar/MobileAreaRaycaster.h"
 #include "ar/PlayerController.h"
 #include "ar/WindowsAreaRaycaster.h"
+#include "engine/ShapeRenderer.h"
 #include "engine/Transform.h"
 #include "engine/ar/ARPlaneManager.h"
 #include "engine/ar/ARPoseDriver.h"
@@ -36,6 +37,18 @@ Engine::Pose StartPose() {
     const Engine::Vector3 position{0.0f, CAMERA_HEIGHT, 0.0f};
     const Engine::Vector3 aim{0.0f, 0.0f, CAMERA_AIM_DISTANCE};
     return Engine::Pose{position, Engine::Transform::LookRotation(aim - position)};
+}
+
+Engine::ShapeRenderer& AddShape(Engine::GameObject& object, Engine::ShapeType shape,
+                                Engine::Color color, Engine::Vector3 size,
+                                Engine::Vector3 center = {0.0f, 0.0f, 0.0f}, int sortingLayer = 0) {
+    auto& renderer = object.AddComponent<Engine::ShapeRenderer>();
+    renderer.shape = shape;
+    renderer.color = color;
+    renderer.size = size;
+    renderer.center = center;
+    renderer.sortingLayer = sortingLayer;
+    return renderer;
 }
 
 } // namespace
@@ -79,6 +92,8 @@ Engine::GameObject& BuildArRig(Engine::Scene& scene, Engine::GameObject* parent)
 
     Engine::GameObject& floor = rig.CreateChild("Desktop Floor");
     floor.AddComponent<Engine::PlaneCollider>();
+    AddShape(floor, Engine::ShapeType::Plane, Engine::Color::FromBytes(70, 74, 80),
+             {2.0f * FLOOR_HALF_EXTENT, 0.0f, 2.0f * FLOOR_HALF_EXTENT}, {0.0f, 0.0f, 0.0f}, -2);
 
     auto& controller = rig.AddComponent<PlayerController>();
     controller.editorPlayer = &editorPlayer;
@@ -101,12 +116,23 @@ Engine::GameObject& BuildPlayArea(Engine::Scene& scene, Engine::GameObject* pare
     auto& monitor = area.AddComponent<ChallengeMonitor>();
     monitor.targetTemplate = BuildFlag;
 
-    assignment.surfacePlane = &area.CreateChild("Surface Plane");
+    Engine::GameObject& surface = area.CreateChild("Surface Plane");
+    AddShape(surface, Engine::ShapeType::Plane, Engine::Color::FromBytes(60, 160, 255, 90),
+             {10.0f, 0.0f, 10.0f}, {0.0f, 0.0f, 0.0f}, -1);
+    assignment.surfacePlane = &surface;
     for (int i = 0; i < static_cast<int>(HitCornerAssignment::CORNER_COUNT); ++i) {
         Engine::GameObject& cornerObject = area.CreateChild("Corner " + std::to_string(i));
         auto& corner = cornerObject.AddComponent<AreaCorner>();
-        corner.unreachedVisuals = &cornerObject.CreateChild("Unreached");
+        // A post up to the reach point, red until reached, then green.
+        const Engine::Vector3 post{0.15f, corner.groundOffset, 0.15f};
+        const Engine::Vector3 postCenter{0.0f, corner.groundOffset * 0.5f, 0.0f};
+        Engine::GameObject& unreached = cornerObject.CreateChild("Unreached");
+        AddShape(unreached, Engine::ShapeType::Cylinder, Engine::Color::FromBytes(230, 70, 60),
+                 post, postCenter);
+        corner.unreachedVisuals = &unreached;
         Engine::GameObject& reached = cornerObject.CreateChild("Reached");
+        AddShape(reached, Engine::ShapeType::Cylinder, Engine::Color::FromBytes(70, 200, 90), post,
+                 postCenter);
         reached.SetActive(false);
         corner.reachedVisuals = &reached;
         assignment.corners.emplace_back(corner);
@@ -126,21 +152,33 @@ Engine::GameObject& BuildFlag(Engine::Scene& scene, Engine::GameObject* parent) 
     Engine::GameObject& pole = flag.CreateChild("Pole");
     // Its model runs along local z; turned so that z points up from the foot.
     pole.transform().SetLocalRotation(glm::angleAxis(glm::radians(-90.0f), Engine::VECTOR3_RIGHT));
+    // A unit length along local z from the foot; the Spawn scale stretches it.
+    AddShape(pole, Engine::ShapeType::Box, Engine::Color::FromBytes(235, 235, 235),
+             {0.04f, 0.04f, 1.0f}, {0.0f, 0.0f, 0.5f});
     target.pole = &pole;
 
     Engine::GameObject& top = flag.CreateChild("Flag Top");
     // Where the top stands before the first Spawn moves it.
     top.transform().SetLocalPosition(Engine::Vector3{0.0f, 1.5f, 0.0f});
+    // The last half metre below the top: the pole's upper end and the cloth.
+    AddShape(top, Engine::ShapeType::Box, Engine::Color::FromBytes(235, 235, 235),
+             {0.04f, 0.5f, 0.04f}, {0.0f, -0.25f, 0.0f});
+    AddShape(top, Engine::ShapeType::Box, Engine::Color::FromBytes(255, 190, 0),
+             {0.4f, 0.25f, 0.01f}, {0.2f, -0.125f, 0.0f});
     target.flagTop = &top;
 
     Engine::GameObject& removing = top.CreateChild("Removing Effect");
     auto& removingEffect = removing.AddComponent<Engine::ParticleSystem>();
     removingEffect.isLooping = true;
+    AddShape(removing, Engine::ShapeType::Sphere, Engine::Color::FromBytes(255, 255, 160, 200),
+             {0.05f, 0.05f, 0.05f});
     target.removingEffect = &removingEffect;
 
     Engine::GameObject& killed = top.CreateChild("Killed Effect");
     auto& killedEffect = killed.AddComponent<Engine::ParticleSystem>();
     killedEffect.duration = KILLED_EFFECT_DURATION;
+    AddShape(killed, Engine::ShapeType::Sphere, Engine::Color::FromBytes(255, 120, 40, 220),
+             {0.08f, 0.08f, 0.08f});
     target.killedEffect = &killedEffect;
     return flag;
 }
