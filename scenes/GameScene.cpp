@@ -20,6 +20,8 @@
 #include "screens/GameInfoScreen.h"
 #include "screens/HomeScreen.h"
 #include "screens/JoinGroupScreen.h"
+#include "screens/ResultScreenBuilder.h"
+#include "screens/RunScreensBuilder.h"
 #include "screens/ScreenBuilder.h"
 #include "screens/ScreenStateMachine.h"
 #include "screens/SettingsScreen.h"
@@ -94,7 +96,15 @@ void BuildScreens(GameObject& canvas) {
         infoText->GetComponent<Engine::UI::Text>()->SetText(std::string(GameScene::GAME_INFO_TEXT));
     }
 
+    RunScreensBuilder::BuildARWarningScreen(canvas);
+    RunScreensBuilder::BuildSelectAreaScreen(canvas);
+    RunScreensBuilder::BuildCheckCornerScreen(canvas);
+    RunScreensBuilder::BuildConfirmAreaScreen(canvas);
+    RunScreensBuilder::BuildGameplayScreen(canvas);
+    ResultScreenBuilder::BuildChallengeFinishedScreen(canvas);
+
     // Drawn over the screens.
+    RunScreensBuilder::BuildCountdownPopUp(canvas);
     WarningOverlay& overlay = ScreenBuilder::BuildWarningOverlay(canvas);
     overlay.noConnectionWarning = GameScene::NO_CONNECTION_WARNING;
     overlay.invalidGroupKeyWarning = GameScene::INVALID_GROUP_KEY_WARNING;
