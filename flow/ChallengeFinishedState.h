@@ -1,0 +1,30 @@
+#pragma once
+
+#include "engine/ObjectRef.h"
+#include "engine/effects/ParticleSystem.h"
+#include "flow/GameStateWithData.h"
+#include "flow/records/ChallengeFinishedStateStateData.h"
+
+#include <memory>
+
+// The group's results once every member has finished: the success version
+// (the group's total run time, finish music and effect) when the group
+// removed at least its target goal, the failed version (the flags it missed,
+// menu music) otherwise, each with the event's high scores. The home button
+// leaves the group for the lobby. Registers no packet listeners. Main loop
+// only.
+class ChallengeFinishedState : public GameStateWithData<ChallengeFinishedStateStateData> {
+public:
+    using ChallengeFinishedStateStateData = ::ChallengeFinishedStateStateData;
+
+    // Set in the scene: played with the success version.
+    Engine::ObjectRef<Engine::ParticleSystem> finishEffect;
+
+    using GameStateWithData::Enter;
+    void Enter(std::shared_ptr<ChallengeFinishedStateStateData> stateData) override;
+    void Exit() override;
+
+    // Stops the group connection, enters the lobby (which requests the
+    // events), then tells the server that the player leaves the group.
+    void OnHomeButtonPressed();
+};
