@@ -131,9 +131,10 @@ WaitingScreen& WaitingScreenBuilder::BuildWaitingScreen(GameObject& parent) {
             };
             waiting.playerWidgetStep = {0.0F, -(ROW_HEIGHT + ROW_GAP)};
 
-            Bind(ScreenBuilder::CreateButton(panel, "PrepareButton", At(0.12F), NO_OFFSET,
-                                             BUTTON_SIZE, "Scan play area"),
-                 waiting, &WaitingScreen::Button_StartScanning);
+            Button& prepare = ScreenBuilder::CreateButton(panel, "PrepareButton", At(0.12F),
+                                                          NO_OFFSET, BUTTON_SIZE, "Scan play area");
+            waiting.prepareButton = prepare;
+            Bind(prepare, waiting, &WaitingScreen::Button_StartScanning);
             GameObject& info = panel.CreateChild("WaitForScanInfoContainer");
             info.AddComponent<Engine::UI::RectTransform>().Place(At(0.22F), NO_OFFSET, INFO_SIZE);
             info.AddComponent<Engine::UI::Panel>().BackgroundColor = ROW_COLOR;
