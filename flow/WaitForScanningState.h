@@ -1,24 +1,39 @@
 #pragma once
 
+#include "engine/Math.h"
 #include "flow/GameStateWithData.h"
 #include "flow/records/WaitForScanningStateData.h"
+#include "protocol/packets/GroupMemberStatePacket.h"
 
 #include <memory>
 
-// The waiting room's entry, entered from the lobby with the group's
-// information. For now it only keeps the record and says so in the log;
-// the waiting room itself (the group connection, the scan button) follows.
-// Main loop only.
+// The group's waiting room before scanning, entered from the lobby with the
+// group information that made the player a member. It starts the group
+// connection with that information and shows the waiting room with its scan
+// button; a press tells the server that this player starts scanning, and the
+// server's echo of that state for this player leads on to ScanningState with
+// the play area's size. The one packet listener it registers (on the press)
+// is removed when it exits. The music of the lobby keeps playing. Main loop
+// only.
 class WaitForScanningState : public GameStateWithData<WaitForScanningStateData> {
 public:
     using WaitForScanningStateData = ::WaitForScanningStateData;
+    using GroupMemberStatePacket = NorvanePacketLibrary::Packets::GroupMemberStatePacket;
 
     using GameStateWithData::Enter;
     void Enter(std::shared_ptr<WaitForScanningStateData> stateData) override;
+    void Exit() override;
+
+    // The waiting room's scan button.
+    void OnScanButtonPressed();
+    void OnPlayerStatePacketReceived(const std::shared_ptr<GroupMemberStatePacket>& packet);
 
     // The record of the last entry; nullptr before.
     const std::shared_ptr<WaitForScanningStateData>& StateData() const { return stateData; }
+    // The play area of the last entry: x width, y length, metres.
+    Engine::Vector2 AreaSize() const { return areaSize; }
 
 private:
     std::shared_ptr<WaitForScanningStateData> stateData;
+    Engine::Vector2 areaSize{0.0F, 0.0F};
 };
