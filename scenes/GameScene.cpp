@@ -1,30 +1,45 @@
 #include "scenes/GameScene.h"
 
+#include "ar/ArTemplates.h"
 #include "common/Audio.h"
 #include "connection/ClientConnection.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/effects/ParticleSystem.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "flow/ChallengeFinishedState.h"
 #include "flow/GameInitializer.h"
 #include "flow/GameStateMachine.h"
+#include "flow/GameplayState.h"
 #include "flow/GroupConnectionState.h"
+#include "flow/ScanningState.h"
 #include "flow/SettingsState.h"
+#include "flow/WaitForGameStartState.h"
 #include "flow/WaitForScanningState.h"
+#include "group/GroupConnection.h"
 #include "group/RunData.h"
 #include "scenes/GameAutomationHooks.h"
+#include "screens/ARWarningScreen.h"
+#include "screens/ChallengeFinishedScreen.h"
+#include "screens/CheckCornerScreen.h"
+#include "screens/ConfirmAreaScreen.h"
 #include "screens/CreateGroupScreen.h"
 #include "screens/GameInfoScreen.h"
+#include "screens/GameplayScreen.h"
 #include "screens/HomeScreen.h"
 #include "screens/JoinGroupScreen.h"
 #include "screens/ResultScreenBuilder.h"
 #include "screens/RunScreensBuilder.h"
 #include "screens/ScreenBuilder.h"
 #include "screens/ScreenStateMachine.h"
+#include "screens/SelectAreaScreen.h"
 #include "screens/SettingsScreen.h"
+#include "screens/WaitingScreen.h"
+#include "screens/WaitingScreenBuilder.h"
 #include "screens/WarningOverlay.h"
 
 #include <memory>
@@ -50,17 +65,47 @@ std::shared_ptr<const AudioClip> Alert(std::string name, float frequencyHz, floa
     return AudioClip::Create(std::move(name), seconds, AudioTone{frequencyHz, 0.4F});
 }
 
-void BuildStateMachine(Engine::Scene& scene) {
+// A short burst over the results when the group reached its goal.
+Engine::ParticleSystem& BuildFinishEffect(Engine::Scene& scene) {
+    auto& effect = scene.CreateGameObject(std::string(GameScene::FINISH_EFFECT))
+                       .AddComponent<Engine::ParticleSystem>();
+    effect.duration = 2.0F;
+    return effect;
+}
+
+void SetChildText(GameObject& parent, std::string_view path, std::string_view text) {
+    if (GameObject* child = parent.FindChild(path)) {
+        if (auto* label = child->GetComponent<Engine::UI::Text>()) {
+            label->SetText(std::string(text));
+        }
+    }
+}
+
+// A title over one version of the results.
+void AddTitle(GameObject& version, std::string_view text) {
+    ScreenBuilder::CreateText(version, "TitleText", {0.5F, 0.85F}, {0.0F, 0.0F}, {900.0F, 100.0F})
+        .SetText(std::string(text));
+}
+
+ChallengeFinishedState& BuildStateMachine(Engine::Scene& scene) {
     GameObject& object = scene.CreateGameObject(std::string(GameScene::STATE_MACHINE));
     object.AddComponent<GameStateMachine>();
     object.AddComponent<SettingsState>();
     object.AddComponent<GroupConnectionState>();
     object.AddComponent<WaitForScanningState>();
+    object.AddComponent<ScanningState>().arTemplate = &ArTemplates::BuildArRig;
+    object.AddComponent<WaitForGameStartState>();
+    object.AddComponent<GameplayState>();
+    auto& finishState = object.AddComponent<ChallengeFinishedState>();
     object.AddComponent<GameInitializer>().SetFirstState<SettingsState>();
     // The desktop game plays against a server on this machine unless
     // --server says otherwise.
     object.AddComponent<ClientConnection>().useLocalServer = true;
+    // On the connection's object, which it finds there.
+    object.AddComponent<GroupConnection>().playerJoinedAudio =
+        Alert("PlayerJoinedSound", 440.0F, 0.2F);
     object.AddComponent<GameAutomationHooks>();
+    return finishState;
 }
 
 void BuildAudio(Engine::Scene& scene) {
@@ -96,12 +141,33 @@ void BuildScreens(GameObject& canvas) {
         infoText->GetComponent<Engine::UI::Text>()->SetText(std::string(GameScene::GAME_INFO_TEXT));
     }
 
-    RunScreensBuilder::BuildARWarningScreen(canvas);
-    RunScreensBuilder::BuildSelectAreaScreen(canvas);
-    RunScreensBuilder::BuildCheckCornerScreen(canvas);
-    RunScreensBuilder::BuildConfirmAreaScreen(canvas);
-    RunScreensBuilder::BuildGameplayScreen(canvas);
-    ResultScreenBuilder::BuildChallengeFinishedScreen(canvas);
+    WaitingScreen& waiting = WaitingScreenBuilder::BuildWaitingScreen(canvas);
+    waiting.challengeTextColorCode = GameScene::CHALLENGE_TEXT_COLOR_CODE;
+    SetChildText(waiting.gameObject(), "WaitForScanInfoContainer/InfoText",
+                 GameScene::WAIT_FOR_SCAN_TEXT);
+
+    GameObject& arWarning = RunScreensBuilder::BuildARWarningScreen(canvas).gameObject();
+    SetChildText(arWarning, "WarningText", GameScene::AR_WARNING_TEXT);
+    GameObject& selectArea = RunScreensBuilder::BuildSelectAreaScreen(canvas).gameObject();
+    SetChildText(selectArea, "InstructionText", GameScene::SELECT_AREA_TEXT);
+    SetChildText(selectArea, "SurfaceHint/HintText", GameScene::SURFACE_HINT_TEXT);
+    GameObject& checkCorner = RunScreensBuilder::BuildCheckCornerScreen(canvas).gameObject();
+    SetChildText(checkCorner, "InstructionText", GameScene::CHECK_CORNER_TEXT);
+    GameObject& confirmArea = RunScreensBuilder::BuildConfirmAreaScreen(canvas).gameObject();
+    SetChildText(confirmArea, "InfoText", GameScene::CONFIRM_AREA_TEXT);
+    GameplayScreen& gameplay = RunScreensBuilder::BuildGameplayScreen(canvas);
+    SetChildText(gameplay.gameObject(), "ProgressWidget/Success/SuccessText",
+                 GameScene::FLAG_REMOVED_TEXT);
+    if (TargetProgressWidget* progress = gameplay.progressWidget.Get()) {
+        progress->showSuccessDuration = 1.0F;
+    }
+    GameObject& results = ResultScreenBuilder::BuildChallengeFinishedScreen(canvas).gameObject();
+    if (GameObject* success = results.FindChild("Success")) {
+        AddTitle(*success, GameScene::SUCCESS_TITLE_TEXT);
+    }
+    if (GameObject* fail = results.FindChild("Fail")) {
+        AddTitle(*fail, GameScene::FAIL_TITLE_TEXT);
+    }
 
     // Drawn over the screens.
     RunScreensBuilder::BuildCountdownPopUp(canvas);
@@ -118,8 +184,9 @@ void BuildScreens(GameObject& canvas) {
 } // namespace
 
 void GameScene::Build(Engine::Scene& scene) {
-    BuildStateMachine(scene);
+    ChallengeFinishedState& finishState = BuildStateMachine(scene);
     scene.CreateGameObject(std::string(GROUP_CONNECTION));
+    finishState.finishEffect = &BuildFinishEffect(scene);
     BuildAudio(scene);
     scene.CreateGameObject("RunData").AddComponent<RunData>();
 

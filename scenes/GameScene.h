@@ -16,10 +16,16 @@ class Scene;
 //
 //   GameStateMachine                      GameStateMachine, SettingsState,
 //                                         GroupConnectionState,
-//                                         WaitForScanningState, GameInitializer
+//                                         WaitForScanningState, ScanningState
+//                                         (its rig: ArTemplates::BuildArRig),
+//                                         WaitForGameStartState, GameplayState,
+//                                         ChallengeFinishedState, GameInitializer
 //                                         (first state: SettingsState),
-//                                         ClientConnection, GameAutomationHooks
-//   GroupConnection                       the group connection's object
+//                                         ClientConnection, GroupConnection (it
+//                                         finds the connection on its object),
+//                                         GameAutomationHooks
+//   GroupConnection                       empty; kept for its stable path
+//   FinishEffect                          ParticleSystem: the results' success effect
 //   Audio                                 AudioSource, Audio
 //   RunData                               RunData
 //   Canvas                                Canvas, ScreenStateMachine
@@ -37,15 +43,26 @@ class Scene;
 //   Canvas/JoinGroupScreen/JoinButton, .../HomeButton                 Button
 //   Canvas/GameInfoScreen/InfoText                                    Text
 //   Canvas/GameInfoScreen/ContinueButton                              Button
+//   Canvas/WaitingScreen/...              see screens/WaitingScreen.h
+//   Canvas/ARWarningScreen/AgreeButton, Canvas/SelectAreaScreen/ConfirmButton,
+//   Canvas/CheckCornerScreen/CancelButton, Canvas/ConfirmAreaScreen/ConfirmButton
+//   and .../CancelButton, Canvas/GameplayScreen/RemainingTimeText,
+//   Canvas/ChallengeFinishedScreen/HomeButton   (see the screens' headers)
+//   Canvas/ChallengeFinishedScreen/Success/TitleText, .../Fail/TitleText  Text
+//   Canvas/CountdownPopUp/Visuals/CountdownText                       Text
 //   Canvas/WarningOverlay/WarningText                                 Text
+//   AR Rig                                created at the first scan (see
+//                                         ar/ArTemplates.h), kept for the run
 //
-// The automation's "screen" reads the active screen's class name and
-// "state" the current state's class name.
+// The automation's "screen" reads the active screen's class name, "state"
+// the current state's class name, and "pose" moves the AR camera (or the
+// desktop player).
 class GameScene {
 public:
     static constexpr std::string_view STATE_MACHINE = "GameStateMachine";
     static constexpr std::string_view GROUP_CONNECTION = "GroupConnection";
     static constexpr std::string_view CANVAS = "Canvas";
+    static constexpr std::string_view FINISH_EFFECT = "FinishEffect";
 
     static constexpr std::string_view CONNECTING_TEXT = "Connecting to the server...";
     static constexpr std::string_view CONNECTING_FAILED_TEXT =
@@ -69,9 +86,26 @@ public:
         "time and hold your phone at the top of each.\nTogether, reach the goal before the time "
         "runs out.";
 
-    // Rich-text colour values of the home screen.
+    static constexpr std::string_view WAIT_FOR_SCAN_TEXT =
+        "Please wait until the server lets you scan...";
+    static constexpr std::string_view AR_WARNING_TEXT =
+        "Watch your surroundings while you play: mind obstacles, stairs and other people, and "
+        "never run into traffic.";
+    static constexpr std::string_view SELECT_AREA_TEXT =
+        "Point your phone at a free area on the floor.";
+    static constexpr std::string_view SURFACE_HINT_TEXT =
+        "No floor found yet. Move your phone slowly and point it at the ground.";
+    static constexpr std::string_view CHECK_CORNER_TEXT =
+        "Walk to each of the four corners of the area.";
+    static constexpr std::string_view CONFIRM_AREA_TEXT = "All corners reached. Play in this area?";
+    static constexpr std::string_view FLAG_REMOVED_TEXT = "Flag removed!";
+    static constexpr std::string_view SUCCESS_TITLE_TEXT = "Your group reached the goal!";
+    static constexpr std::string_view FAIL_TITLE_TEXT = "Your group did not reach the goal.";
+
+    // Rich-text colour values of the home screen and the waiting room.
     static constexpr std::string_view CHALLENGE_HOURS_COLOR_CODE = "#E65100";
     static constexpr std::string_view EVENT_NAME_COLOR_CODE = "#1565C0";
+    static constexpr std::string_view CHALLENGE_TEXT_COLOR_CODE = "#E65100";
 
     GameScene() = delete;
 
