@@ -345,5 +345,24 @@ TEST_F(GroupConnectionLoopbackTest, LostConnectionIsFollowedByOneRejoinWithTheSt
     scene->Quit();
 }
 
+TEST_F(GroupConnectionLoopbackTest, KeyOneDisconnectsAndTheClientsOwnReconnectRejoins) {
+    ConnectionTests::TestServer server;
+    connection->SetClient(std::make_unique<SocketConnection::Client>("127.0.0.1", server.Port()));
+    ASSERT_TRUE(connection->Client().TryConnect(2s));
+    ASSERT_TRUE(server.WaitForAccepts(1));
+    loop.RunFrame();
+    groupConnection->StartConnection(*GroupInfo(THREE, 2));
+
+    scene->input().TapKey(Engine::Key::Alpha1);
+    loop.RunFrame();
+    ASSERT_TRUE(RunFramesUntil([&] { return server.Received().size() >= REJOIN_FRAME.size(); }));
+    for (int i = 0; i < 10; ++i) {
+        loop.RunFrame();
+    }
+    EXPECT_EQ(server.Received(), REJOIN_FRAME);
+    EXPECT_EQ(server.AcceptCount(), 2);
+    scene->Quit();
+}
+
 } // namespace
 } // namespace GroupTests
