@@ -4,6 +4,7 @@
 // in a desktop window on the real clock.
 
 #include "ServerAddress.h"
+#include "autoplay/AutoplayCommandLine.h"
 #include "connection/ClientConnection.h"
 #include "engine/Culture.h"
 #include "engine/Debug.h"
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
                    "The game server as ADDRESS:PORT, a numeric address (IPv6 in [ ])");
     app.add_option("--automation", automation,
                    "Accept automation requests on stdio or on a loopback TCP port (0 picks one)");
+    const Autoplay::AutoplayCommandLine autoplay(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -161,6 +163,12 @@ int main(int argc, char** argv) {
                   << "' (scenes: " << SceneNames() << ")\n";
         return USAGE_ERROR;
     }
+    if (const auto error = autoplay.Check(sceneName, !automation.empty())) {
+        std::cerr << "norvane: " << *error << '\n';
+        return USAGE_ERROR;
+    }
+    // A bot plays on the virtual clock, as fast as its frames run.
+    isHeadless = isHeadless || autoplay.IsEnabled();
     if (!serverText.empty()) {
         std::string error;
         const std::optional<ServerAddress> server = ServerAddress::Parse(serverText, error);
@@ -225,9 +233,9 @@ int main(int argc, char** argv) {
         Engine::HeadlessRunnerSettings settings;
         // Without automation nothing paces the frames: follow the wall clock
         // rather than spin.
-        settings.isPacedToRealTime = automation.empty();
-        Engine::HeadlessRunner runner([scene](Engine::Scene& built) { scene->Build(built); },
-                                      settings);
+        settings.isPacedToRealTime = automation.empty() && !autoplay.IsEnabled();
+        Engine::HeadlessRunner runner(
+            autoplay.Wrap([scene](Engine::Scene& built) { scene->Build(built); }), settings);
         std::unique_ptr<Engine::Automation::AutomationServer> automationServer;
         if (!automation.empty()) {
             Engine::Automation::AutomationSettings automationSettings;
@@ -254,5 +262,5 @@ int main(int argc, char** argv) {
         std::cerr << "norvane: " << error.what() << '\n';
         return 1;
     }
-    return 0;
+    return autoplay.ExitCode();
 }
