@@ -8,12 +8,34 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+// The system's X, D-Bus and Mesa libraries keep a few allocations until the
+// process ends; LeakSanitizer is told to overlook those libraries alone.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n"
+           "leak:libX11.so\n"
+           "leak:libGLX_mesa.so\n"
+           "leak:swrast_dri.so\n"
+           "leak:libgallium\n"
+           "leak:libLLVM\n";
+}
+
 namespace Engine::Desktop {
 namespace {
+
+// Mesa's driver is unloaded when the window closes, and a leak inside an
+// unloaded library cannot be told apart from one of ours; keeping it loaded
+// lets the suppressions above name it.
+void KeepMesaLoaded() {
+    for (const char* library :
+         {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
+        dlopen(library, RTLD_LAZY | RTLD_NODELETE);
+    }
+}
 
 using DesktopTests::TinyScene;
 
@@ -77,6 +99,7 @@ struct DesktopScreenshotTest : ::testing::Test {
         if (DesktopRunner::WhyNoWindow()) {
             return; // the test body runs it again under Xvfb
         }
+        KeepMesaLoaded();
         DesktopSettings settings;
         settings.WindowWidth = WIDTH;
         settings.WindowHeight = HEIGHT;
