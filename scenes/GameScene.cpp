@@ -22,6 +22,7 @@
 #include "flow/WaitForScanningState.h"
 #include "group/GroupConnection.h"
 #include "group/RunData.h"
+#include "scenes/ARScreenLinks.h"
 #include "scenes/GameAutomationHooks.h"
 #include "screens/ARWarningScreen.h"
 #include "screens/ChallengeFinishedScreen.h"
@@ -194,6 +195,7 @@ void GameScene::Build(Engine::Scene& scene) {
     canvas.AddComponent<Engine::UI::Canvas>();
     canvas.AddComponent<Engine::UI::RectTransform>().Stretch();
     BuildScreens(canvas);
+    canvas.AddComponent<ARScreenLinks>();
     // Last: it registers and hides the screens below it when it awakes.
     canvas.AddComponent<ScreenStateMachine>();
 }

@@ -28,7 +28,7 @@ class Scene;
 //   FinishEffect                          ParticleSystem: the results' success effect
 //   Audio                                 AudioSource, Audio
 //   RunData                               RunData
-//   Canvas                                Canvas, ScreenStateMachine
+//   Canvas                                Canvas, ARScreenLinks, ScreenStateMachine
 //   Canvas/SettingsScreen                 SettingsScreen
 //   Canvas/SettingsScreen/NameInput       InputField
 //   Canvas/SettingsScreen/ConfirmButton   Button (caption on its "Label" child)
