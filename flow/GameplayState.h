@@ -33,6 +33,8 @@ public:
     OnGroupMemberFinishedPacketReceived(const std::shared_ptr<GroupMemberFinishedPacket>& packet);
     void OnGroupFinishedPacketReceived(const std::shared_ptr<GroupFinishedPacket>& packet);
 
+    // The current run's record; nullptr before the first run.
+    const std::shared_ptr<GameplayStateData>& StateData() const { return stateData; }
     bool IsRunStarted() const { return isRunStarted; }
     // From the local finish until the server's confirmation.
     bool IsWaitingForServerFinishConfirmation() const { return waitForServerFinishConfirmation; }
