@@ -9,9 +9,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <poll.h>
 #include <random>
 #include <sstream>
 #include <string>
@@ -49,13 +51,23 @@ long VersionOf(const std::string& value) {
 }
 
 // Runs in the child: continues after the version on disk and writes a new one
-// as fast as it can until it is killed.
-[[noreturn]] void WriteUntilKilled(const fs::path& file) {
+// as fast as it can until it is killed. A byte on `progress` after the file
+// has been read and after every write; dropped when the pipe is full.
+[[noreturn]] void WriteUntilKilled(const fs::path& file, int progress) {
     Engine::PlayerPrefs prefs(file);
     long version = VersionOf(prefs.GetString("value"));
+    const char tick = 0;
     while (true) {
+        [[maybe_unused]] const auto ignored = ::write(progress, &tick, 1);
         prefs.SetString("value", ValueOf(++version));
     }
+}
+
+// Waits for the child's next progress byte; false after a few seconds without one.
+bool WaitForProgress(int progress) {
+    pollfd ready{progress, POLLIN, 0};
+    char tick = 0;
+    return ::poll(&ready, 1, 10000) == 1 && ::read(progress, &tick, 1) == 1;
 }
 
 std::string ReadText(const fs::path& file) {
@@ -96,24 +108,38 @@ TEST_F(PlayerPrefsKillTest, FileHoldsAWrittenVersionAfterEveryKill) {
         initial.SetString("value", ValueOf(0));
     }
     std::mt19937 random(seed);
-    // Up to a few large writes; the child first reads the file, then writes.
-    std::uniform_int_distribution<int> killAfterMicroseconds(0, 30000);
+    // The kill lands at a random moment of the next writes after the child's
+    // first one, within twice that write's duration (sizes alternate), so
+    // kills hit writes in sanitizer builds too.
+    std::uniform_real_distribution<double> killAfterWrites(0.0, 2.0);
     long lastVersion = 0;
     int tornWrites = 0; // kills between creating a temporary file and renaming it
 
     for (int kill = 0; kill < KILL_COUNT; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
+        int progress[2];
+        ASSERT_EQ(::pipe2(progress, O_CLOEXEC | O_NONBLOCK), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            WriteUntilKilled(file);
+            WriteUntilKilled(file, progress[1]);
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(killAfterMicroseconds(random)));
+        ::close(progress[1]);
+        const bool hasLoaded = WaitForProgress(progress[0]);
+        const auto firstWriteStart = std::chrono::steady_clock::now();
+        const bool hasWritten = hasLoaded && WaitForProgress(progress[0]);
+        const auto writeTime = std::chrono::steady_clock::now() - firstWriteStart;
+        ::close(progress[0]);
+        if (hasWritten) {
+            std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                writeTime * killAfterWrites(random)));
+        }
         ASSERT_EQ(::kill(child, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
             << "the writer ended by itself, status " << status;
+        ASSERT_TRUE(hasWritten) << "the writer made no progress";
 
         const nlohmann::json document = nlohmann::json::parse(ReadText(file), nullptr, false);
         ASSERT_FALSE(document.is_discarded()) << "the settings file is not valid JSON";
