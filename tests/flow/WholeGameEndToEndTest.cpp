@@ -1,0 +1,210 @@
+// One player's whole game, client and development server as child
+// processes: name, connect, create a group for the demo event, scan the play
+// area on the simulated floor, walk its corners by moving the AR camera,
+// run to every flag the server places until the group's goal is reached,
+// the results, and home, which leaves the group on the server.
+
+#include "scenes/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace FlowTests {
+namespace {
+
+using SceneTests::AutomationClient;
+using SceneTests::BinaryDir;
+using SceneTests::ChildProcess;
+using Json = nlohmann::json;
+
+const Json SCREEN{{"cmd", "screen"}};
+const Json STATE{{"cmd", "state"}};
+
+Json Get(const std::string& path, const std::string& property = "text") {
+    return {{"cmd", "get"}, {"path", path}, {"property", property}};
+}
+
+Json Click(const std::string& path) {
+    return {{"cmd", "click"}, {"path", path}};
+}
+
+Json Pose(float x, float y, float z) {
+    return {{"cmd", "pose"}, {"position", {x, y, z}}, {"forward", {0.0F, 0.0F, 1.0F}}};
+}
+
+Json Step(int frames) {
+    return {{"cmd", "step"}, {"frames", frames}};
+}
+
+// The world point of the newest flag in the client's log: the flag logs
+// its top as "(x, y, z), (pole scale)" when it is placed.
+std::optional<std::vector<float>> NewestFlag(const Json& lines) {
+    static const std::regex FLAG(R"(^\(([-0-9.]+), ([-0-9.]+), ([-0-9.]+)\), \(.*\)$)");
+    std::optional<std::vector<float>> newest;
+    for (const Json& line : lines) {
+        std::smatch match;
+        const std::string text = line.value("text", "");
+        if (std::regex_match(text, match, FLAG)) {
+            newest =
+                std::vector<float>{std::stof(match[1]), std::stof(match[2]), std::stof(match[3])};
+        }
+    }
+    return newest;
+}
+
+std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class WholeGameEndToEndTest : public ::testing::Test {
+protected:
+    WholeGameEndToEndTest()
+        : folder(std::filesystem::temp_directory_path() /
+                 ("norvane-whole-game-" + std::to_string(::getpid()))) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+    }
+    ~WholeGameEndToEndTest() override { std::filesystem::remove_all(folder); }
+
+    int StartServer() {
+        server = std::make_unique<ChildProcess>(
+            std::vector<std::string>{
+                (BinaryDir() / "apps/norvane-devserver/norvane-devserver").string(), "--port", "0",
+                "--db", ":memory:", "--demo-event"},
+            std::vector<std::string>{}, folder / "server.err");
+        const auto line = server->ReadLine();
+        const std::string prefix = "listening on 127.0.0.1:";
+        if (!line || line->rfind(prefix, 0) != 0) {
+            ADD_FAILURE() << "the server said " << line.value_or("nothing") << "; "
+                          << ReadFile(folder / "server.err");
+            return 0;
+        }
+        return std::stoi(line->substr(prefix.size()));
+    }
+
+    std::unique_ptr<ChildProcess> StartClient(int port) {
+        return std::make_unique<ChildProcess>(
+            std::vector<std::string>{(BinaryDir() / "apps/norvane/norvane").string(), "--headless",
+                                     "--automation", "stdio", "--server",
+                                     "127.0.0.1:" + std::to_string(port)},
+            std::vector<std::string>{"NORVANE_SETTINGS_FILE=" +
+                                     (folder / "settings.json").string()},
+            folder / "client.err");
+    }
+
+    // Whether the server logs a line containing `text` (reading on from the
+    // last line read) within a few seconds.
+    bool ServerLogs(const std::string& text) {
+        while (const auto line = server->ReadLine(std::chrono::seconds(5))) {
+            if (line->find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::filesystem::path folder;
+    std::unique_ptr<ChildProcess> server;
+};
+
+TEST_F(WholeGameEndToEndTest, OnePlayerPlaysFromTheNameToTheResultsAndBackToTheLobby) {
+    const int port = StartServer();
+    ASSERT_NE(port, 0);
+    auto client = StartClient(port);
+    AutomationClient automation(*client);
+
+    // The lobby, a new group for the demo event (12 flags, 4 a run, 3 m × 3 m).
+    automation.Value(
+        {{"cmd", "type"}, {"path", "Canvas/SettingsScreen/NameInput"}, {"text", "Ada"}});
+    ASSERT_EQ(automation.Request(Click("Canvas/SettingsScreen/ConfirmButton"))["ok"], true);
+    ASSERT_TRUE(automation.WaitForValue(STATE, "GroupConnectionState"));
+    ASSERT_EQ(automation.Request(Click("Canvas/HomeScreen/CreateGroupButton"))["ok"], true);
+    ASSERT_NE(automation.WaitForChange(Get("Canvas/CreateGroupScreen/EventDropdown", "options"),
+                                       Json::array()),
+              Json::array());
+    automation.Value({{"cmd", "type"},
+                      {"path", "Canvas/CreateGroupScreen/GroupNameInput"},
+                      {"text", "Runners"}});
+    ASSERT_EQ(automation.Request(Click("Canvas/CreateGroupScreen/CreateButton"))["ok"], true);
+    ASSERT_TRUE(automation.WaitForValue(SCREEN, "GameInfoScreen"));
+    ASSERT_EQ(automation.Request(Click("Canvas/GameInfoScreen/ContinueButton"))["ok"], true);
+    ASSERT_TRUE(automation.WaitForValue(SCREEN, "WaitingScreen"));
+
+    // Scanning: the warning, the area where the standing camera aims (2 m
+    // ahead, so it spans x −1.5 … 1.5 and z 0.5 … 3.5), its four corners.
+    ASSERT_EQ(automation.Request(Click("Canvas/WaitingScreen/PrepareButton"))["ok"], true);
+    ASSERT_TRUE(automation.WaitForValue(SCREEN, "ARWarningScreen"));
+    ASSERT_EQ(automation.Request(Click("Canvas/ARWarningScreen/AgreeButton"))["ok"], true);
+    ASSERT_TRUE(
+        automation.WaitForValue(Get("Canvas/SelectAreaScreen/ConfirmButton", "active"), true));
+    ASSERT_EQ(automation.Request(Click("Canvas/SelectAreaScreen/ConfirmButton"))["ok"], true);
+    EXPECT_EQ(automation.Value(SCREEN), "CheckCornerScreen");
+    for (const auto& [x, z] : {std::pair{-1.5F, 0.5F}, std::pair{-1.5F, 3.5F},
+                               std::pair{1.5F, 0.5F}, std::pair{1.5F, 3.5F}}) {
+        ASSERT_EQ(automation.Request(Pose(x, 1.2F, z))["ok"], true);
+        automation.Request(Step(2));
+    }
+    ASSERT_TRUE(automation.WaitForValue(SCREEN, "ConfirmAreaScreen"));
+    ASSERT_EQ(automation.Request(Click("Canvas/ConfirmAreaScreen/ConfirmButton"))["ok"], true);
+    ASSERT_TRUE(automation.WaitForValue(STATE, "WaitForGameStartState"));
+
+    // Runs of 4 flags until the group's 12 are gone: hold the camera at each
+    // flag's top until the next one shows.
+    int runs = 0;
+    while (runs < 5) {
+        const Json state = automation.WaitForChange(STATE, "WaitForGameStartState");
+        if (state != "GameplayState") {
+            break;
+        }
+        ++runs;
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            if (const auto flag = NewestFlag(automation.Request({{"cmd", "log"}})["lines"])) {
+                automation.Request(Pose((*flag)[0], (*flag)[1], (*flag)[2]));
+            }
+            automation.Request(Step(16));
+            if (automation.Value(STATE) != "GameplayState") {
+                break;
+            }
+        }
+        ASSERT_NE(automation.Value(STATE), "GameplayState") << "run " << runs << " did not end";
+    }
+    EXPECT_EQ(runs, 3);
+    ASSERT_EQ(automation.Value(STATE), "ChallengeFinishedState");
+    EXPECT_EQ(automation.Value(SCREEN), "ChallengeFinishedScreen");
+    EXPECT_EQ(automation.Value(Get("Canvas/ChallengeFinishedScreen/Success", "active")), true);
+    const std::string time =
+        automation.Value(Get("Canvas/ChallengeFinishedScreen/Success/SuccessText"));
+    EXPECT_TRUE(std::regex_match(time, std::regex(R"(\d\d:\d\d)"))) << time;
+    EXPECT_EQ(automation.Value(Get(
+                  "Canvas/ChallengeFinishedScreen/Highscores/GroupResultWidget1/GroupNameText")),
+              "Runners");
+
+    // Home: the lobby (its event request first), and the server hears that
+    // the player left the group.
+    ASSERT_EQ(automation.Request(Click("Canvas/ChallengeFinishedScreen/HomeButton"))["ok"], true);
+    EXPECT_EQ(automation.Value(STATE), "GroupConnectionState");
+    EXPECT_EQ(automation.Value(SCREEN), "HomeScreen");
+    automation.Request(Step(30));
+    // The server's log is read in order: the group's end, then the lobby's
+    // event request, then the leave.
+    EXPECT_TRUE(ServerLogs("'Runners' finished: 12/12 targets"));
+    EXPECT_TRUE(ServerLogs("events for 2 filters"));
+    EXPECT_TRUE(ServerLogs("'Ada' left group")) << ReadFile(folder / "server.err");
+
+    automation.Request({{"cmd", "quit"}});
+    EXPECT_EQ(client->WaitForExit(), 0);
+}
+
+} // namespace
+} // namespace FlowTests
