@@ -4,7 +4,8 @@
 // main loop. A headless scene with the connection component and one listener
 // runs through the real frame loop, one fixed step per frame.
 //
-// Rows (all times per packet, in the counter ns/packet):
+// Rows (all times per packet, in the counter ns/packet; CPU time of the main
+// loop's thread for the first two, wall time for the two that cross threads):
 //   EmptyFrame          a frame of the same scene with nothing queued: the
 //                       floor that every dispatched packet pays once
 //   MainThread          enqueue and dispatch on the main loop's thread: the
@@ -27,6 +28,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
@@ -138,6 +140,14 @@ std::vector<std::shared_ptr<BasePacket>> MakePackets(int count) {
     return packets;
 }
 
+// CPU time of the calling thread, for the rows that run on one thread: on a
+// busy machine their wall time would mostly count other processes.
+Clock::duration ThreadCpuTime() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 void SetPerPacket(benchmark::State& state, std::int64_t packets, Clock::duration elapsed) {
     state.SetItemsProcessed(packets);
     state.counters["ns/packet"] =
@@ -148,19 +158,19 @@ void SetPerPacket(benchmark::State& state, std::int64_t packets, Clock::duration
 void EmptyFrame(benchmark::State& state) {
     DispatchScene dispatch;
     std::int64_t frames = 0;
-    const auto start = Clock::now();
+    const auto start = ThreadCpuTime();
     for (auto _ : state) {
         dispatch.loop.RunFrame();
         ++frames;
     }
-    SetPerPacket(state, frames, Clock::now() - start);
+    SetPerPacket(state, frames, ThreadCpuTime() - start);
 }
 
 void MainThread(benchmark::State& state) {
     DispatchScene dispatch;
     const auto packets = MakePackets(BURST_SIZE);
     std::int64_t sent = 0;
-    const auto start = Clock::now();
+    const auto start = ThreadCpuTime();
     for (auto _ : state) {
         for (const auto& packet : packets) {
             dispatch.client->RaisePacket(packet);
@@ -168,7 +178,7 @@ void MainThread(benchmark::State& state) {
         sent += BURST_SIZE;
         dispatch.RunUntilReceived(sent);
     }
-    SetPerPacket(state, sent, Clock::now() - start);
+    SetPerPacket(state, sent, ThreadCpuTime() - start);
 }
 
 void SocketThreadBurst(benchmark::State& state) {
