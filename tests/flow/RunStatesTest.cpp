@@ -6,7 +6,9 @@
 #include "ar/ARTarget.h"
 #include "ar/ChallengeInitializer.h"
 #include "ar/ChallengeMonitor.h"
+#include "ar/EditorPlayer.h"
 #include "ar/HitCornerAssignment.h"
+#include "ar/PlayerController.h"
 #include "engine/Time.h"
 #include "engine/effects/ParticleSystem.h"
 #include "flow/ChallengeFinishedState.h"
@@ -212,6 +214,39 @@ TEST_F(RunStatesTest, GroupFinishedDuringTheCountdownShowsTheResultsAndTheCountd
     fixture.RunFrames(5 * FRAMES_PER_SECOND);
     EXPECT_TRUE(fixture.machine->StateIsActive<ChallengeFinishedState>());
 }
+
+// The desktop build's pose source and floor raycast lead through the same
+// scan and run as the phone's AR camera and plane raycast.
+class PosePathTest : public ::testing::TestWithParam<ARPlatform::Kind> {};
+
+TEST_P(PosePathTest, ScansAndRunsThroughTheAutomationsPose) {
+    RunFixture fixture(GetParam());
+    fixture.EnterScanning();
+    ASSERT_TRUE(fixture.ScanArea());
+    EXPECT_EQ(fixture.TakeSent(), (std::vector<Bytes>{SCANNING_FRAME, READY_FRAME}));
+    const PlayerController* controller = fixture.State<ScanningState>().GetPlayerController();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(dynamic_cast<EditorPlayer*>(controller->Player().Get()) != nullptr,
+              GetParam() == ARPlatform::Kind::Desktop);
+
+    fixture.Answer(RunStartPacket(60.0F, RunFixture::LOCAL_ID, Targets({{1.0F, 1.0F, 1.0F}})));
+    ASSERT_TRUE(fixture.RunFramesUntil(
+        [&] { return fixture.machine->StateIsActive<GameplayState>(); }, 4 * FRAMES_PER_SECOND));
+    ChallengeMonitor& monitor = *fixture.State<GameplayState>().StateData()->Challenge.Get();
+    RunFixture::SetPose(monitor.AreaToWorld({1.0F, 1.0F, 1.0F}));
+    ASSERT_TRUE(fixture.RunFramesUntil(
+        [&] { return fixture.State<GameplayState>().IsWaitingForServerFinishConfirmation(); },
+        3 * FRAMES_PER_SECOND));
+    const std::vector<Bytes> sent = fixture.TakeSent();
+    ASSERT_EQ(sent.size(), 1U);
+    EXPECT_EQ(sent[0].back(), 1); // the one flag removed
+}
+
+INSTANTIATE_TEST_SUITE_P(Platforms, PosePathTest,
+                         ::testing::Values(ARPlatform::Kind::Mobile, ARPlatform::Kind::Desktop),
+                         [](const ::testing::TestParamInfo<ARPlatform::Kind>& info) {
+                             return info.param == ARPlatform::Kind::Desktop ? "Desktop" : "Mobile";
+                         });
 
 // How a run ends and what the server hears: the run's time on the game
 // clock from the entry, clamped to the limit, and the flags removed.

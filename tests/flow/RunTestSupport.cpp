@@ -9,6 +9,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioLog.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/automation/AutomationHooks.h"
 #include "engine/effects/ParticleSystem.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -25,6 +26,7 @@
 #include "protocol/objects/Vector2.h"
 #include "protocol/packets/GroupMemberStatePacket.h"
 #include "scenes/ARScreenLinks.h"
+#include "scenes/GameAutomationHooks.h"
 #include "screens/GameScreen.h"
 #include "screens/ResultScreenBuilder.h"
 #include "screens/RunScreensBuilder.h"
@@ -43,14 +45,14 @@ using NorvanePacketLibrary::Packets::GroupInformationPacket;
 using NorvanePacketLibrary::Packets::GroupMemberStatePacket;
 using NorvanePacketLibrary::Packets::PlayerState;
 
-RunFixture::RunFixture()
+RunFixture::RunFixture(ARPlatform::Kind platform)
     : capture(std::make_shared<Engine::CaptureLogSink>()) {
     Engine::Debug::AddSink(capture);
     Engine::Culture::SetCurrent(Engine::Culture::Invariant());
     Engine::Screen::SetSize(Engine::Screen::DEFAULT_WIDTH, Engine::Screen::DEFAULT_HEIGHT);
     Engine::AudioLog::Clear();
     Engine::ARPoseInput::Clear();
-    ARPlatform::Set(ARPlatform::Kind::Mobile);
+    ARPlatform::Set(platform);
     ClientConnection::SetEndpointOverride("127.0.0.1", server.Port());
 
     scene = std::make_unique<Engine::Scene>();
@@ -68,6 +70,7 @@ RunFixture::RunFixture()
     auto& finishState = game->AddComponent<ChallengeFinishedState>();
     connection = &game->AddComponent<ClientConnection>();
     game->AddComponent<GroupConnection>();
+    game->AddComponent<GameAutomationHooks>();
 
     Engine::GameObject& audioObject = scene->CreateGameObject("Audio");
     audioObject.AddComponent<Engine::AudioSource>();
@@ -109,6 +112,7 @@ RunFixture::~RunFixture() {
     scene.reset(); // the client goes with its component
     ClientConnection::ClearEndpointOverride();
     Engine::ARPoseInput::Clear();
+    ARPlatform::Set(ARPlatform::Kind::Mobile);
     Engine::Culture::ResetCurrent();
     Engine::Debug::RemoveSink(capture);
 }
@@ -225,7 +229,11 @@ bool RunFixture::ScanArea(bool isFirstScan) {
 }
 
 void RunFixture::SetPose(Engine::Vector3 position, Engine::Vector3 forward) {
-    Engine::ARPoseInput::Set(position, forward);
+    const Engine::Automation::PoseTarget& target = Engine::Automation::CurrentPoseTarget();
+    if (!target) {
+        throw std::runtime_error("the game registered no pose target");
+    }
+    target(position, forward);
 }
 
 Engine::GameObject& RunFixture::Object(std::string_view path) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LobbyTestSupport.h"
+#include "ar/ARPlatform.h"
 #include "connection/ClientConnection.h"
 #include "connection/TestServer.h"
 #include "engine/Debug.h"
@@ -35,7 +36,7 @@ inline constexpr const char* FINISH_MUSIC = "finish music";
 
 // The flow from the waiting room to the results on the virtual clock
 // (RUN_FRAME_SECONDS a frame), connected to a scripted loopback server:
-// "Game" with the machine, GroupConnectionState, WaitForScanningState,
+// "Game" with the machine, the game's automation hooks, GroupConnectionState, WaitForScanningState,
 // ScanningState (the real AR rig template, on the simulated AR framework),
 // WaitForGameStartState, GameplayState, ChallengeFinishedState, the
 // ClientConnection and the GroupConnection; the audio player with named
@@ -49,7 +50,8 @@ public:
     static constexpr std::uint16_t OTHER_ID = 9;
     static constexpr std::uint16_t TARGET_GOAL = 20;
 
-    RunFixture();
+    // platform: the rig's pose source and raycaster (ARPlatform).
+    explicit RunFixture(ARPlatform::Kind platform = ARPlatform::Kind::Mobile);
     ~RunFixture();
     RunFixture(const RunFixture&) = delete;
     RunFixture& operator=(const RunFixture&) = delete;
@@ -81,7 +83,8 @@ public:
     // WaitForGameStartState became current.
     bool ScanArea(bool isFirstScan = true);
 
-    // Moves the AR camera to a world point (metres), looking along forward.
+    // Moves the player to a world point (metres), looking along forward,
+    // through the automation's pose hook: the AR camera or the desktop player.
     static void SetPose(Engine::Vector3 position,
                         Engine::Vector3 forward = Engine::Vector3{0.0F, 0.0F, 1.0F});
 
