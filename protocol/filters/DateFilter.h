@@ -1,6 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace NorvanePacketLibrary::IO {
+class IStreamReader;
+class IStreamWriter;
+} // namespace NorvanePacketLibrary::IO
 
 namespace NorvanePacketLibrary::Packets::Filters {
 
@@ -14,5 +21,12 @@ enum class DateFilter : std::int32_t {
     Next = 4,
     Previous = 5,
 };
+
+// The filter array of the event requests: a count byte, then one byte per
+// filter. Fails with IO::ArgumentError ("Filters") when absent or longer than
+// 255, since the count could not say how many follow.
+void WriteDateFilters(IO::IStreamWriter& writer,
+                      const std::optional<std::vector<DateFilter>>& filters);
+std::vector<DateFilter> ReadDateFilters(IO::IStreamReader& reader);
 
 } // namespace NorvanePacketLibrary::Packets::Filters
