@@ -17,20 +17,6 @@ namespace {
 
 constexpr std::size_t MAX_UTF8_SEQUENCE = 4;
 
-void CheckRange(std::size_t size, int index, int count) {
-    if (index < 0) {
-        throw ArgumentError("index", "Index must not be negative: " + std::to_string(index));
-    }
-    if (count < 0) {
-        throw ArgumentError("count", "Count must not be negative: " + std::to_string(count));
-    }
-    if (static_cast<std::size_t>(index) + static_cast<std::size_t>(count) > size) {
-        throw ArgumentError("count", "Index " + std::to_string(index) + " and count " +
-                                         std::to_string(count) + " exceed the length " +
-                                         std::to_string(size));
-    }
-}
-
 void AppendUtf16(std::u16string& out, char32_t codePoint) {
     if (codePoint >= 0x10000) {
         out.push_back(static_cast<char16_t>(0xD800 + ((codePoint - 0x10000) >> 10)));

@@ -13,21 +13,6 @@ namespace NorvanePacketLibrary::IO::Impl {
 
 namespace {
 
-// `index` and `count` must pick a range inside a sequence of `size` elements.
-void CheckRange(std::size_t size, int index, int count) {
-    if (index < 0) {
-        throw ArgumentError("index", "Index must not be negative: " + std::to_string(index));
-    }
-    if (count < 0) {
-        throw ArgumentError("count", "Count must not be negative: " + std::to_string(count));
-    }
-    if (static_cast<std::size_t>(index) + static_cast<std::size_t>(count) > size) {
-        throw ArgumentError("count", "Index " + std::to_string(index) + " and count " +
-                                         std::to_string(count) + " exceed the length " +
-                                         std::to_string(size));
-    }
-}
-
 std::span<const std::uint8_t> AsBytes(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -36,6 +37,23 @@ public:
 private:
     std::string paramName;
 };
+
+// Fails with ArgumentError ("index" or "count") unless `index` and `count`
+// pick a range inside a sequence of `size` elements; the buffer overloads of
+// the readers and writers take their ranges this way.
+inline void CheckRange(std::size_t size, int index, int count) {
+    if (index < 0) {
+        throw ArgumentError("index", "Index must not be negative: " + std::to_string(index));
+    }
+    if (count < 0) {
+        throw ArgumentError("count", "Count must not be negative: " + std::to_string(count));
+    }
+    if (static_cast<std::size_t>(index) + static_cast<std::size_t>(count) > size) {
+        throw ArgumentError("count", "Index " + std::to_string(index) + " and count " +
+                                         std::to_string(count) + " exceed the length " +
+                                         std::to_string(size));
+    }
+}
 
 // The operation does not exist for this writer or reader.
 class NotSupportedError : public ProtocolError {

@@ -8,24 +8,6 @@
 
 namespace NorvanePacketLibrary::IO::Impl {
 
-namespace {
-
-void CheckRange(std::size_t size, int index, int count) {
-    if (index < 0) {
-        throw ArgumentError("index", "Index must not be negative: " + std::to_string(index));
-    }
-    if (count < 0) {
-        throw ArgumentError("count", "Count must not be negative: " + std::to_string(count));
-    }
-    if (static_cast<std::size_t>(index) + static_cast<std::size_t>(count) > size) {
-        throw ArgumentError("count", "Index " + std::to_string(index) + " and count " +
-                                         std::to_string(count) + " exceed the length " +
-                                         std::to_string(size));
-    }
-}
-
-} // namespace
-
 void StringStreamWriter::AppendAscii(std::string_view ascii) {
     text.append(ascii.begin(), ascii.end());
 }
