@@ -93,6 +93,15 @@ void AppendCodePoint(std::string& out, char32_t codePoint) {
     }
 }
 
+void AppendUtf16(std::u16string& out, char32_t codePoint) {
+    if (codePoint >= 0x10000) {
+        out.push_back(static_cast<char16_t>(0xD800 + ((codePoint - 0x10000) >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF)));
+    } else {
+        out.push_back(static_cast<char16_t>(codePoint));
+    }
+}
+
 std::string Sanitize(std::string_view bytes) {
     if (IsValid(bytes)) {
         return std::string{bytes};
@@ -143,13 +152,7 @@ std::u16string ToUtf16(std::string_view bytes) {
     out.reserve(bytes.size());
     while (!bytes.empty()) {
         const DecodedCharacter decoded = DecodeFirst(bytes);
-        const char32_t codePoint = decoded.CodePoint;
-        if (codePoint >= 0x10000) {
-            out.push_back(static_cast<char16_t>(0xD800 + ((codePoint - 0x10000) >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(codePoint));
-        }
+        AppendUtf16(out, decoded.CodePoint);
         bytes.remove_prefix(decoded.Length);
     }
     return out;

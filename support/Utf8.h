@@ -26,6 +26,10 @@ DecodedCharacter DecodeFirst(std::string_view bytes);
 // U+10FFFF is appended as U+FFFD.
 void AppendCodePoint(std::string& out, char32_t codePoint);
 
+// Appends the UTF-16 form of a code point: one unit, or a surrogate pair above
+// U+FFFF. The code point is not checked.
+void AppendUtf16(std::u16string& out, char32_t codePoint);
+
 // Returns valid UTF-8: every ill-formed sequence (including encoded surrogates
 // and overlong forms) becomes one U+FFFD per maximal ill-formed subpart, as the
 // Unicode standard recommends.

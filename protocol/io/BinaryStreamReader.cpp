@@ -17,15 +17,6 @@ namespace {
 
 constexpr std::size_t MAX_UTF8_SEQUENCE = 4;
 
-void AppendUtf16(std::u16string& out, char32_t codePoint) {
-    if (codePoint >= 0x10000) {
-        out.push_back(static_cast<char16_t>(0xD800 + ((codePoint - 0x10000) >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF)));
-    } else {
-        out.push_back(static_cast<char16_t>(codePoint));
-    }
-}
-
 } // namespace
 
 BinaryStreamReader::BinaryStreamReader(MemoryStream& input, bool leaveOpen)
@@ -126,7 +117,7 @@ int BinaryStreamReader::Read(std::span<char16_t> buffer, int index, int count) {
             break;
         }
         units.clear();
-        AppendUtf16(units, peeked.CodePoint);
+        Support::Utf8::AppendUtf16(units, peeked.CodePoint);
         if (read + static_cast<int>(units.size()) > count) {
             break; // a surrogate pair that does not fit stays unread
         }
