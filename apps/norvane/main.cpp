@@ -16,6 +16,8 @@
 #include "engine/automation/TcpChannel.h"
 #include "scenes/SceneRegistry.h"
 #ifdef NORVANE_HAS_DESKTOP
+#include "ar/ARPlatform.h"
+#include "engine/desktop/DesktopAutomation.h"
 #include "engine/desktop/DesktopRunner.h"
 #endif
 
@@ -24,8 +26,10 @@
 #include <atomic>
 #include <charconv>
 #include <clocale>
+#include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -188,9 +192,7 @@ int main(int argc, char** argv) {
     bool isDesktop = false;
     if (!isHeadless) {
 #ifdef NORVANE_HAS_DESKTOP
-        if (!automation.empty()) {
-            std::cerr << "norvane: automation drives the headless runner; running headless\n";
-        } else if (const auto reason = Engine::Desktop::DesktopRunner::WhyNoWindow()) {
+        if (const auto reason = Engine::Desktop::DesktopRunner::WhyNoWindow()) {
             std::cerr << "norvane: no window (" << *reason << "); running headless\n";
         } else {
             isDesktop = true;
@@ -215,10 +217,30 @@ int main(int argc, char** argv) {
     try {
 #ifdef NORVANE_HAS_DESKTOP
         if (isDesktop) {
+            // The keyboard-moved player and the floor raycast stand in for the AR camera.
+            ARPlatform::Set(ARPlatform::Kind::Desktop);
             std::string error;
             auto desktop = Engine::Desktop::DesktopRunner::Create(
                 [scene](Engine::Scene& built) { scene->Build(built); }, {}, error);
             if (desktop != nullptr) {
+                std::unique_ptr<Engine::Automation::AutomationServer> automationServer;
+                if (!automation.empty()) {
+                    Engine::Automation::AutomationSettings automationSettings;
+                    automationSettings.isEchoingLogToConsole = false;
+                    automationSettings.isWaitingForRequests = false; // the window keeps drawing
+                    automationServer = std::make_unique<Engine::Automation::AutomationServer>(
+                        MakeChannel(automation), automationSettings);
+                    const char* directory = std::getenv("NORVANE_SCREENSHOT_DIR");
+                    Engine::Desktop::AttachAutomation(*automationServer, *desktop,
+                                                      directory != nullptr && *directory != '\0'
+                                                          ? std::filesystem::path(directory)
+                                                          : std::filesystem::current_path());
+                    // A signal closes the requests, which quits the game.
+                    SignalHandlerScope handlerScope(
+                        quitSignals, [server = automationServer.get()] { server->Close(); });
+                    desktop->Run();
+                    return 0;
+                }
                 desktop->onFrame = [&quitSignals](Engine::Scene& running) {
                     if (quitSignals.isQuitRequested()) {
                         running.RequestQuit();
@@ -227,6 +249,7 @@ int main(int argc, char** argv) {
                 desktop->Run();
                 return 0;
             }
+            ARPlatform::Set(ARPlatform::Kind::Mobile);
             std::cerr << "norvane: no window (" << error << "); running headless\n";
         }
 #endif

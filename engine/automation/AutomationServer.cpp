@@ -22,6 +22,8 @@
 //   log                                  -> lines (level, frame, text,
 //                                           context), dropped
 //   quit
+//   screenshot path                      the next frame's picture as PPM,
+//                                        window only -> path, width, height
 
 #include "engine/DebugConsole.h"
 #include "engine/GameObject.h"
@@ -265,13 +267,26 @@ AutomationServer::~AutomationServer() {
 }
 
 void AutomationServer::Attach(HeadlessRunner& headlessRunner) {
-    runner = &headlessRunner;
+    Attach(headlessRunner.onFrame, headlessRunner.scene(),
+           [&headlessRunner] { headlessRunner.Stop(); });
+}
+
+void AutomationServer::Attach(FrameHook& onFrame, Scene& scene, std::function<void()> stop) {
+    attachedScene = &scene;
+    stopGame = std::move(stop);
     std::weak_ptr<int> token = lifeToken;
-    headlessRunner.onFrame = [this, token](Scene& scene) {
+    onFrame = [this, token](Scene& running) {
         if (!token.expired()) {
-            OnFrame(scene);
+            OnFrame(running);
         }
     };
+}
+
+void AutomationServer::SetScreenshotSource(std::optional<ScreenshotSource> source) {
+    if (source) {
+        source->Directory = std::filesystem::absolute(source->Directory).lexically_normal();
+    }
+    screenshots = std::move(source);
 }
 
 void AutomationServer::Close() {
@@ -339,9 +354,19 @@ void AutomationServer::AdvancePending(Scene& scene) {
         return;
     }
     if (request.framesRun >= request.framesToRun) {
-        Reply reply = Ok();
-        reply["frames"] = request.framesRun;
-        finish(std::move(reply));
+        if (!request.finish) {
+            Reply reply = Ok();
+            reply["frames"] = request.framesRun;
+            finish(std::move(reply));
+            return;
+        }
+        const PendingRequest done = std::move(*pending);
+        pending.reset();
+        try {
+            Send(done.id, done.source, done.finish());
+        } catch (const std::exception& failure) {
+            SendError(done.id, done.source, failure.what());
+        }
     }
 }
 
@@ -365,8 +390,8 @@ void AutomationServer::SendError(const Json& id, std::uint64_t source, const std
 
 void AutomationServer::QuitGame(Scene& scene) {
     isQuitting = true;
-    if (runner != nullptr && &runner->scene() == &scene) {
-        runner->Stop();
+    if (stopGame && attachedScene == &scene) {
+        stopGame();
     } else {
         scene.RequestQuit();
     }
@@ -470,6 +495,9 @@ std::optional<AutomationServer::Reply> AutomationServer::Dispatch(const Json& re
     if (command == "quit") {
         isQuitting = true;
         return Ok();
+    }
+    if (command == "screenshot") {
+        return Screenshot(request);
     }
     throw CommandError("unknown command " + Quoted(command));
 }
@@ -612,7 +640,7 @@ std::optional<AutomationServer::Reply> AutomationServer::Step(const Json& reques
         reply["frames"] = 0;
         return reply;
     }
-    pending = PendingRequest{currentId, currentSource, frames, 0, nullptr, std::string()};
+    pending = PendingRequest{currentId, currentSource, frames, 0, nullptr, std::string(), nullptr};
     return std::nullopt;
 }
 
@@ -670,7 +698,8 @@ std::optional<AutomationServer::Reply> AutomationServer::Wait(const Json& reques
         throw CommandError(description + " not met after 0 frames (" + seen + ")");
     }
     pending = PendingRequest{currentId, currentSource,        maxFrames,
-                             0,         std::move(condition), std::move(description)};
+                             0,         std::move(condition), std::move(description),
+                             nullptr};
     return std::nullopt;
 }
 
@@ -695,6 +724,51 @@ AutomationServer::Reply AutomationServer::Log() {
     keptLog.clear();
     droppedLogLines = 0;
     return reply;
+}
+
+std::optional<AutomationServer::Reply> AutomationServer::Screenshot(const Json& request) {
+    if (!screenshots) {
+        throw CommandError("no window to take a screenshot of (headless run)");
+    }
+    const std::string text = StringField(request, "path");
+    const std::filesystem::path requested(text);
+    if (text.empty() || !requested.has_filename()) {
+        throw CommandError("\"path\" must name a file, not " + Quoted(text));
+    }
+    for (const std::filesystem::path& part : requested) {
+        if (part == "..") {
+            throw CommandError("\"path\" must not contain \"..\": " + Quoted(text));
+        }
+    }
+    const std::filesystem::path directory = screenshots->Directory.lexically_normal();
+    std::filesystem::path file = requested.is_absolute() ? requested : directory / requested;
+    file = file.lexically_normal();
+    const std::filesystem::path inside = file.lexically_relative(directory);
+    if (inside == ".") {
+        throw CommandError("\"path\" must name a file, not " + Quoted(text));
+    }
+    if (inside.empty() || *inside.begin() == "..") {
+        throw CommandError(Quoted(text) + " is outside the screenshot directory " +
+                           Quoted(directory.string()));
+    }
+    screenshots->RequestCapture();
+    PendingRequest shot{currentId, currentSource, 1, 0, nullptr, std::string(), nullptr};
+    shot.finish = [this, file] {
+        int width = 0;
+        int height = 0;
+        std::string error;
+        if (!screenshots || !screenshots->WriteCapture(file, width, height, error)) {
+            throw CommandError("no screenshot written to " + Quoted(file.string()) + ": " +
+                               (error.empty() ? "the window is gone" : error));
+        }
+        Reply reply = Ok();
+        reply["path"] = file.string();
+        reply["width"] = width;
+        reply["height"] = height;
+        return reply;
+    };
+    pending = std::move(shot);
+    return std::nullopt;
 }
 
 } // namespace Engine::Automation

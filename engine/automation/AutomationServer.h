@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,12 +34,26 @@ struct AutomationSettings {
     std::int64_t defaultMaxFrames{600}; // of a wait without "maxFrames"
 };
 
+// A window's pictures for "screenshot"; a headless run has none.
+struct ScreenshotSource {
+    // Asks for the next drawn frame to be kept.
+    std::function<void()> RequestCapture;
+    // Writes the kept frame to the file (binary PPM) and returns its size
+    // in pixels; the error text when none was kept or it cannot be written.
+    std::function<bool(const std::filesystem::path& file, int& width, int& height,
+                       std::string& error)>
+        WriteCapture;
+    // Where screenshots go: a request's path is relative to it, or an
+    // absolute path inside it; paths with ".." are refused.
+    std::filesystem::path Directory;
+};
+
 // The JSON-lines command interface. One request object per line with a
 // "cmd" and an optional "id" (echoed); one reply object per line that begins
 // with {"ok": true or false; a failure carries "error" naming what was not
 // found or not possible. The commands: find, click, type, select, get,
-// screen, state, axis, key, pose, console, step, wait, log, quit (see the
-// .cpp for their fields).
+// screen, state, axis, key, pose, console, step, wait, log, quit, and
+// screenshot where a window is attached (see the .cpp for their fields).
 //
 // Runs on the main loop, between frames: the runner's per-frame hook serves
 // requests until one needs frames to pass (step, wait) or the game is to
@@ -52,9 +67,17 @@ public:
     AutomationServer(const AutomationServer&) = delete;
     AutomationServer& operator=(const AutomationServer&) = delete;
 
+    using FrameHook = std::function<void(Scene&)>;
+
     // Serves through the runner's per-frame hook and quits the game through
     // it. The hook turns into a no-op once this server is gone.
     void Attach(HeadlessRunner& runner);
+    // The same for any runner of the scene (a desktop window's): sets
+    // onFrame, which the runner calls after every frame, and calls stop to
+    // quit the game at once; without stop the game quits at its next frame.
+    void Attach(FrameHook& onFrame, Scene& scene, std::function<void()> stop);
+    // Enables "screenshot" (a window attaches one; none turns it off).
+    void SetScreenshotSource(std::optional<ScreenshotSource> source);
     // The per-frame turn, after each frame: finishes a step or wait when
     // due, then serves requests (see isWaitingForRequests).
     void OnFrame(Scene& scene);
@@ -80,6 +103,9 @@ private:
         // Wait: whether the condition holds now, and what was seen otherwise.
         std::function<bool(Scene&, std::string& seen)> condition;
         std::string description; // of the condition, for the timeout error
+        // Step: the reply once the frames ran (throws a CommandError when
+        // it fails); none: the frame count.
+        std::function<Reply()> finish;
     };
 
     void Serve(Scene& scene);
@@ -104,6 +130,7 @@ private:
     std::optional<Reply> Step(const Json& request);
     std::optional<Reply> Wait(const Json& request, Scene& scene);
     Reply Log();
+    std::optional<Reply> Screenshot(const Json& request);
 
     std::unique_ptr<AutomationChannel> channel;
     AutomationSettings settings;
@@ -112,7 +139,9 @@ private:
     std::shared_ptr<ConsoleLogSink> console;
     std::deque<LogEntry> keptLog;
     std::size_t droppedLogLines{0};
-    HeadlessRunner* runner{nullptr};
+    Scene* attachedScene{nullptr};
+    std::function<void()> stopGame; // quits attachedScene at once
+    std::optional<ScreenshotSource> screenshots;
     std::shared_ptr<int> lifeToken{std::make_shared<int>(0)};
     std::optional<PendingRequest> pending;
     // The request being handled, so that step and wait can keep its id.

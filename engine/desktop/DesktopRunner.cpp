@@ -491,6 +491,15 @@ FrameImage DesktopRunner::CaptureFrame() {
     return std::move(impl->capture);
 }
 
+void DesktopRunner::RequestCapture() {
+    impl->isCaptureRequested = true;
+    impl->capture = FrameImage{};
+}
+
+FrameImage DesktopRunner::TakeCapture() {
+    return std::exchange(impl->capture, FrameImage{});
+}
+
 void DesktopRunner::SetMuted(bool isMuted) {
     if (impl->audio != nullptr) {
         impl->audio->SetMuted(isMuted);

@@ -67,6 +67,11 @@ public:
     std::int64_t RunFrames(std::int64_t count);
     // Runs one frame and returns what it drew.
     FrameImage CaptureFrame();
+    // Keeps what the next frame draws, for TakeCapture; for callers inside
+    // a frame's hook, which cannot run a frame themselves.
+    void RequestCapture();
+    // The kept picture (empty when none was drawn since the request).
+    FrameImage TakeCapture();
 
     void SetMuted(bool isMuted);
 

@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include <arpa/inet.h>
+#include <filesystem>
 #include <netinet/in.h>
 #include <sstream>
 #include <string>
@@ -385,6 +386,102 @@ TEST(AutomationServerTest, DrivesTheFormThroughTheLoopbackPort) {
     mainLoop.join();
     EXPECT_TRUE(runner.isStopped());
     EXPECT_EQ(runner.framesRun(), 1 + 3);
+}
+
+// A window's screenshots, with a fake window: the picture is the frame after
+// the request, and the file stays inside the screenshot directory.
+TEST(AutomationServerTest, ScreenshotsAreTakenOnlyWithAWindowAndOnlyInsideItsDirectory) {
+    ExpectSession({{R"~({"cmd":"screenshot","path":"a.ppm"})~",
+                    R"~({"ok":false,"error":"no window to take a screenshot of (headless run)"})~"},
+                   {R"~({"cmd":"quit"})~", R"~({"ok":true})~"}},
+                  1);
+
+    const std::filesystem::path directory = "/tmp/norvane-shots";
+    const std::string requests = R"~({"cmd":"screenshot","path":"home/a.ppm","id":1})~"
+                                 "\n"
+                                 R"~({"cmd":"screenshot","path":"/tmp/norvane-shots/b.ppm"})~"
+                                 "\n"
+                                 R"~({"cmd":"screenshot","path":"../a.ppm"})~"
+                                 "\n"
+                                 R"~({"cmd":"screenshot","path":"home/../../a.ppm"})~"
+                                 "\n"
+                                 R"~({"cmd":"screenshot","path":"/tmp/other/a.ppm"})~"
+                                 "\n"
+                                 R"~({"cmd":"screenshot","path":"/tmp/norvane-shots"})~"
+                                 "\n"
+                                 R"~({"cmd":"screenshot","path":"full.ppm"})~"
+                                 "\n";
+    std::istringstream in(requests);
+    std::ostringstream out;
+    HeadlessRunner runner(BuildForm);
+    AutomationServer server(std::make_unique<StreamChannel>(in, out), QuietSettings());
+    std::vector<std::int64_t> requestedAt;
+    std::vector<std::pair<std::string, std::int64_t>> written;
+    server.Attach(runner);
+    ScreenshotSource source;
+    source.Directory = directory;
+    source.RequestCapture = [&] { requestedAt.push_back(runner.framesRun()); };
+    source.WriteCapture = [&](const std::filesystem::path& file, int& width, int& height,
+                              std::string& error) {
+        if (file.filename() == "full.ppm") {
+            error = "no space left";
+            return false;
+        }
+        written.emplace_back(file.string(), runner.framesRun());
+        width = 4;
+        height = 2;
+        return true;
+    };
+    server.SetScreenshotSource(source);
+    runner.Run();
+
+    const std::vector<std::string> expected{
+        R"~({"ok":true,"path":"/tmp/norvane-shots/home/a.ppm","width":4,"height":2,"id":1})~",
+        R"~({"ok":true,"path":"/tmp/norvane-shots/b.ppm","width":4,"height":2})~",
+        R"~({"ok":false,"error":"\"path\" must not contain \"..\": \"../a.ppm\""})~",
+        R"~({"ok":false,"error":"\"path\" must not contain \"..\": \"home/../../a.ppm\""})~",
+        R"~({"ok":false,"error":"\"/tmp/other/a.ppm\" is outside the screenshot directory \"/tmp/norvane-shots\""})~",
+        R"~({"ok":false,"error":"\"path\" must name a file, not \"/tmp/norvane-shots\""})~",
+        R"~({"ok":false,"error":"no screenshot written to \"/tmp/norvane-shots/full.ppm\": no space left"})~",
+    };
+    std::vector<std::string> replies;
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);) {
+        replies.push_back(line);
+    }
+    EXPECT_EQ(replies, expected);
+    // Each picture is of the frame that ran after its request.
+    ASSERT_EQ(requestedAt, (std::vector<std::int64_t>{1, 2, 3}));
+    ASSERT_EQ(written.size(), 2U);
+    EXPECT_EQ(written[0].second, 2);
+    EXPECT_EQ(written[1].second, 3);
+}
+
+// A window's frames go on while no request has arrived; a step then counts
+// the frames that really ran.
+TEST(AutomationServerTest, WithoutWaitingForRequestsTheFramesGoOn) {
+    auto channel = std::make_unique<TcpChannel>(0);
+    const std::uint16_t port = channel->port();
+    HeadlessRunner runner(BuildForm);
+    AutomationSettings settings = QuietSettings();
+    settings.isWaitingForRequests = false;
+    AutomationServer server(std::move(channel), settings);
+    bool hasStopped = false;
+    server.Attach(runner.onFrame, runner.scene(), [&] {
+        hasStopped = true;
+        runner.Stop();
+    });
+    std::thread mainLoop([&] { runner.Run(); });
+    {
+        LineClient client(port);
+        ASSERT_TRUE(client.isConnected);
+        EXPECT_EQ(client.Ask(R"~({"cmd":"step","frames":5})~"), R"~({"ok":true,"frames":5})~");
+        EXPECT_EQ(client.Ask(R"~({"cmd":"quit"})~"), R"~({"ok":true})~");
+    }
+    mainLoop.join();
+    EXPECT_TRUE(hasStopped);
+    // Frames ran before the client connected and between its requests.
+    EXPECT_GT(runner.framesRun(), 5);
 }
 
 } // namespace
