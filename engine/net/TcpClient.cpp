@@ -155,6 +155,18 @@ struct TcpClient::Impl {
         sentCondition.notify_all();
     }
 
+    // Under `mutex`, for the attempt of the current generation: connected, or
+    // back to idle in a new generation.
+    void EndAttemptLocked(const std::error_code& error) {
+        if (error) {
+            EndGenerationLocked();
+        } else {
+            SetStateLocked(State::Connected);
+            queuedTotal = 0;
+            sentTotal = 0;
+        }
+    }
+
     void SetStateLocked(State next) {
         state = next;
         isConnected.store(next == State::Connected);
@@ -247,13 +259,7 @@ struct TcpClient::Impl {
             if (attemptGeneration != generation) {
                 return;
             }
-            if (error) {
-                EndGenerationLocked();
-            } else {
-                SetStateLocked(State::Connected);
-                queuedTotal = 0;
-                sentTotal = 0;
-            }
+            EndAttemptLocked(error);
         }
         if (error) {
             CloseSocket();
@@ -292,13 +298,7 @@ struct TcpClient::Impl {
             if (attemptGeneration != generation) {
                 return false; // a Disconnect or Shutdown ended the attempt and reported it
             }
-            if (error) {
-                EndGenerationLocked();
-            } else {
-                SetStateLocked(State::Connected);
-                queuedTotal = 0;
-                sentTotal = 0;
-            }
+            EndAttemptLocked(error);
         }
         if (error) {
             if (!IsQuiet(error)) {
@@ -538,23 +538,11 @@ bool TcpClient::Disconnect() {
 }
 
 bool TcpClient::Reconnect() {
-    if (!Disconnect()) {
-        return false;
-    }
-    while (IsConnected()) {
-        std::this_thread::yield();
-    }
-    return Connect();
+    return Disconnect() && Connect();
 }
 
 bool TcpClient::ReconnectAsync() {
-    if (!Disconnect()) {
-        return false;
-    }
-    while (IsConnected()) {
-        std::this_thread::yield();
-    }
-    return ConnectAsync();
+    return Disconnect() && ConnectAsync();
 }
 
 std::int64_t TcpClient::Send(std::span<const std::uint8_t> buffer) {

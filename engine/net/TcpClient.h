@@ -69,7 +69,7 @@ public:
     // drops unsent bytes and raises OnDisconnected on the caller's thread before
     // returning true.
     bool Disconnect();
-    // Disconnect, then wait until not connected, then Connect / ConnectAsync.
+    // Disconnect, then Connect / ConnectAsync; false at once when Disconnect is.
     bool Reconnect();
     bool ReconnectAsync();
 
