@@ -12,7 +12,7 @@ isFullRun=false
 for preset in "${presets[@]}"; do
     echo "== $preset"
     scripts/build.sh "$preset"
-    ctest --preset "$preset" -j "$(nproc)"
+    ctest --preset "$preset" -j "$(nproc)" -LE load
 done
 if $isFullRun; then
     # The connection suite is where socket threads meet the main loop.

@@ -1,0 +1,77 @@
+// Four autoplay clients and the development server as child processes: one
+// creates a group for the demo event, three join by its key, and all four
+// play the whole game to the results.
+
+#include "AutoplayTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace AutoplayTests {
+namespace {
+
+// The screens of one player's road from the start to the results, in order
+// (others, repeated ones included, may come between them).
+const std::vector<std::string> ROAD = {"SettingsScreen",    "HomeScreen",
+                                       "GameInfoScreen",    "WaitingScreen",
+                                       "ARWarningScreen",   "SelectAreaScreen",
+                                       "CheckCornerScreen", "ConfirmAreaScreen",
+                                       "WaitingScreen",     "ChallengeFinishedScreen"};
+
+bool FollowsRoad(const std::vector<std::string>& screens) {
+    std::size_t next = 0;
+    for (const std::string& screen : screens) {
+        if (next < ROAD.size() && screen == ROAD[next]) {
+            ++next;
+        }
+    }
+    return next == ROAD.size();
+}
+
+TEST(AutoplayEndToEnd, FourClientsFinishAGroupGameAndShowTheSameResults) {
+    const ScratchFolder folder("end-to-end");
+    DevServer server(folder);
+    ASSERT_FALSE(server.Address().empty()) << ReadFile(server.Process().ErrorFile());
+
+    AutoplayGroup group(server.Address(), "Blue team", folder);
+    group.Create();
+    ASSERT_TRUE(group.Join(60s)) << ReadFile(group.Clients().front()->OutputFile());
+    const auto statuses = group.WaitForAll(600s);
+
+    std::optional<std::string> groupTime;
+    std::size_t removedFlags = 0;
+    for (std::size_t i = 0; i < group.Clients().size(); ++i) {
+        const ChildProcess& client = *group.Clients()[i];
+        const std::string output = ReadFile(client.OutputFile());
+        SCOPED_TRACE("player " + std::to_string(i + 1) + ":\n" + output);
+        EXPECT_EQ(statuses[i], 0);
+        EXPECT_TRUE(FollowsRoad(LinesStartingWith(client.OutputFile(), "autoplay: ")));
+        EXPECT_TRUE(LinesStartingWith(client.ErrorFile(), "[error]").empty())
+            << ReadFile(client.ErrorFile());
+        removedFlags += LinesStartingWith(client.OutputFile(), "autoplay: flag removed").size();
+
+        const auto times = LinesStartingWith(client.OutputFile(), "autoplay: group time: ");
+        ASSERT_EQ(times.size(), 1u);
+        // The success version: the group reached its goal, its time as MM:SS.
+        EXPECT_TRUE(std::regex_match(times[0], std::regex{R"(\d\d:\d\d)"})) << times[0];
+        if (!groupTime) {
+            groupTime = times[0];
+        }
+        EXPECT_EQ(times[0], *groupTime);
+        EXPECT_EQ(LinesStartingWith(client.OutputFile(), "autoplay: removed targets: "),
+                  std::vector<std::string>{"12/12"});
+        // The only group of the event ranks first, with the same time to the
+        // hundredth.
+        const auto scores = LinesStartingWith(client.OutputFile(), "autoplay: high scores: ");
+        ASSERT_EQ(scores.size(), 1u);
+        EXPECT_EQ(scores[0].rfind("1. Blue team " + *groupTime + ".", 0), 0u) << scores[0];
+    }
+    // Every flag was taken by walking to it: 12 targets, 4 per run.
+    EXPECT_EQ(removedFlags, 12u);
+}
+
+} // namespace
+} // namespace AutoplayTests

@@ -1,0 +1,195 @@
+#include "AutoplayTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iostream>
+#include <signal.h>
+#include <spawn.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace AutoplayTests {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto POLL_INTERVAL = 20ms;
+
+} // namespace
+
+std::filesystem::path BinaryDir() {
+    const char* dir = std::getenv("NORVANE_BINARY_DIR");
+    return dir != nullptr ? std::filesystem::path(dir) : std::filesystem::current_path();
+}
+
+ScratchFolder::ScratchFolder(const std::string& name)
+    : path(std::filesystem::temp_directory_path() /
+           ("norvane-autoplay-" + name + "-" + std::to_string(::getpid()))) {
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+}
+
+ScratchFolder::~ScratchFolder() {
+    if (!::testing::Test::HasFailure()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    } else {
+        std::cerr << "the test's files are in " << path << '\n';
+    }
+}
+
+std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    std::ostringstream text;
+    text << stream.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> LinesStartingWith(const std::filesystem::path& file,
+                                           const std::string& prefix) {
+    std::vector<std::string> found;
+    std::istringstream text(ReadFile(file));
+    for (std::string line; std::getline(text, line);) {
+        if (line.rfind(prefix, 0) == 0) {
+            found.push_back(line.substr(prefix.size()));
+        }
+    }
+    return found;
+}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& arguments, std::filesystem::path output,
+                           std::filesystem::path error)
+    : outputFile(std::move(output))
+    , errorFile(std::move(error)) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    const int result =
+        ::posix_spawn(&pid, arguments.at(0).c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (result != 0) {
+        pid = -1;
+        throw std::runtime_error("cannot start " + arguments.at(0));
+    }
+}
+
+ChildProcess::~ChildProcess() {
+    if (pid > 0 && !exitCode) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+}
+
+bool ChildProcess::HasExited() {
+    if (exitCode) {
+        return true;
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+        exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    return exitCode.has_value();
+}
+
+std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (!HasExited() && Clock::now() < deadline) {
+        std::this_thread::sleep_for(POLL_INTERVAL);
+    }
+    return exitCode;
+}
+
+std::optional<std::string> ChildProcess::WaitForLine(const std::string& prefix,
+                                                     std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (true) {
+        // Read before the exit check, so that a last line is not missed.
+        const bool hadExited = HasExited();
+        if (const auto lines = LinesStartingWith(outputFile, prefix); !lines.empty()) {
+            return lines.front();
+        }
+        if (hadExited || Clock::now() >= deadline) {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(POLL_INTERVAL);
+    }
+}
+
+DevServer::DevServer(const std::filesystem::path& folder) {
+    process = std::make_unique<ChildProcess>(
+        std::vector<std::string>{
+            (BinaryDir() / "apps" / "norvane-devserver" / "norvane-devserver").string(), "--port",
+            "0", "--db", ":memory:", "--demo-event"},
+        folder / "devserver.out", folder / "devserver.err");
+    address = process->WaitForLine("listening on ", 10s).value_or(std::string());
+}
+
+AutoplayGroup::AutoplayGroup(const std::string& serverAddress, std::string groupName,
+                             const std::filesystem::path& folder)
+    : serverAddress(serverAddress)
+    , groupName(std::move(groupName))
+    , folder(folder) {}
+
+std::unique_ptr<ChildProcess> AutoplayGroup::StartClient(int index,
+                                                         const std::vector<std::string>& options) {
+    const std::string name = groupName + " player " + std::to_string(index + 1);
+    std::vector<std::string> arguments{(BinaryDir() / "apps" / "norvane" / "norvane").string(),
+                                       "--autoplay",
+                                       "--name",
+                                       name,
+                                       "--server",
+                                       serverAddress};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    const std::string file = groupName + "-" + std::to_string(index + 1);
+    return std::make_unique<ChildProcess>(arguments, folder / (file + ".out"),
+                                          folder / (file + ".err"));
+}
+
+void AutoplayGroup::Create() {
+    clients.push_back(StartClient(0, {"--create", groupName, "--wait-for", std::to_string(SIZE)}));
+}
+
+bool AutoplayGroup::Join(std::chrono::milliseconds timeout) {
+    // autoplay: group "NAME" key KEY
+    const auto line = clients.front()->WaitForLine("autoplay: group \"", timeout);
+    const auto at = line ? line->rfind(" key ") : std::string::npos;
+    if (at == std::string::npos) {
+        return false;
+    }
+    key = line->substr(at + 5);
+    for (int i = 1; i < SIZE; ++i) {
+        clients.push_back(StartClient(i, {"--group-key", key}));
+    }
+    return true;
+}
+
+std::vector<std::optional<int>> AutoplayGroup::WaitForAll(std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    std::vector<std::optional<int>> statuses;
+    for (const auto& client : clients) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        statuses.push_back(client->WaitForExit(std::max(left, 0ms)));
+    }
+    return statuses;
+}
+
+} // namespace AutoplayTests
