@@ -1,7 +1,5 @@
 #include "connection/Client.h"
 
-#include <thread>
-
 namespace SocketConnection {
 
 Client::Client(std::string_view address, std::int32_t port)
@@ -31,9 +29,6 @@ void Client::DisconnectAndStop() {
     // A connection open or being made ends here, and the disconnected callback
     // (with its wait) runs on this thread.
     Disconnect();
-    while (TcpClient::IsConnected()) {
-        std::this_thread::yield();
-    }
 }
 
 void Client::OnConnected() {
