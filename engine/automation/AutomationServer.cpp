@@ -10,7 +10,8 @@
 //                                        (a password field's value is masked)
 //   select  path, index                  a Dropdown option -> value
 //   get     path, property               -> value; properties: text,
-//           interactable, active, enabled, value, options, index
+//           interactable, active, enabled, value, options, index,
+//           rect ([x, y, width, height] in screen pixels, y up)
 //   screen / state                       -> value: class name or null
 //   axis    horizontal and/or vertical   -1 … 1
 //   key     key, action (tap|press|release; default tap)
@@ -36,6 +37,7 @@
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Panel.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 
@@ -142,13 +144,13 @@ void RequireOperable(const UI::Selectable& widget, const std::string& path,
 }
 
 constexpr const char* PROPERTY_NAMES[] = {"text",  "interactable", "active", "enabled",
-                                          "value", "options",      "index"};
+                                          "value", "options",      "index",  "rect"};
 
 void RequireKnownProperty(const std::string& property) {
     if (std::find(std::begin(PROPERTY_NAMES), std::end(PROPERTY_NAMES), property) ==
         std::end(PROPERTY_NAMES)) {
         throw CommandError("unknown property " + Quoted(property) +
-                           " (text, interactable, active, enabled, value, options, index)");
+                           " (text, interactable, active, enabled, value, options, index, rect)");
     }
 }
 
@@ -170,6 +172,14 @@ Json ReadProperty(GameObject& object, const std::string& property, const std::st
     };
     if (property == "active") {
         return object.activeInHierarchy();
+    }
+    if (property == "rect") {
+        const auto* layout = object.GetComponent<UI::RectTransform>();
+        if (layout == nullptr) {
+            throw missing("RectTransform");
+        }
+        const Rect rect = layout->ScreenRect();
+        return Json::array({rect.X, rect.Y, rect.Width, rect.Height});
     }
     if (property == "text") {
         if (input != nullptr) {

@@ -1,3 +1,4 @@
+#include "desktop/DisplayRerun.h"
 #include "desktop/TinyScene.h"
 #include "engine/Screen.h"
 #include "engine/desktop/DesktopRunner.h"
@@ -5,94 +6,18 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
-#include <dlfcn.h>
 #include <filesystem>
 #include <memory>
-#include <string>
-
-// The system's X, D-Bus and Mesa libraries keep a few allocations until the
-// process ends; LeakSanitizer is told to overlook those libraries alone.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\n"
-           "leak:libX11.so\n"
-           "leak:libGLX_mesa.so\n"
-           "leak:swrast_dri.so\n"
-           "leak:libgallium\n"
-           "leak:libLLVM\n";
-}
 
 namespace Engine::Desktop {
 namespace {
 
-// Mesa's driver is unloaded when the window closes, and a leak inside an
-// unloaded library cannot be told apart from one of ours; keeping it loaded
-// lets the suppressions above name it.
-void KeepMesaLoaded() {
-    for (const char* library :
-         {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
-        dlopen(library, RTLD_LAZY | RTLD_NODELETE);
-    }
-}
-
+using DesktopTests::KeepMesaLoaded;
+using DesktopTests::OutputDirectory;
 using DesktopTests::TinyScene;
 
 constexpr int WIDTH = 270; // a quarter of the reference size, to keep software GL quick
 constexpr int HEIGHT = 480;
-
-std::filesystem::path OutputDirectory() {
-    const char* binaryDir = std::getenv("NORVANE_BINARY_DIR");
-    return binaryDir != nullptr ? std::filesystem::path(binaryDir)
-                                : std::filesystem::current_path();
-}
-
-// Runs this test binary again, filtered to one test, inside xvfb-run; the
-// child's output tells whether it passed, skipped or failed.
-struct ChildResult {
-    int exitCode{-1};
-    std::string output;
-};
-
-ChildResult RunUnderXvfb(const std::string& testName) {
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string command =
-        "xvfb-run -a -s '-screen 0 640x640x24' env SDL_AUDIODRIVER=dummy '" + self +
-        "' --gtest_filter=" + testName + " 2>&1";
-    ChildResult result;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (pipe == nullptr) {
-        return result;
-    }
-    std::array<char, 512> buffer{};
-    while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe.get()) != nullptr) {
-        result.output += buffer.data();
-    }
-    const int status = pclose(pipe.release());
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-bool HasProgram(const char* name) {
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// With a display: runs the body here. Without one: runs it again under Xvfb,
-// or skips when there is no xvfb-run.
-#define NORVANE_RUN_WITH_DISPLAY(testName)                                                         \
-    if (DesktopRunner::WhyNoWindow()) {                                                            \
-        if (!HasProgram("xvfb-run")) {                                                             \
-            GTEST_SKIP() << "no display and no xvfb-run";                                          \
-        }                                                                                          \
-        const ChildResult child = RunUnderXvfb(testName);                                          \
-        if (child.output.find("[  SKIPPED ]") != std::string::npos) {                              \
-            GTEST_SKIP() << child.output;                                                          \
-        }                                                                                          \
-        EXPECT_EQ(child.exitCode, 0) << child.output;                                              \
-        EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;    \
-        return;                                                                                    \
-    }
 
 struct DesktopScreenshotTest : ::testing::Test {
     void SetUp() override {

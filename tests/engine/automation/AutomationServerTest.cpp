@@ -14,6 +14,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 
@@ -84,6 +85,8 @@ void BuildForm(Scene& scene) {
     auto& dropdown = formObject.CreateChild("Events").AddComponent<UI::Dropdown>();
     dropdown.SetOptions({"Active - Summer run", "Replay - Spring run"});
     formObject.CreateChild("Progress").AddComponent<UI::Slider>().SetValueWithoutNotify(0.25f);
+    formObject.CreateChild("Banner").AddComponent<UI::RectTransform>().Place(
+        {0.5f, 1.0f}, {0.0f, -100.0f}, {540.0f, 200.0f});
 }
 
 AutomationSettings QuietSettings() {
@@ -169,6 +172,9 @@ TEST(AutomationServerTest, DrivesTheFormThroughAStreamPair) {
              R"~({"ok":true,"value":1})~"},
             {R"~({"cmd":"get","path":"Canvas/Form/Progress","property":"value"})~",
              R"~({"ok":true,"value":0.25})~"},
+            // Screen pixels, y up, on the 1080 x 1920 screen of a headless run.
+            {R"~({"cmd":"get","path":"Canvas/Form/Banner","property":"rect"})~",
+             R"~({"ok":true,"value":[270.0,1620.0,540.0,200.0]})~"},
             {R"~({"cmd":"get","path":"Canvas/Form/LockedButton","property":"interactable"})~",
              R"~({"ok":true,"value":false})~"},
             {R"~({"cmd":"get","path":"Canvas/Form/HiddenButton","property":"active"})~",
@@ -193,6 +199,8 @@ TEST(AutomationServerTest, FailuresSayWhatWasNotPossible) {
         {
             {R"~({"cmd":"click","path":"Canvas/Nope","id":1})~",
              R"~({"ok":false,"error":"no object at \"Canvas/Nope\"","id":1})~"},
+            {R"~({"cmd":"get","path":"Canvas/Form/Status","property":"rect"})~",
+             R"~({"ok":false,"error":"\"Canvas/Form/Status\" has no RectTransform"})~"},
             {R"~({"cmd":"click","path":"Canvas/Form/Status"})~",
              R"~({"ok":false,"error":"no Button at \"Canvas/Form/Status\""})~"},
             {R"~({"cmd":"click","path":"Canvas/Form/HiddenButton"})~",
@@ -204,7 +212,7 @@ TEST(AutomationServerTest, FailuresSayWhatWasNotPossible) {
             {R"~({"cmd":"select","path":"Canvas/Form/Events","index":2})~",
              R"~({"ok":false,"error":"index 2 is outside the 2 options of \"Canvas/Form/Events\""})~"},
             {R"~({"cmd":"get","path":"Canvas/Form","property":"colour"})~",
-             R"~({"ok":false,"error":"unknown property \"colour\" (text, interactable, active, enabled, value, options, index)"})~"},
+             R"~({"ok":false,"error":"unknown property \"colour\" (text, interactable, active, enabled, value, options, index, rect)"})~"},
             {R"~({"cmd":"get","path":"Canvas/Form/Progress","property":"options"})~",
              R"~({"ok":false,"error":"\"Canvas/Form/Progress\" has no Dropdown"})~"},
             {R"~({"cmd":"pose","position":[0,1,0],"forward":[0,0,1]})~",

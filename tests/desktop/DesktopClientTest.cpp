@@ -1,0 +1,268 @@
+// The desktop client in a window (under Xvfb when there is no display)
+// against the development server, driven through its automation on
+// standard input and output: the home screen and the select-area screen are
+// photographed, and each picture must show the label the UI model holds.
+
+#include "desktop/DisplayRerun.h"
+#include "scenes/ChildProcess.h"
+#include "scenes/GameScene.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <unistd.h>
+#include <vector>
+
+namespace DesktopTests {
+namespace {
+
+using SceneTests::AutomationClient;
+using SceneTests::BinaryDir;
+using SceneTests::ChildProcess;
+using Json = nlohmann::json;
+using namespace std::chrono_literals;
+
+const Json SCREEN{{"cmd", "screen"}};
+const Json STATE{{"cmd", "state"}};
+
+Json Get(const std::string& path, const std::string& property = "text") {
+    return {{"cmd", "get"}, {"path", path}, {"property", property}};
+}
+
+Json Click(const std::string& path) {
+    return {{"cmd", "click"}, {"path", path}};
+}
+
+std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A binary PPM as the client writes it; empty when it is not one.
+struct Picture {
+    int Width{0};
+    int Height{0};
+    std::vector<std::uint8_t> Rgb;
+
+    using Colour = std::tuple<int, int, int>;
+    Colour At(int x, int y) const {
+        const auto i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) +
+                        static_cast<std::size_t>(x)) *
+                       3;
+        return {Rgb[i], Rgb[i + 1], Rgb[i + 2]};
+    }
+
+    static Picture Read(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::string magic;
+        int maxValue = 0;
+        Picture picture;
+        in >> magic >> picture.Width >> picture.Height >> maxValue;
+        in.get();
+        if (!in || magic != "P6" || maxValue != 255 || picture.Width <= 0 || picture.Height <= 0) {
+            return {};
+        }
+        picture.Rgb.resize(static_cast<std::size_t>(picture.Width) *
+                           static_cast<std::size_t>(picture.Height) * 3);
+        in.read(reinterpret_cast<char*>(picture.Rgb.data()),
+                static_cast<std::streamsize>(picture.Rgb.size()));
+        return in ? picture : Picture{};
+    }
+};
+
+int Distance(const Picture::Colour& a, const Picture::Colour& b) {
+    return std::abs(std::get<0>(a) - std::get<0>(b)) + std::abs(std::get<1>(a) - std::get<1>(b)) +
+           std::abs(std::get<2>(a) - std::get<2>(b));
+}
+
+// Within a rectangle of the engine's screen ([x, y, width, height], y up):
+// how many pixels stand out from its most common colour (the background).
+struct RegionCount {
+    int pixels{0};
+    int standingOut{0};
+};
+
+RegionCount CountStandingOut(const Picture& picture, const Json& rect) {
+    const int x0 = std::max(0, static_cast<int>(rect[0].get<float>()));
+    const int x1 =
+        std::min(picture.Width, static_cast<int>(rect[0].get<float>() + rect[2].get<float>()));
+    // Image rows count from the top.
+    const int y0 =
+        std::max(0, picture.Height - static_cast<int>(rect[1].get<float>() + rect[3].get<float>()));
+    const int y1 =
+        std::min(picture.Height, picture.Height - static_cast<int>(rect[1].get<float>()));
+    std::map<Picture::Colour, int> histogram;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            ++histogram[picture.At(x, y)];
+        }
+    }
+    RegionCount count;
+    if (histogram.empty()) {
+        return count;
+    }
+    Picture::Colour background;
+    int most = 0;
+    for (const auto& [colour, n] : histogram) {
+        if (n > most) {
+            most = n;
+            background = colour;
+        }
+        count.pixels += n;
+    }
+    for (const auto& [colour, n] : histogram) {
+        count.standingOut += Distance(colour, background) > 90 ? n : 0;
+    }
+    return count;
+}
+
+class DesktopClientTest : public ::testing::Test {
+protected:
+    DesktopClientTest()
+        : folder(std::filesystem::temp_directory_path() /
+                 ("norvane-desktop-client-" + std::to_string(::getpid()))) {}
+    ~DesktopClientTest() override {
+        client.reset();
+        server.reset();
+        std::filesystem::remove_all(folder);
+    }
+
+    void StartServer() {
+        server = std::make_unique<ChildProcess>(
+            std::vector<std::string>{
+                (BinaryDir() / "apps/norvane-devserver/norvane-devserver").string(), "--port", "0",
+                "--db", ":memory:", "--demo-event"},
+            std::vector<std::string>{}, folder / "server.err");
+        const auto line = server->ReadLine();
+        const std::string prefix = "listening on 127.0.0.1:";
+        ASSERT_TRUE(line && line->rfind(prefix, 0) == 0)
+            << "the server said " << line.value_or("nothing") << "; "
+            << ReadFile(folder / "server.err");
+        port = std::stoi(line->substr(prefix.size()));
+    }
+
+    void StartClient() {
+        // A sanitized client meets the same system libraries as this suite.
+        std::ofstream(folder / "lsan.supp") << "leak:libdbus-1.so\nleak:libX11.so\n"
+                                               "leak:libGLX_mesa.so\nleak:swrast_dri.so\n"
+                                               "leak:libgallium\nleak:libLLVM\n";
+        client = std::make_unique<ChildProcess>(
+            std::vector<std::string>{(BinaryDir() / "apps/norvane/norvane").string(),
+                                     "--automation", "stdio", "--server",
+                                     "127.0.0.1:" + std::to_string(port)},
+            std::vector<std::string>{
+                "NORVANE_SETTINGS_FILE=" + (folder / "settings.json").string(),
+                "NORVANE_SCREENSHOT_DIR=" + (folder / "shots").string(), "SDL_AUDIODRIVER=dummy",
+                "LSAN_OPTIONS=suppressions=" + (folder / "lsan.supp").string()},
+            folder / "client.err");
+        automation = std::make_unique<AutomationClient>(*client);
+    }
+
+    // Photographs the window; the picture, or an empty one with a failure.
+    Picture Screenshot(const std::string& name) {
+        const Json reply = automation->Request({{"cmd", "screenshot"}, {"path", name + ".ppm"}});
+        EXPECT_EQ(reply.value("ok", false), true) << reply.dump();
+        const Picture picture = Picture::Read(folder / "shots" / (name + ".ppm"));
+        // Kept in the build tree for a person to look at.
+        std::error_code ignored;
+        std::filesystem::copy_file(folder / "shots" / (name + ".ppm"),
+                                   DesktopTests::OutputDirectory() / ("desktop_" + name + ".ppm"),
+                                   std::filesystem::copy_options::overwrite_existing, ignored);
+        return picture;
+    }
+
+    // The label at path reads expected in the UI model, and its rectangle
+    // in the picture holds drawn text: enough pixels unlike its background,
+    // though far from all of them.
+    void ExpectLabelDrawn(const Picture& picture, const std::string& path,
+                          std::string_view expected) {
+        EXPECT_EQ(automation->Value(Get(path)), std::string(expected));
+        const Json rect = automation->Value(Get(path, "rect"));
+        ASSERT_TRUE(rect.is_array() && rect.size() == 4) << path << ": " << rect.dump();
+        const RegionCount count = CountStandingOut(picture, rect);
+        EXPECT_GT(count.standingOut, 40) << path << " at " << rect.dump();
+        EXPECT_LT(count.standingOut, count.pixels / 2) << path << " at " << rect.dump();
+    }
+
+    // Not blank: a good part of the window differs from its commonest colour.
+    static void ExpectNotBlank(const Picture& picture) {
+        const Json whole = Json::array(
+            {0.0f, 0.0f, static_cast<float>(picture.Width), static_cast<float>(picture.Height)});
+        const RegionCount count = CountStandingOut(picture, whole);
+        EXPECT_GT(count.standingOut, count.pixels / 100);
+    }
+
+    std::filesystem::path folder;
+    int port{0};
+    std::unique_ptr<ChildProcess> server;
+    std::unique_ptr<ChildProcess> client;
+    std::unique_ptr<AutomationClient> automation;
+};
+
+TEST_F(DesktopClientTest, TheWindowShowsTheHomeAndTheSelectAreaScreens) {
+    NORVANE_RUN_WITH_DISPLAY("DesktopClientTest.TheWindowShowsTheHomeAndTheSelectAreaScreens");
+    std::filesystem::create_directories(folder);
+    ASSERT_NO_FATAL_FAILURE(StartServer());
+    StartClient();
+
+    // Without OpenGL the client falls back to its headless runner.
+    const Json first = automation->Request({{"cmd", "screenshot"}, {"path", "first.ppm"}});
+    if (!first.value("ok", false) &&
+        first.value("error", "").find("headless") != std::string::npos) {
+        automation->Request({{"cmd", "quit"}});
+        GTEST_SKIP() << "the client opened no window: " << ReadFile(folder / "client.err");
+    }
+    ASSERT_EQ(first.value("ok", false), true) << first.dump();
+    EXPECT_EQ(automation->Request({{"cmd", "screenshot"}, {"path", "../first.ppm"}})["ok"], false);
+
+    automation->Value(
+        {{"cmd", "type"}, {"path", "Canvas/SettingsScreen/NameInput"}, {"text", "Ada"}});
+    ASSERT_EQ(automation->Request(Click("Canvas/SettingsScreen/ConfirmButton"))["ok"], true);
+    ASSERT_TRUE(automation->WaitForValue(STATE, "GroupConnectionState"));
+    EXPECT_EQ(automation->Value(SCREEN), "HomeScreen");
+    automation->WaitForChange(Get("Canvas/HomeScreen/ChallengeInfoText"), "Loading event data...");
+    const Picture home = Screenshot("home");
+    ASSERT_EQ(home.Width, 540);
+    ASSERT_EQ(home.Height, 960);
+    ExpectNotBlank(home);
+    ExpectLabelDrawn(home, "Canvas/HomeScreen/NameText", "Ada");
+
+    ASSERT_EQ(automation->Request(Click("Canvas/HomeScreen/CreateGroupButton"))["ok"], true);
+    ASSERT_NE(automation->WaitForChange(Get("Canvas/CreateGroupScreen/EventDropdown", "options"),
+                                        Json::array()),
+              Json::array());
+    automation->Value({{"cmd", "type"},
+                       {"path", "Canvas/CreateGroupScreen/GroupNameInput"},
+                       {"text", "Windows"}});
+    ASSERT_EQ(automation->Request(Click("Canvas/CreateGroupScreen/CreateButton"))["ok"], true);
+    ASSERT_TRUE(automation->WaitForValue(SCREEN, "GameInfoScreen"));
+    ASSERT_EQ(automation->Request(Click("Canvas/GameInfoScreen/ContinueButton"))["ok"], true);
+    ASSERT_TRUE(automation->WaitForValue(SCREEN, "WaitingScreen"));
+    ASSERT_EQ(automation->Request(Click("Canvas/WaitingScreen/PrepareButton"))["ok"], true);
+    ASSERT_TRUE(automation->WaitForValue(SCREEN, "ARWarningScreen"));
+    ASSERT_EQ(automation->Request(Click("Canvas/ARWarningScreen/AgreeButton"))["ok"], true);
+    ASSERT_TRUE(automation->WaitForValue(SCREEN, "SelectAreaScreen"));
+    // The area follows the floor under the screen's centre once the desktop
+    // player's raycast hits the floor collider.
+    ASSERT_TRUE(
+        automation->WaitForValue(Get("Canvas/SelectAreaScreen/ConfirmButton", "active"), true));
+    const Picture selectArea = Screenshot("select_area");
+    ExpectNotBlank(selectArea);
+    ExpectLabelDrawn(selectArea, "Canvas/SelectAreaScreen/InstructionText",
+                     GameScene::SELECT_AREA_TEXT);
+
+    EXPECT_EQ(automation->Request({{"cmd", "quit"}})["ok"], true);
+    EXPECT_EQ(client->WaitForExit(20s), 0) << ReadFile(folder / "client.err");
+}
+
+} // namespace
+} // namespace DesktopTests
