@@ -22,6 +22,11 @@ public:
     using Map = InsertionOrderedMap<TKey, TValue>;
 
     SerializableDictionaryBase() = default;
+    // A copy of the pairs of `dict` (not of its arrays).
+    explicit SerializableDictionaryBase(const Map& dict) {
+        this->reserve(dict.size());
+        CopyFrom(dict);
+    }
     SerializableDictionaryBase(const SerializableDictionaryBase&) = default;
     SerializableDictionaryBase(SerializableDictionaryBase&&) noexcept = default;
     SerializableDictionaryBase& operator=(const SerializableDictionaryBase&) = default;
@@ -95,14 +100,7 @@ class SerializableDictionary : public SerializableDictionaryBase<TKey, TValue, T
                   "TValueStorage must derive from SerializableDictionaryStorage<TValue>");
 
 public:
-    using Map = InsertionOrderedMap<TKey, TValue>;
-
-    SerializableDictionary() = default;
-    // A copy of the pairs of `dict` (not of its arrays).
-    explicit SerializableDictionary(const Map& dict) {
-        this->reserve(dict.size());
-        this->CopyFrom(dict);
-    }
+    using SerializableDictionaryBase<TKey, TValue, TValueStorage>::SerializableDictionaryBase;
 
 protected:
     void SetValue(std::vector<TValueStorage>& storage, std::size_t i,
@@ -119,14 +117,7 @@ template <class TKey, class TValue>
 class SerializableDictionary<TKey, TValue, void>
     : public SerializableDictionaryBase<TKey, TValue, TValue> {
 public:
-    using Map = InsertionOrderedMap<TKey, TValue>;
-
-    SerializableDictionary() = default;
-    // A copy of the pairs of `dict` (not of its arrays).
-    explicit SerializableDictionary(const Map& dict) {
-        this->reserve(dict.size());
-        this->CopyFrom(dict);
-    }
+    using SerializableDictionaryBase<TKey, TValue, TValue>::SerializableDictionaryBase;
 
 protected:
     void SetValue(std::vector<TValue>& storage, std::size_t i, const TValue& value) override {
