@@ -146,6 +146,7 @@ int main(int argc, char** argv) {
     bool isHeadless = false;
     std::string serverText;
     std::string automation;
+    std::string platformText;
     app.add_option("--scene", sceneName, "The scene to run: game or planner")
         ->capture_default_str();
     app.add_flag("--headless", isHeadless, "No window; frames run on the virtual clock");
@@ -153,6 +154,10 @@ int main(int argc, char** argv) {
                    "The game server as ADDRESS:PORT, a numeric address (IPv6 in [ ])");
     app.add_option("--automation", automation,
                    "Accept automation requests on stdio or on a loopback TCP port (0 picks one)");
+    app.add_option("--platform", platformText,
+                   "Pose source and area raycaster: mobile (the AR camera, simulated here) or "
+                   "desktop (keyboard-moved player, floor raycast); default desktop in a window, "
+                   "mobile headless");
     const Autoplay::AutoplayCommandLine autoplay(app);
     try {
         app.parse(argc, argv);
@@ -181,6 +186,15 @@ int main(int argc, char** argv) {
             return USAGE_ERROR;
         }
         ClientConnection::SetEndpointOverride(server->Address, server->Port);
+    }
+    std::optional<ARPlatform::Kind> platform;
+    if (!platformText.empty()) {
+        platform = ARPlatform::Parse(platformText);
+        if (!platform) {
+            std::cerr << "norvane: --platform: '" << platformText
+                      << "' is neither mobile nor desktop\n";
+            return USAGE_ERROR;
+        }
     }
     if (!automation.empty() && automation != "stdio") {
         if (!ParsePort(automation)) {
@@ -218,7 +232,7 @@ int main(int argc, char** argv) {
 #ifdef NORVANE_HAS_DESKTOP
         if (isDesktop) {
             // The keyboard-moved player and the floor raycast stand in for the AR camera.
-            ARPlatform::Set(ARPlatform::Kind::Desktop);
+            ARPlatform::Set(platform.value_or(ARPlatform::Kind::Desktop));
             std::string error;
             auto desktop = Engine::Desktop::DesktopRunner::Create(
                 [scene](Engine::Scene& built) { scene->Build(built); }, {}, error);
@@ -249,10 +263,11 @@ int main(int argc, char** argv) {
                 desktop->Run();
                 return 0;
             }
-            ARPlatform::Set(ARPlatform::Kind::Mobile);
             std::cerr << "norvane: no window (" << error << "); running headless\n";
         }
 #endif
+        // Headless runs take the simulated AR path unless told otherwise.
+        ARPlatform::Set(platform.value_or(ARPlatform::Kind::Mobile));
         Engine::HeadlessRunnerSettings settings;
         // Without automation nothing paces the frames: follow the wall clock
         // rather than spin.

@@ -67,7 +67,9 @@ std::string ReadFile(const std::filesystem::path& file) {
     return text.str();
 }
 
-class WholeGameEndToEndTest : public ::testing::Test {
+// Both pose paths: the AR camera (simulated) and the desktop player with its
+// floor raycast.
+class WholeGameEndToEndTest : public ::testing::TestWithParam<const char*> {
 protected:
     WholeGameEndToEndTest()
         : folder(std::filesystem::temp_directory_path() /
@@ -96,7 +98,7 @@ protected:
     std::unique_ptr<ChildProcess> StartClient(int port) {
         return std::make_unique<ChildProcess>(
             std::vector<std::string>{(BinaryDir() / "apps/norvane/norvane").string(), "--headless",
-                                     "--automation", "stdio", "--server",
+                                     "--platform", GetParam(), "--automation", "stdio", "--server",
                                      "127.0.0.1:" + std::to_string(port)},
             std::vector<std::string>{"NORVANE_SETTINGS_FILE=" +
                                      (folder / "settings.json").string()},
@@ -118,7 +120,7 @@ protected:
     std::unique_ptr<ChildProcess> server;
 };
 
-TEST_F(WholeGameEndToEndTest, OnePlayerPlaysFromTheNameToTheResultsAndBackToTheLobby) {
+TEST_P(WholeGameEndToEndTest, OnePlayerPlaysFromTheNameToTheResultsAndBackToTheLobby) {
     const int port = StartServer();
     ASSERT_NE(port, 0);
     auto client = StartClient(port);
@@ -205,6 +207,8 @@ TEST_F(WholeGameEndToEndTest, OnePlayerPlaysFromTheNameToTheResultsAndBackToTheL
     automation.Request({{"cmd", "quit"}});
     EXPECT_EQ(client->WaitForExit(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(PosePaths, WholeGameEndToEndTest, ::testing::Values("mobile", "desktop"));
 
 } // namespace
 } // namespace FlowTests
