@@ -5,8 +5,12 @@
 // (identifier 1). Up to four clients at a time, so that groups form.
 //
 // The input is a list of records, each starting with one byte h:
-//   h >> 5 in 0 … 4  the next byte n, then n bytes, written by client h & 3
+//   h >> 5 in 0 … 3  the next byte n, then n bytes, written by client h & 3
 //                     (connected first if it is not)
+//   h >> 5 == 4      the next byte n, then n bytes read as an Event, which
+//                     client h & 3 sends correctly signed in a
+//                     CreateEventPacket (running from now for two hours when
+//                     h & 0x10), so that odd events reach the game too
 //   h >> 5 == 5      the next byte s: the clock moves s seconds, then a tick
 //   h >> 5 == 6      client h & 3 closes its socket
 //   h >> 5 == 7      client h & 3 shuts its sending side down
@@ -23,8 +27,11 @@
 #include "protocol/io/BinaryStreamReader.h"
 #include "protocol/io/Errors.h"
 #include "protocol/io/MemoryStream.h"
+#include "protocol/objects/Event.h"
+#include "protocol/packets/CreateEventPacket.h"
 #include "protocol/packets/EventResponsePacket.h"
 #include "protocol/packets/PacketFactory.h"
+#include "protocol/packets/PacketSender.h"
 #include "protocol/packets/Packets.h"
 
 #include <asio.hpp>
@@ -52,6 +59,7 @@ namespace {
 using namespace NorvanePacketLibrary;
 
 constexpr std::size_t CLIENT_SLOTS = 4;
+constexpr const char* EVENT_PASSWORD = "fuzz-password";
 // Handler runs per record; far beyond what any record needs.
 constexpr std::size_t MAX_HANDLERS_PER_RECORD = 100'000;
 
@@ -110,7 +118,7 @@ class Harness final : public DevServer::IPacketSink {
 public:
     Harness()
         : game{*this, store, clock,
-               DevServer::GameOptions{{0, 1, 0, -1}, std::string{"fuzz-password"}, 0},
+               DevServer::GameOptions{{0, 1, 0, -1}, std::string{EVENT_PASSWORD}, 0},
                [](const std::string&) {}} {
         DevServer::GameService::EnsureDemoEvent(store, clock.UtcNow());
     }
@@ -142,6 +150,32 @@ public:
         // connection is gone; the rest is dropped like a client's would be.
         const ssize_t written = ::send(client.Fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         (void)written;
+    }
+
+    void CreateEvent(std::size_t slot, std::span<const std::uint8_t> eventBytes, bool isCurrent) {
+        auto event = std::make_shared<Packets::Objects::Event>();
+        IO::MemoryStream stream{std::vector<std::uint8_t>(eventBytes.begin(), eventBytes.end())};
+        try {
+            IO::Impl::BinaryStreamReader reader{stream, true};
+            event->Deserialize(reader);
+        } catch (const IO::ProtocolError&) {
+            return;
+        }
+        if (isCurrent) {
+            event->StartTime = clock.UtcNow();
+            event->EndTime = clock.UtcNow() + std::chrono::hours{2};
+        }
+        Packets::CreateEventPacket packet{event};
+        std::uint16_t size = 0;
+        std::vector<std::uint8_t> frame;
+        try {
+            packet.Signature = packet.GenerateSignature(EVENT_PASSWORD);
+            frame = Packets::PacketSender::ToByteArray(packet, size);
+        } catch (const IO::ProtocolError&) {
+            return; // no text form or no frame for this event
+        }
+        frame.resize(size);
+        Write(slot, frame);
     }
 
     void CloseClient(std::size_t slot) {
@@ -283,7 +317,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::uint8_t header = input[at++];
             const std::size_t slot = header & 3U;
             const unsigned kind = header >> 5U;
-            if (kind <= 4) {
+            if (kind == 4) {
+                if (at >= input.size()) {
+                    break;
+                }
+                const std::size_t wanted = input[at++];
+                const std::size_t length = std::min(wanted, input.size() - at);
+                harness.CreateEvent(slot, input.subspan(at, length), (header & 0x10U) != 0);
+                at += length;
+            } else if (kind <= 3) {
                 if (at >= input.size()) {
                     break;
                 }
