@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of the `fuzz` preset (clang, ASan + UBSan), replays
 # every input of each checked-in seed corpus once, then fuzzes each target for a
-# short fixed time with the dictionary. Any crash, leak, hang or sanitizer report
+# short fixed time with its dictionary. Any crash, leak, hang or sanitizer report
 # fails the script; the input that caused it is kept under the build tree
 # (fuzz-artifacts/). New inputs of the short runs go to a scratch corpus under
 # the build tree, so the seed corpora stay as checked in.
@@ -11,12 +11,20 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir="${BUILD_DIR:-build/fuzz}"
 seconds="${FUZZ_SECONDS:-20}"
-# target -> its seed corpus under fuzz/corpus/
+# target -> its seed corpus under fuzz/corpus/ and its dictionary under fuzz/
 declare -A corpora=(
     [packet_reader_fuzzer]=packet_reader
     [packet_deserialize_fuzzer]=packet_deserialize
+    [wire_json_fuzzer]=wire_json
+    [devserver_connection_fuzzer]=devserver_connection
 )
-targets=(packet_reader_fuzzer packet_deserialize_fuzzer)
+declare -A dictionaries=(
+    [packet_reader_fuzzer]=packets.dict
+    [packet_deserialize_fuzzer]=packets.dict
+    [wire_json_fuzzer]=wire_json.dict
+    [devserver_connection_fuzzer]=packets.dict
+)
+targets=(packet_reader_fuzzer packet_deserialize_fuzzer wire_json_fuzzer devserver_connection_fuzzer)
 
 "$PWD/scripts/install-deps.sh"
 cmake --preset fuzz -B "$build_dir" -DNORVANE_WERROR=ON >/dev/null
@@ -33,6 +41,6 @@ for target in "${targets[@]}"; do
     "$binary" -runs=0 -timeout=10 -artifact_prefix="$artifacts/$target-" "$seeds"
     echo "== $target: fuzz ${seconds} s"
     # The scratch corpus comes first: libFuzzer writes new inputs to the first folder.
-    "$binary" -max_total_time="$seconds" -timeout=10 -dict=fuzz/packets.dict \
+    "$binary" -max_total_time="$seconds" -timeout=10 -dict="fuzz/${dictionaries[$target]}" \
         -print_final_stats=1 -artifact_prefix="$artifacts/$target-" "$scratch" "$seeds"
 done
