@@ -11,12 +11,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <optional>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -139,6 +141,23 @@ public:
         return false;
     }
     void Signal(int signal) { ::kill(pid, signal); }
+    // Whether the process has taken `signal` over (blocked for its signal
+    // thread, or caught: the SigBlk and SigCgt masks in /proc), waiting up to
+    // the timeout. A signal sent before that ends it by the default action.
+    bool WaitUntilHandling(int signal, std::chrono::milliseconds timeout = 10s) {
+        const auto deadline = Clock::now() + timeout;
+        while (Clock::now() < deadline) {
+            std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+            for (std::string line; std::getline(status, line);) {
+                const bool isMask = line.rfind("SigBlk:", 0) == 0 || line.rfind("SigCgt:", 0) == 0;
+                if (isMask && ((std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1U)) {
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
     std::optional<int> WaitForExit(std::chrono::milliseconds timeout = 10s) {
         const auto deadline = Clock::now() + timeout;
         while (Clock::now() < deadline) {
@@ -268,7 +287,8 @@ TEST(PlannerEndToEnd, ATerminatedClientStillStoresTheForm) {
                          "--headless", "--server", "127.0.0.1:" + std::to_string(port.Port())},
                         {"NORVANE_SETTINGS_FILE=" + settingsFile.string()},
                         folder.Path() / "client.err");
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(client.WaitUntilHandling(SIGTERM));
+    std::this_thread::sleep_for(100ms); // a few frames, so the form has been filled
     client.Signal(SIGTERM);
     EXPECT_EQ(client.WaitForExit(), 0);
     EXPECT_EQ(Json::parse(ReadFile(settingsFile)).size(), 7u);
