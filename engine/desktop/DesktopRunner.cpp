@@ -75,6 +75,7 @@ struct DesktopRunner::Impl {
     FontSet fonts;
     UiInteraction interaction;
     AxisKeys axes;
+    bool hasAxisKeyChanged{false};      // an arrow or WASD key went down or up since the last poll
     std::bitset<KEY_COUNT> pressedKeys; // what this backend pressed in the engine
     std::shared_ptr<SdlAudio> audio;
     std::unique_ptr<Scene> ownedScene;
@@ -200,9 +201,13 @@ void DesktopRunner::Impl::PollInput(Scene& scene) {
         ImGui_ImplSDL2_ProcessEvent(&event);
         HandleEvent(event, scene);
     }
+    // Only a change of the held keys sets an axis, so that an axis the
+    // automation set holds until a key is pressed or released.
     InputState& input = scene.input();
-    input.SetAxis("Horizontal", axes.Horizontal());
-    input.SetAxis("Vertical", axes.Vertical());
+    if (std::exchange(hasAxisKeyChanged, false)) {
+        input.SetAxis("Horizontal", axes.Horizontal());
+        input.SetAxis("Vertical", axes.Vertical());
+    }
     const bool isTyping = interaction.FocusedField() != nullptr;
     if (isTyping != (SDL_IsTextInputActive() == SDL_TRUE)) {
         if (isTyping) {
@@ -277,7 +282,7 @@ void DesktopRunner::Impl::HandleKey(const SDL_KeyboardEvent& event, Scene& scene
     InputState& input = scene.input();
     const auto index = static_cast<std::size_t>(key);
     if (event.type == SDL_KEYUP) {
-        axes.Apply(key, false);
+        hasAxisKeyChanged = axes.Apply(key, false) || hasAxisKeyChanged;
         if (pressedKeys[index]) {
             input.ReleaseKey(key);
             pressedKeys.reset(index);
@@ -299,7 +304,7 @@ void DesktopRunner::Impl::HandleKey(const SDL_KeyboardEvent& event, Scene& scene
     } else if (key == Key::M && audio != nullptr) {
         audio->SetMuted(!audio->isMuted());
     }
-    axes.Apply(key, true);
+    hasAxisKeyChanged = axes.Apply(key, true) || hasAxisKeyChanged;
     input.PressKey(key);
     pressedKeys.set(index);
 }
@@ -312,6 +317,7 @@ void DesktopRunner::Impl::ReleaseAllKeys(Scene& scene) {
     }
     pressedKeys.reset();
     axes.ReleaseAll();
+    hasAxisKeyChanged = true;
 }
 
 // ---- draw ----------------------------------------------------------------------

@@ -155,15 +155,24 @@ protected:
         std::ofstream(folder / "lsan.supp") << "leak:libdbus-1.so\nleak:libX11.so\n"
                                                "leak:libGLX_mesa.so\nleak:swrast_dri.so\n"
                                                "leak:libgallium\nleak:libLLVM\n";
+        std::vector<std::string> environment{
+            "NORVANE_SETTINGS_FILE=" + (folder / "settings.json").string(),
+            "NORVANE_SCREENSHOT_DIR=" + (folder / "shots").string(), "SDL_AUDIODRIVER=dummy",
+            "LSAN_OPTIONS=suppressions=" + (folder / "lsan.supp").string()};
+#ifdef __SANITIZE_ADDRESS__
+        // Preloaded, Mesa stays loaded after the window closes, so that its
+        // leftovers can be told apart from the client's (see KeepMesaLoaded).
+        const char* inherited = std::getenv("ASAN_OPTIONS");
+        environment.push_back("ASAN_OPTIONS=" + std::string(inherited != nullptr ? inherited : "") +
+                              ":verify_asan_link_order=0");
+        environment.push_back(
+            "LD_PRELOAD=libGLX_mesa.so.0:/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so");
+#endif
         client = std::make_unique<ChildProcess>(
             std::vector<std::string>{(BinaryDir() / "apps/norvane/norvane").string(),
                                      "--automation", "stdio", "--server",
                                      "127.0.0.1:" + std::to_string(port)},
-            std::vector<std::string>{
-                "NORVANE_SETTINGS_FILE=" + (folder / "settings.json").string(),
-                "NORVANE_SCREENSHOT_DIR=" + (folder / "shots").string(), "SDL_AUDIODRIVER=dummy",
-                "LSAN_OPTIONS=suppressions=" + (folder / "lsan.supp").string()},
-            folder / "client.err");
+            environment, folder / "client.err");
         automation = std::make_unique<AutomationClient>(*client);
     }
 

@@ -1,0 +1,203 @@
+// The desktop stand-ins of the AR rig in a real window, fed by SDL events as
+// a person's keyboard and mouse would: WASD and the arrows walk the player,
+// the mouse turns the view while the right button is held, the floor raycast
+// hits the floor, and the number keys reach the game.
+
+#include "ar/ARPlatform.h"
+#include "ar/ArTemplates.h"
+#include "ar/EditorPlayer.h"
+#include "ar/WindowsAreaRaycaster.h"
+#include "desktop/DisplayRerun.h"
+#include "engine/Component.h"
+#include "engine/Input.h"
+#include "engine/Screen.h"
+#include "engine/Transform.h"
+#include "engine/desktop/DesktopRunner.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace Engine::Desktop {
+namespace {
+
+// Counts the frames in which the development keys went down.
+class KeyProbe : public Component {
+public:
+    int ones{0};
+    int twos{0};
+
+protected:
+    void Update() override {
+        ones += Input::GetKeyDown(Key::Alpha1) ? 1 : 0;
+        twos += Input::GetKeyDown(Key::Alpha2) ? 1 : 0;
+    }
+};
+
+void PushKey(SDL_Scancode scancode, bool isDown) {
+    SDL_Event event{};
+    event.type = isDown ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = isDown ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = scancode;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+void PushRightButton(bool isDown, int x, int y) {
+    SDL_Event event{};
+    event.type = isDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.button = SDL_BUTTON_RIGHT;
+    event.button.state = isDown ? SDL_PRESSED : SDL_RELEASED;
+    event.button.x = x;
+    event.button.y = y;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+void PushMotion(int x, int y) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = x;
+    event.motion.y = y;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+struct DesktopPlayerTest : ::testing::Test {
+    void SetUp() override {
+        if (DesktopRunner::WhyNoWindow()) {
+            return; // the test body runs it again under Xvfb
+        }
+        DesktopTests::KeepMesaLoaded();
+        ARPlatform::Set(ARPlatform::Kind::Desktop);
+        DesktopSettings settings;
+        settings.WindowWidth = 270;
+        settings.WindowHeight = 480;
+        settings.IsFrameRateCapped = false;
+        settings.HasAudio = false;
+        std::string error;
+        runner = DesktopRunner::Create(
+            [this](Scene& scene) {
+                ArTemplates::BuildArRig(scene, nullptr);
+                probe = &scene.CreateGameObject("Probe").AddComponent<KeyProbe>();
+            },
+            settings, error);
+        if (runner == nullptr) {
+            GTEST_SKIP() << "no window or OpenGL here: " << error;
+        }
+        runner->RunFrames(2);
+        player = runner->scene().FindObjectOfType<EditorPlayer>();
+        ASSERT_NE(player, nullptr);
+    }
+    void TearDown() override {
+        runner.reset();
+        ARPlatform::Set(ARPlatform::Kind::Mobile);
+        Screen::SetSize(Screen::DEFAULT_WIDTH, Screen::DEFAULT_HEIGHT);
+    }
+
+    // Frames for a while of the real clock, which the desktop runs on.
+    void RunFor(std::chrono::milliseconds duration) {
+        const auto end = std::chrono::steady_clock::now() + duration;
+        while (std::chrono::steady_clock::now() < end) {
+            runner->RunFrame();
+        }
+    }
+
+    // The walk while the key is held, in the player's own frame as it was:
+    // x to its right, z ahead (metres).
+    Vector3 WalkWith(SDL_Scancode scancode) {
+        const Transform& body = player->transform();
+        const Vector3 start = body.position();
+        const Vector3 forward = glm::normalize(Vector3{body.Forward().x, 0.0f, body.Forward().z});
+        const Vector3 right{forward.z, 0.0f, -forward.x}; // left-handed, y up
+        PushKey(scancode, true);
+        RunFor(std::chrono::milliseconds(300));
+        PushKey(scancode, false);
+        runner->RunFrames(2);
+        const Vector3 moved = body.position() - start;
+        return {glm::dot(moved, right), moved.y, glm::dot(moved, forward)};
+    }
+
+    std::unique_ptr<DesktopRunner> runner;
+    EditorPlayer* player{nullptr};
+    KeyProbe* probe{nullptr};
+};
+
+TEST_F(DesktopPlayerTest, KeysWalkTheMouseTurnsAndTheFloorIsHit) {
+    NORVANE_RUN_WITH_DISPLAY("DesktopPlayerTest.KeysWalkTheMouseTurnsAndTheFloorIsHit");
+    // W and the up arrow walk ahead, A and the left arrow to the left, level.
+    struct Case {
+        SDL_Scancode scancode;
+        float right;
+        float ahead;
+    };
+    for (const Case& c :
+         {Case{SDL_SCANCODE_W, 0, 1}, Case{SDL_SCANCODE_UP, 0, 1}, Case{SDL_SCANCODE_S, 0, -1},
+          Case{SDL_SCANCODE_A, -1, 0}, Case{SDL_SCANCODE_RIGHT, 1, 0}}) {
+        const Vector3 walked = WalkWith(c.scancode);
+        const std::string name = SDL_GetScancodeName(c.scancode);
+        EXPECT_GT(walked.x * c.right + walked.z * c.ahead, 0.1f) << name;
+        EXPECT_LT(std::abs(c.right != 0 ? walked.z : walked.x), 0.02f) << name;
+        EXPECT_FLOAT_EQ(walked.y, 0.0f) << name;
+    }
+    // Released: it stands.
+    const Vector3 resting = player->transform().position();
+    runner->RunFrames(5);
+    EXPECT_EQ(player->transform().position(), resting);
+
+    // An axis set from outside (the automation's "axis") holds while no key
+    // changes, and the next key change takes over.
+    runner->scene().input().SetAxis("Vertical", 1.0f);
+    RunFor(std::chrono::milliseconds(200));
+    EXPECT_GT(glm::distance(player->transform().position(), resting), 0.1f);
+    PushKey(SDL_SCANCODE_W, true);
+    PushKey(SDL_SCANCODE_W, false);
+    runner->RunFrames(3);
+    const Vector3 stopped = player->transform().position();
+    runner->RunFrames(5);
+    EXPECT_EQ(player->transform().position(), stopped);
+
+    // Moving the mouse turns the view only while the right button is held;
+    // to the right turns right.
+    const Vector3 before = player->transform().Forward();
+    PushMotion(100, 200);
+    runner->RunFrames(2);
+    PushMotion(160, 200);
+    runner->RunFrames(2);
+    EXPECT_EQ(player->transform().Forward(), before);
+    PushRightButton(true, 160, 200);
+    runner->RunFrames(2);
+    PushMotion(220, 200);
+    runner->RunFrames(2);
+    const Vector3 turned = player->transform().Forward();
+    const float turn = before.z * turned.x - before.x * turned.z; // > 0: to the right
+    EXPECT_GT(turn, 0.05f);
+    PushRightButton(false, 220, 200);
+    runner->RunFrames(2);
+    PushMotion(30, 200);
+    runner->RunFrames(2);
+    EXPECT_EQ(player->transform().Forward(), turned);
+
+    // The area raycast from the screen's centre lands on the floor.
+    auto* raycaster = runner->scene().FindObjectOfType<WindowsAreaRaycaster>();
+    ASSERT_NE(raycaster, nullptr);
+    Vector3 ground{};
+    ASSERT_TRUE(raycaster->Raycast(
+        {static_cast<float>(Screen::width()) / 2, static_cast<float>(Screen::height()) / 2},
+        ground));
+    EXPECT_NEAR(ground.y, 0.0f, 1e-4f);
+
+    // The development keys reach the game once each.
+    PushKey(SDL_SCANCODE_1, true);
+    PushKey(SDL_SCANCODE_1, false);
+    runner->RunFrames(3);
+    PushKey(SDL_SCANCODE_2, true);
+    runner->RunFrames(3);
+    PushKey(SDL_SCANCODE_2, false);
+    runner->RunFrames(1);
+    EXPECT_EQ(probe->ones, 1);
+    EXPECT_EQ(probe->twos, 1);
+}
+
+} // namespace
+} // namespace Engine::Desktop
