@@ -14,26 +14,23 @@ namespace {
 using Engine::GameObject;
 using Engine::Vector2;
 using Engine::UI::Text;
+using ScreenBuildHelpers::At;
 using ScreenBuildHelpers::Bind;
 using ScreenBuildHelpers::BuildScreen;
+using ScreenBuildHelpers::CENTRE;
 using ScreenBuildHelpers::CreateContainer;
+using ScreenBuildHelpers::LABEL_SIZE;
+using ScreenBuildHelpers::NO_OFFSET;
+using ScreenBuildHelpers::SMALL_BUTTON_SIZE;
 using UI::Widgets::GroupResultWidget;
 
-constexpr float CENTRE = 0.5F;
-constexpr Vector2 SMALL_BUTTON_SIZE{400.0F, 140.0F};
-constexpr Vector2 LABEL_SIZE{960.0F, 160.0F};
 constexpr Vector2 VERSION_SIZE{960.0F, 400.0F};
 constexpr Vector2 LIST_SIZE{960.0F, 900.0F};
 constexpr Vector2 ROW_SIZE{960.0F, 90.0F};
 constexpr Vector2 RANK_SIZE{120.0F, 90.0F};
 constexpr Vector2 NAME_SIZE{540.0F, 90.0F};
 constexpr Vector2 TIME_SIZE{300.0F, 90.0F};
-constexpr Vector2 NO_OFFSET{0.0F, 0.0F};
 constexpr float BIG_FONT_SIZE = 96.0F;
-
-constexpr Vector2 At(float heightFraction) {
-    return {CENTRE, heightFraction};
-}
 
 } // namespace
 

@@ -24,26 +24,22 @@ using Engine::GameObject;
 using Engine::Vector2;
 using Engine::UI::Button;
 using Engine::UI::Text;
+using ScreenBuildHelpers::At;
 using ScreenBuildHelpers::Bind;
 using ScreenBuildHelpers::BuildScreen;
+using ScreenBuildHelpers::BUTTON_SIZE;
+using ScreenBuildHelpers::CENTRE;
 using ScreenBuildHelpers::CreateContainer;
+using ScreenBuildHelpers::INFO_SIZE;
+using ScreenBuildHelpers::LABEL_SIZE;
+using ScreenBuildHelpers::NO_OFFSET;
+using ScreenBuildHelpers::SMALL_BUTTON_SIZE;
 
-// Layout on the 1080 x 1920 reference screen, as the lobby's screens.
-constexpr float CENTRE = 0.5F;
-constexpr Vector2 BUTTON_SIZE{640.0F, 160.0F};
-constexpr Vector2 SMALL_BUTTON_SIZE{400.0F, 140.0F};
-constexpr Vector2 LABEL_SIZE{960.0F, 160.0F};
-constexpr Vector2 INFO_SIZE{960.0F, 600.0F};
 constexpr Vector2 BAR_SIZE{840.0F, 60.0F};
-constexpr Vector2 NO_OFFSET{0.0F, 0.0F};
 constexpr Engine::Color SEE_THROUGH{0.0F, 0.0F, 0.0F, 0.0F};
 constexpr Engine::Color HINT_COLOR = Engine::Color::FromBytes(0, 0, 0, 140);
 constexpr Engine::Color OVERLAY_TEXT_COLOR = Engine::Color::FromBytes(255, 255, 255);
 constexpr float COUNTDOWN_FONT_SIZE = 320.0F;
-
-constexpr Vector2 At(float heightFraction) {
-    return {CENTRE, heightFraction};
-}
 
 // A panel over the AR view: the view shows through, and taps reach it.
 void MakeOverlay(GameObject& panel, GameScreen& screen) {

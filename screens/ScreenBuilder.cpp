@@ -1,6 +1,5 @@
 #include "screens/ScreenBuilder.h"
 
-#include "engine/ObjectRef.h"
 #include "engine/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Dropdown.h"
@@ -13,6 +12,7 @@
 #include "screens/GameInfoScreen.h"
 #include "screens/HomeScreen.h"
 #include "screens/JoinGroupScreen.h"
+#include "screens/ScreenBuildHelpers.h"
 #include "screens/SettingsScreen.h"
 #include "screens/WarningOverlay.h"
 
@@ -25,70 +25,30 @@ using Engine::Vector2;
 using Engine::UI::Button;
 using Engine::UI::InputField;
 using Engine::UI::Text;
-
-// Anchors on the reference screen: the widgets hang from the horizontal
-// centre at a fraction of the panel's height.
-constexpr float CENTRE = 0.5F;
-constexpr Vector2 FIELD_SIZE{840.0F, 140.0F};
-constexpr Vector2 BUTTON_SIZE{640.0F, 160.0F};
-constexpr Vector2 SMALL_BUTTON_SIZE{400.0F, 140.0F};
-constexpr Vector2 LABEL_SIZE{960.0F, 160.0F};
-constexpr Vector2 INFO_SIZE{960.0F, 600.0F};
-constexpr Vector2 NO_OFFSET{0.0F, 0.0F};
-constexpr Engine::Color PANEL_COLOR = Engine::Color::FromBytes(245, 245, 240);
-
-constexpr Vector2 At(float heightFraction) {
-    return {CENTRE, heightFraction};
-}
-
-// Builds one screen as a template, so that its components awake only once
-// `fill` has linked the widgets.
-template <class T, class Fill>
-T& BuildScreen(GameObject& parent, Fill&& fill) {
-    T* screen = nullptr;
-    parent.scene().Instantiate(
-        [&](Engine::Scene& /*scene*/, GameObject* under) -> GameObject& {
-            GameObject& panel = ScreenBuilder::CreatePanel(*under, Engine::TypeNameOf<T>());
-            screen = &panel.AddComponent<T>();
-            fill(panel, *screen);
-            return panel;
-        },
-        &parent);
-    return *screen;
-}
-
-// The handler runs only while the screen lives.
-template <class T>
-void Bind(Button& button, T& screen, void (T::*handler)()) {
-    button.onClick.Add([target = Engine::ObjectRef<T>(screen), handler] {
-        if (T* live = target.Get()) {
-            (live->*handler)();
-        }
-    });
-}
-
-template <class T>
-void BindChanged(InputField& field, T& screen, void (T::*handler)()) {
-    field.onValueChanged.Add([target = Engine::ObjectRef<T>(screen), handler](const std::string&) {
-        if (T* live = target.Get()) {
-            (live->*handler)();
-        }
-    });
-}
+using ScreenBuildHelpers::At;
+using ScreenBuildHelpers::Bind;
+using ScreenBuildHelpers::BindChanged;
+using ScreenBuildHelpers::BuildScreen;
+using ScreenBuildHelpers::BUTTON_SIZE;
+using ScreenBuildHelpers::CreateContainer;
+using ScreenBuildHelpers::FIELD_SIZE;
+using ScreenBuildHelpers::INFO_SIZE;
+using ScreenBuildHelpers::LABEL_SIZE;
+using ScreenBuildHelpers::NO_OFFSET;
+using ScreenBuildHelpers::SMALL_BUTTON_SIZE;
 
 } // namespace
 
 GameObject& ScreenBuilder::CreatePanel(GameObject& parent, std::string name) {
     GameObject& panel = parent.CreateChild(std::move(name));
     panel.AddComponent<Engine::UI::RectTransform>().Stretch();
-    panel.AddComponent<Engine::UI::Panel>().BackgroundColor = PANEL_COLOR;
+    panel.AddComponent<Engine::UI::Panel>().BackgroundColor = ScreenBuildHelpers::PANEL_COLOR;
     return panel;
 }
 
 Text& ScreenBuilder::CreateText(GameObject& parent, std::string name, Vector2 anchor,
                                 Vector2 offset, Vector2 size) {
-    GameObject& object = parent.CreateChild(std::move(name));
-    object.AddComponent<Engine::UI::RectTransform>().Place(anchor, offset, size);
+    GameObject& object = CreateContainer(parent, std::move(name), anchor, offset, size);
     Text& text = object.AddComponent<Text>();
     text.Alignment = Engine::UI::TextAnchor::MiddleCenter;
     return text;
@@ -96,8 +56,7 @@ Text& ScreenBuilder::CreateText(GameObject& parent, std::string name, Vector2 an
 
 InputField& ScreenBuilder::CreateInputField(GameObject& parent, std::string name, Vector2 anchor,
                                             Vector2 offset, Vector2 size, std::string placeholder) {
-    GameObject& object = parent.CreateChild(std::move(name));
-    object.AddComponent<Engine::UI::RectTransform>().Place(anchor, offset, size);
+    GameObject& object = CreateContainer(parent, std::move(name), anchor, offset, size);
     InputField& field = object.AddComponent<InputField>();
     field.Placeholder = std::move(placeholder);
     return field;
@@ -105,8 +64,7 @@ InputField& ScreenBuilder::CreateInputField(GameObject& parent, std::string name
 
 Button& ScreenBuilder::CreateButton(GameObject& parent, std::string name, Vector2 anchor,
                                     Vector2 offset, Vector2 size, std::string caption) {
-    GameObject& object = parent.CreateChild(std::move(name));
-    object.AddComponent<Engine::UI::RectTransform>().Place(anchor, offset, size);
+    GameObject& object = CreateContainer(parent, std::move(name), anchor, offset, size);
     Button& button = object.AddComponent<Button>();
     GameObject& label = object.CreateChild("Label");
     label.AddComponent<Engine::UI::RectTransform>().Stretch();
@@ -160,8 +118,8 @@ CreateGroupScreen& ScreenBuilder::BuildCreateGroupScreen(GameObject& parent) {
     return BuildScreen<CreateGroupScreen>(parent, [](GameObject& panel, CreateGroupScreen& screen) {
         InputField& name = CreateInputField(panel, "GroupNameInput", At(0.65F), NO_OFFSET,
                                             FIELD_SIZE, "Group name");
-        GameObject& dropdown = panel.CreateChild("EventDropdown");
-        dropdown.AddComponent<Engine::UI::RectTransform>().Place(At(0.52F), NO_OFFSET, FIELD_SIZE);
+        GameObject& dropdown =
+            CreateContainer(panel, "EventDropdown", At(0.52F), NO_OFFSET, FIELD_SIZE);
         screen.textField = name;
         screen.eventDropDown = dropdown.AddComponent<Engine::UI::Dropdown>();
         BindChanged(name, screen, &CreateGroupScreen::Input_Changed);
