@@ -2,19 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <iostream>
-#include <signal.h>
-#include <spawn.h>
 #include <sstream>
-#include <stdexcept>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace AutoplayTests {
 
@@ -25,11 +17,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto POLL_INTERVAL = 20ms;
 
 } // namespace
-
-std::filesystem::path BinaryDir() {
-    const char* dir = std::getenv("NORVANE_BINARY_DIR");
-    return dir != nullptr ? std::filesystem::path(dir) : std::filesystem::current_path();
-}
 
 ScratchFolder::ScratchFolder(const std::string& name)
     : path(std::filesystem::temp_directory_path() /
@@ -68,53 +55,19 @@ std::vector<std::string> LinesStartingWith(const std::filesystem::path& file,
 
 ChildProcess::ChildProcess(const std::vector<std::string>& arguments, std::filesystem::path output,
                            std::filesystem::path error)
-    : outputFile(std::move(output))
-    , errorFile(std::move(error)) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    const int result =
-        ::posix_spawn(&pid, arguments.at(0).c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (result != 0) {
-        pid = -1;
-        throw std::runtime_error("cannot start " + arguments.at(0));
-    }
-}
+    : process(Testkit::ChildProcess::Options{
+          .arguments = arguments, .errorFile = error, .outputFile = output, .hasInput = false})
+    , outputFile(std::move(output))
+    , errorFile(std::move(error)) {}
 
-ChildProcess::~ChildProcess() {
-    if (pid > 0 && !exitCode) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-    }
-}
+ChildProcess::~ChildProcess() = default;
 
 bool ChildProcess::HasExited() {
-    if (exitCode) {
-        return true;
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) {
-        exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    return exitCode.has_value();
+    return process.HasExited();
 }
 
 std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (!HasExited() && Clock::now() < deadline) {
-        std::this_thread::sleep_for(POLL_INTERVAL);
-    }
-    return exitCode;
+    return process.WaitForExit(timeout);
 }
 
 std::optional<std::string> ChildProcess::WaitForLine(const std::string& prefix,

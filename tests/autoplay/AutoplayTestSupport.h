@@ -1,19 +1,20 @@
 #pragma once
 
+#include "testkit/ChildProcess.h"
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace AutoplayTests {
 
 using namespace std::chrono_literals;
 
-// The build tree ($NORVANE_BINARY_DIR, set by the test runner).
-std::filesystem::path BinaryDir();
+using Testkit::BinaryDir;
+
 // A fresh, empty folder for one test's files, under the system's temporary
 // one; removed with the object unless the test failed (its files tell why).
 class ScratchFolder {
@@ -59,8 +60,7 @@ public:
     const std::filesystem::path& ErrorFile() const { return errorFile; }
 
 private:
-    pid_t pid{-1};
-    std::optional<int> exitCode;
+    Testkit::ChildProcess process;
     std::filesystem::path outputFile;
     std::filesystem::path errorFile;
 };

@@ -4,25 +4,16 @@
 
 #include "planner/PlannerTestSupport.h"
 #include "scenes/PlannerScene.h"
+#include "testkit/ChildProcess.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <cstdlib>
-#include <fcntl.h>
-#include <fstream>
-#include <optional>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
+#include <csignal>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace PlannerTests {
 namespace {
@@ -30,155 +21,19 @@ namespace {
 using Json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-std::filesystem::path BinaryDir() {
-    const char* dir = std::getenv("NORVANE_BINARY_DIR");
-    return dir != nullptr ? std::filesystem::path(dir) : std::filesystem::current_path();
-}
+using Testkit::BinaryDir;
 
-// A child process with pipes on its standard input and output; its standard
-// error goes to a file. Killed and reaped with the object unless it exited.
-class ChildProcess {
+// Pipes on standard input and output, standard error in a file; a failed write
+// fails the test.
+class ChildProcess : public Testkit::ChildProcess {
 public:
     ChildProcess(const std::vector<std::string>& arguments,
-                 const std::vector<std::string>& extraEnv, const std::filesystem::path& errorFile) {
-        int input[2];
-        int output[2];
-        if (::pipe(input) != 0 || ::pipe(output) != 0) {
-            throw std::runtime_error("pipe failed");
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addclose(&actions, input[1]);
-        posix_spawn_file_actions_addclose(&actions, output[0]);
-        std::vector<std::string> environment(extraEnv);
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            environment.emplace_back(*entry);
-        }
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (const std::string& entry : environment) {
-            envp.push_back(const_cast<char*>(entry.c_str()));
-        }
-        envp.push_back(nullptr);
-        const int result =
-            posix_spawn(&pid, arguments[0].c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(input[0]);
-        ::close(output[1]);
-        inputFd = input[1];
-        outputFd = output[0];
-        if (result != 0) {
-            pid = -1;
-            throw std::runtime_error("cannot start " + arguments[0]);
-        }
-    }
-    ~ChildProcess() {
-        CloseInput();
-        if (pid > 0 && !exitCode) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-        ::close(outputFd);
-    }
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
+                 const std::vector<std::string>& extraEnv, const std::filesystem::path& errorFile)
+        : Testkit::ChildProcess(Options{
+              .arguments = arguments, .extraEnvironment = extraEnv, .errorFile = errorFile}) {}
 
-    void WriteLine(const std::string& line) {
-        const std::string text = line + "\n";
-        ASSERT_EQ(::write(inputFd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-    void CloseInput() {
-        if (inputFd >= 0) {
-            ::close(inputFd);
-            inputFd = -1;
-        }
-    }
-    // The next line of standard output; none at its end or after the timeout.
-    std::optional<std::string> ReadLine(std::chrono::milliseconds timeout = 10s) {
-        const auto deadline = Clock::now() + timeout;
-        while (true) {
-            if (const auto end = pending.find('\n'); end != std::string::npos) {
-                std::string line = pending.substr(0, end);
-                pending.erase(0, end + 1);
-                everything += line + "\n";
-                return line;
-            }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            pollfd entry{outputFd, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) <= 0) {
-                return std::nullopt;
-            }
-            char buffer[4096];
-            const ssize_t count = ::read(outputFd, buffer, sizeof buffer);
-            if (count <= 0) {
-                return std::nullopt;
-            }
-            pending.append(buffer, static_cast<std::size_t>(count));
-        }
-    }
-    // Reads lines until one holds `part`.
-    bool ReadUntil(const std::string& part, std::chrono::milliseconds timeout = 10s) {
-        const auto deadline = Clock::now() + timeout;
-        while (Clock::now() < deadline) {
-            const auto line = ReadLine(
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
-            if (!line) {
-                return false;
-            }
-            if (line->find(part) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-    void Signal(int signal) { ::kill(pid, signal); }
-    // Whether the process has taken `signal` over (blocked for its signal
-    // thread, or caught: the SigBlk and SigCgt masks in /proc), waiting up to
-    // the timeout. A signal sent before that ends it by the default action.
-    bool WaitUntilHandling(int signal, std::chrono::milliseconds timeout = 10s) {
-        const auto deadline = Clock::now() + timeout;
-        while (Clock::now() < deadline) {
-            std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-            for (std::string line; std::getline(status, line);) {
-                const bool isMask = line.rfind("SigBlk:", 0) == 0 || line.rfind("SigCgt:", 0) == 0;
-                if (isMask && ((std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1U)) {
-                    return true;
-                }
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
-    }
-    std::optional<int> WaitForExit(std::chrono::milliseconds timeout = 10s) {
-        const auto deadline = Clock::now() + timeout;
-        while (Clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                return exitCode;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return std::nullopt;
-    }
-    const std::string& Everything() const { return everything; }
-
-private:
-    pid_t pid{-1};
-    int inputFd{-1};
-    int outputFd{-1};
-    std::string pending;
-    std::string everything; // every line read so far
-    std::optional<int> exitCode;
+    void WriteLine(const std::string& line) { ASSERT_TRUE(Testkit::ChildProcess::WriteLine(line)); }
+    const std::string& Everything() const { return LinesRead(); }
 };
 
 // The automation's replies are the lines that begin with {"ok".

@@ -1,20 +1,20 @@
 #pragma once
 
+#include "testkit/ChildProcess.h"
+
 #include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace SceneTests {
 
 using namespace std::chrono_literals;
 
-// The build tree ($NORVANE_BINARY_DIR, set by the test runner).
-std::filesystem::path BinaryDir();
+using Testkit::BinaryDir;
 
 // A child process with pipes on its standard input and output; its standard
 // error goes to a file. Killed and reaped with the object unless it exited.
@@ -34,11 +34,7 @@ public:
     std::optional<int> WaitForExit(std::chrono::milliseconds timeout = 10s);
 
 private:
-    pid_t pid{-1};
-    int inputFd{-1};
-    int outputFd{-1};
-    std::string pending;
-    std::optional<int> exitCode;
+    Testkit::ChildProcess process;
 };
 
 // The client's automation on its standard input and output: one request

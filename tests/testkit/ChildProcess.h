@@ -1,0 +1,76 @@
+#pragma once
+
+// The one way the end-to-end suites start norvane and norvane-devserver:
+// posix_spawn with extra environment entries, standard output on a pipe or in
+// a file, standard input on a pipe or /dev/null, standard error in a file.
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace Testkit {
+
+using namespace std::chrono_literals;
+
+// The build tree ($NORVANE_BINARY_DIR, set by the test runner); the current
+// folder when it is not set.
+std::filesystem::path BinaryDir();
+
+// A child process, killed (SIGKILL) and reaped with the object unless it has
+// exited. Not thread-safe: one test thread drives it.
+class ChildProcess {
+public:
+    struct Options {
+        std::vector<std::string> arguments{};        // [0] is the program's path
+        std::vector<std::string> extraEnvironment{}; // NAME=VALUE, ahead of the inherited ones
+        std::filesystem::path errorFile{};           // truncated
+        std::optional<std::filesystem::path> outputFile{}; // none: a pipe, read with ReadLine
+        bool hasInput{true};                               // false: standard input is /dev/null
+    };
+
+    // Throws std::runtime_error when the pipes cannot be made or the program
+    // cannot be started.
+    explicit ChildProcess(const Options& options);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // False when the whole line could not be written (no input pipe, or the
+    // child closed its end).
+    bool WriteLine(const std::string& line);
+    // The child sees the end of its standard input; later writes fail.
+    void CloseInput();
+    // The next line of standard output, without its "\n"; none at its end,
+    // after the timeout, or when the output goes to a file.
+    std::optional<std::string> ReadLine(std::chrono::milliseconds timeout = 10s);
+    // Reads lines until one holds `part`; false at the output's end or after
+    // the timeout.
+    bool ReadUntil(const std::string& part, std::chrono::milliseconds timeout = 10s);
+    // Every line ReadLine has returned so far, each ending in "\n".
+    const std::string& LinesRead() const { return linesRead; }
+
+    // Does nothing once the process has been reaped (its id may be reused).
+    void Signal(int signal);
+    // Whether the process has taken `signal` over (blocked for a signal
+    // thread, or caught: the SigBlk and SigCgt masks in /proc), waiting up to
+    // the timeout. A signal sent before that ends it by the default action.
+    bool WaitUntilHandling(int signal, std::chrono::milliseconds timeout = 10s);
+    // The exit status once the process has ended (128 + signal when killed);
+    // none while it still runs after the timeout.
+    std::optional<int> WaitForExit(std::chrono::milliseconds timeout = 10s);
+    // Reaps the process if it has ended, without waiting.
+    bool HasExited();
+
+private:
+    pid_t pid{-1};
+    int inputFd{-1};
+    int outputFd{-1};
+    std::string pending; // read from the pipe, after the last whole line
+    std::string linesRead;
+    std::optional<int> exitCode;
+};
+
+} // namespace Testkit
