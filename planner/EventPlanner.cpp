@@ -225,15 +225,9 @@ std::optional<float> EventPlanner::ParseToFloat(std::string_view value) {
 }
 
 std::shared_ptr<Event> EventPlanner::CreateEventFromForm() {
-    const Engine::UI::InputField* fields[] = {
-        eventNameField.Get(),      groupTargetCountField.Get(),
-        groupTimeLimitField.Get(), runTargetLimitField.Get(),
-        runTimeLimitField.Get(),   widthField.Get(),
-        lengthField.Get(),         minYField.Get(),
-        maxYField.Get(),           startDateField.Get(),
-        startTimeField.Get(),      durationField.Get()};
-    for (const Engine::UI::InputField* field : fields) {
-        if (field == nullptr) {
+    // Every field but the password is one of the labelled ones.
+    for (const FieldLabel& entry : FIELD_LABELS) {
+        if (!(this->*entry.field)) {
             Debug::LogError("Cannot submit event: a field of the form is missing from the scene",
                             this);
             SetStatus("The form is incomplete; nothing was sent.");
@@ -309,21 +303,29 @@ std::shared_ptr<Event> EventPlanner::CreateEventFromForm() {
 
     constexpr std::int64_t U16_MAX = std::numeric_limits<std::uint16_t>::max();
     constexpr std::int64_t U8_MAX = std::numeric_limits<std::uint8_t>::max();
-    const auto groupTargetCount = ParseInteger(groupTargetCountField->text(), 0, U16_MAX);
+    const auto wholeNumber = [this](const Engine::UI::InputField& field, std::int64_t max) {
+        std::optional<std::int64_t> value = ParseInteger(field.text(), 0, max);
+        if (!value) {
+            ReportParseFailure(
+                FieldFailure{&field, "a whole number from 0 to " + std::to_string(max)});
+        }
+        return value;
+    };
+    const auto groupTargetCount = wholeNumber(*groupTargetCountField, U16_MAX);
     if (!groupTargetCount) {
-        return fail(*groupTargetCountField, "a whole number from 0 to 65535");
+        return nullptr;
     }
-    const auto groupTimeLimit = ParseInteger(groupTimeLimitField->text(), 0, U16_MAX);
+    const auto groupTimeLimit = wholeNumber(*groupTimeLimitField, U16_MAX);
     if (!groupTimeLimit) {
-        return fail(*groupTimeLimitField, "a whole number from 0 to 65535");
+        return nullptr;
     }
-    const auto runTargetLimit = ParseInteger(runTargetLimitField->text(), 0, U8_MAX);
+    const auto runTargetLimit = wholeNumber(*runTargetLimitField, U8_MAX);
     if (!runTargetLimit) {
-        return fail(*runTargetLimitField, "a whole number from 0 to 255");
+        return nullptr;
     }
-    const auto runTimeLimit = ParseInteger(runTimeLimitField->text(), 0, U16_MAX);
+    const auto runTimeLimit = wholeNumber(*runTimeLimitField, U16_MAX);
     if (!runTimeLimit) {
-        return fail(*runTimeLimitField, "a whole number from 0 to 65535");
+        return nullptr;
     }
 
     return std::make_shared<Event>(
@@ -335,8 +337,7 @@ std::shared_ptr<Event> EventPlanner::CreateEventFromForm() {
 
 void EventPlanner::Button_SubmitEvent() {
     if (!connection || !connection->IsConnected()) {
-        Debug::LogWarning("Cannot submit event, because we are not connected to the server!", this);
-        SetStatus("Not connected to the server; the event was not sent.");
+        ReportNotConnected();
         return;
     }
     const std::shared_ptr<Event> event = CreateEventFromForm();
@@ -378,8 +379,7 @@ void EventPlanner::SignAndSend(const std::shared_ptr<Event>& event) {
         return;
     }
     if (!isSent) {
-        Debug::LogWarning("Cannot submit event, because we are not connected to the server!", this);
-        SetStatus("Not connected to the server; the event was not sent.");
+        ReportNotConnected();
         return;
     }
     ClearPassword();
@@ -424,6 +424,11 @@ void EventPlanner::ReportParseFailure(const FieldFailure& failure) {
     }
     SetStatus(std::string(label) + " " + Quoted(text) + " is not " + failure.expected +
               "; the event was not sent.");
+}
+
+void EventPlanner::ReportNotConnected() {
+    Debug::LogWarning("Cannot submit event, because we are not connected to the server!", this);
+    SetStatus("Not connected to the server; the event was not sent.");
 }
 
 void EventPlanner::SetStatus(std::string text) {

@@ -109,6 +109,7 @@ private:
     // Logs the error line and shows the failure; the field's text is named in
     // both (never used for the password).
     void ReportParseFailure(const FieldFailure& failure);
+    void ReportNotConnected();
     // Signs and sends; the caller has checked the connection.
     void SignAndSend(const std::shared_ptr<NorvanePacketLibrary::Packets::Objects::Event>& event);
     // Overwrites and empties the password field.
