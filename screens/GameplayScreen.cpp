@@ -43,6 +43,5 @@ void GameplayScreen::ShowTargetRemoved(int remainingTargets) {
     remainingTargetCount = remainingTargets;
     if (TargetProgressWidget* widget = progressWidget.Get()) {
         widget->ShowCompletion();
-        widget->HideProgress();
     }
 }
