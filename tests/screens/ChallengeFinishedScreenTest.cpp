@@ -49,9 +49,7 @@ protected:
     }
 
     const std::string& Label(const std::string& path) const {
-        return fixture.scene->Find("Canvas/ChallengeFinishedScreen/" + path)
-            ->GetComponent<Engine::UI::Text>()
-            ->text();
+        return fixture.Widget<Engine::UI::Text>("ChallengeFinishedScreen/" + path).text();
     }
     bool IsActive(const std::string& path) const {
         return fixture.IsActive("Canvas/ChallengeFinishedScreen/" + path);
@@ -132,8 +130,7 @@ TEST_F(ChallengeFinishedScreenTest, FailedVersionShowsTheFlagsLeftInLargerType) 
 }
 
 TEST_F(ChallengeFinishedScreenTest, HomeButtonInvokesTheLatestCallback) {
-    auto& home = *fixture.scene->Find("Canvas/ChallengeFinishedScreen/HomeButton")
-                      ->GetComponent<Engine::UI::Button>();
+    auto& home = fixture.Widget<Engine::UI::Button>("ChallengeFinishedScreen/HomeButton");
     int firstCount = 0;
     screen->ActivateFailedVersion(1, nullptr, [&] { ++firstCount; });
     screen->ActivateSuccessVersion(1.0F, nullptr, [this] { ++homeCount; });

@@ -57,8 +57,7 @@ protected:
 
 TEST_F(CountdownPopUpTest, HiddenAndIdleWhenCreated) {
     EXPECT_EQ(&CountdownPopUp::Instance(), popUp);
-    ASSERT_EQ(label, fixture.scene->Find("Canvas/CountdownPopUp/Visuals/CountdownText")
-                         ->GetComponent<Engine::UI::Text>());
+    ASSERT_EQ(label, &fixture.Widget<Engine::UI::Text>("CountdownPopUp/Visuals/CountdownText"));
     EXPECT_FALSE(IsVisible());
     EXPECT_FALSE(popUp->IsCounting());
     EXPECT_TRUE(fixture.IsActive("Canvas/CountdownPopUp"));

@@ -64,7 +64,7 @@ protected:
 
     template <class T>
     T& Widget(const std::string& path) const {
-        return *fixture.scene->Find("Canvas/" + path)->GetComponent<T>();
+        return fixture.Widget<T>(path);
     }
     bool Click(const std::string& path) const { return Widget<Engine::UI::Button>(path).Click(); }
     const Engine::UI::Text& WarningText() const {

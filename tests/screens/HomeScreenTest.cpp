@@ -30,12 +30,10 @@ protected:
     }
 
     Engine::UI::Text& Label(const std::string& child) const {
-        return *fixture.scene->Find("Canvas/HomeScreen/" + child)->GetComponent<Engine::UI::Text>();
+        return fixture.Widget<Engine::UI::Text>("HomeScreen/" + child);
     }
     bool Click(const std::string& child) const {
-        return fixture.scene->Find("Canvas/HomeScreen/" + child)
-            ->GetComponent<Engine::UI::Button>()
-            ->Click();
+        return fixture.Widget<Engine::UI::Button>("HomeScreen/" + child).Click();
     }
 
     ScreenSceneFixture fixture;

@@ -46,7 +46,7 @@ protected:
 
     template <class T>
     T& Widget(const std::string& path) const {
-        return *fixture.scene->Find("Canvas/" + path)->GetComponent<T>();
+        return fixture.Widget<T>(path);
     }
     bool Click(const std::string& path) const { return Widget<Button>(path).Click(); }
     const std::string& Label(const std::string& path) const { return Widget<Text>(path).text(); }

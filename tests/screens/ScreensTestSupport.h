@@ -8,6 +8,7 @@
 #include "engine/Scene.h"
 #include "engine/Screen.h"
 #include "engine/TimeSource.h"
+#include "engine/TypeName.h"
 #include "engine/audio/AudioLog.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/ui/Canvas.h"
@@ -19,6 +20,7 @@
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace ScreensTests {
@@ -104,6 +106,17 @@ public:
         for (int i = 0; i < count; ++i) {
             loop.RunFrame();
         }
+    }
+    // The T on the object at `path` below the canvas ("HomeScreen/NameText");
+    // throws, failing the test, where there is none.
+    template <class T>
+    T& Widget(const std::string& path) const {
+        Engine::GameObject* object = scene->Find("Canvas/" + path);
+        T* component = object != nullptr ? object->GetComponent<T>() : nullptr;
+        if (component == nullptr) {
+            throw std::logic_error("No " + Engine::TypeNameOf<T>() + " at Canvas/" + path);
+        }
+        return *component;
     }
     bool IsActive(const std::string& path) const {
         const Engine::GameObject* object = scene->Find(path);

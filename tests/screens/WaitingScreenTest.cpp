@@ -61,10 +61,10 @@ protected:
     }
 
     const Engine::UI::Text& Label(const std::string& path) const {
-        return *fixture.scene->Find(ROOT + path)->GetComponent<Engine::UI::Text>();
+        return fixture.Widget<Engine::UI::Text>("WaitingScreen/" + path);
     }
     Engine::UI::Button& Button(const std::string& path) const {
-        return *fixture.scene->Find(ROOT + path)->GetComponent<Engine::UI::Button>();
+        return fixture.Widget<Engine::UI::Button>("WaitingScreen/" + path);
     }
     // "name start state flags time" of a row below PlayerList.
     std::string Row(const std::string& row) const {

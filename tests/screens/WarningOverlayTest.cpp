@@ -28,8 +28,7 @@ protected:
         overlay->somethingWentWrongWarning = "something went wrong";
         overlay->warningAudio = Engine::AudioClip::Create("warning", 0.2F);
         fixture.Start();
-        label = fixture.scene->Find("Canvas/WarningOverlay/WarningText")
-                    ->GetComponent<Engine::UI::Text>();
+        label = &fixture.Widget<Engine::UI::Text>("WarningOverlay/WarningText");
     }
 
     ScreenSceneFixture fixture;
