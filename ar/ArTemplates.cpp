@@ -28,6 +28,7 @@
 #include <glm/trigonometric.hpp>
 
 #include <string>
+#include <utility>
 
 namespace ArTemplates {
 
@@ -50,6 +51,17 @@ Engine::ShapeRenderer& AddShape(Engine::GameObject& object, Engine::ShapeType sh
     renderer.sortingLayer = sortingLayer;
     return renderer;
 }
+
+// A sphere of sparks in a child named `name`, off until played.
+Engine::ParticleSystem& AddEffect(Engine::GameObject& parent, std::string name, Engine::Color color,
+                                  float size) {
+    Engine::GameObject& object = parent.CreateChild(std::move(name));
+    auto& effect = object.AddComponent<Engine::ParticleSystem>();
+    AddShape(object, Engine::ShapeType::Sphere, color, {size, size, size});
+    return effect;
+}
+
+constexpr Engine::Color POLE_COLOR = Engine::Color::FromBytes(235, 235, 235);
 
 } // namespace
 
@@ -153,32 +165,26 @@ Engine::GameObject& BuildFlag(Engine::Scene& scene, Engine::GameObject* parent) 
     // Its model runs along local z; turned so that z points up from the foot.
     pole.transform().SetLocalRotation(glm::angleAxis(glm::radians(-90.0f), Engine::VECTOR3_RIGHT));
     // A unit length along local z from the foot; the Spawn scale stretches it.
-    AddShape(pole, Engine::ShapeType::Box, Engine::Color::FromBytes(235, 235, 235),
-             {0.04f, 0.04f, 1.0f}, {0.0f, 0.0f, 0.5f});
+    AddShape(pole, Engine::ShapeType::Box, POLE_COLOR, {0.04f, 0.04f, 1.0f}, {0.0f, 0.0f, 0.5f});
     target.pole = &pole;
 
     Engine::GameObject& top = flag.CreateChild("Flag Top");
     // Where the top stands before the first Spawn moves it.
     top.transform().SetLocalPosition(Engine::Vector3{0.0f, 1.5f, 0.0f});
     // The last half metre below the top: the pole's upper end and the cloth.
-    AddShape(top, Engine::ShapeType::Box, Engine::Color::FromBytes(235, 235, 235),
-             {0.04f, 0.5f, 0.04f}, {0.0f, -0.25f, 0.0f});
+    AddShape(top, Engine::ShapeType::Box, POLE_COLOR, {0.04f, 0.5f, 0.04f}, {0.0f, -0.25f, 0.0f});
     AddShape(top, Engine::ShapeType::Box, Engine::Color::FromBytes(255, 190, 0),
              {0.4f, 0.25f, 0.01f}, {0.2f, -0.125f, 0.0f});
     target.flagTop = &top;
 
-    Engine::GameObject& removing = top.CreateChild("Removing Effect");
-    auto& removingEffect = removing.AddComponent<Engine::ParticleSystem>();
+    auto& removingEffect =
+        AddEffect(top, "Removing Effect", Engine::Color::FromBytes(255, 255, 160, 200), 0.05f);
     removingEffect.isLooping = true;
-    AddShape(removing, Engine::ShapeType::Sphere, Engine::Color::FromBytes(255, 255, 160, 200),
-             {0.05f, 0.05f, 0.05f});
     target.removingEffect = &removingEffect;
 
-    Engine::GameObject& killed = top.CreateChild("Killed Effect");
-    auto& killedEffect = killed.AddComponent<Engine::ParticleSystem>();
+    auto& killedEffect =
+        AddEffect(top, "Killed Effect", Engine::Color::FromBytes(255, 120, 40, 220), 0.08f);
     killedEffect.duration = KILLED_EFFECT_DURATION;
-    AddShape(killed, Engine::ShapeType::Sphere, Engine::Color::FromBytes(255, 120, 40, 220),
-             {0.08f, 0.08f, 0.08f});
     target.killedEffect = &killedEffect;
     return flag;
 }
