@@ -21,9 +21,7 @@ void ChallengeFinishedScreen::ActivateSuccessVersion(float completionTime,
                            ? Common::StringHelper::GetTimerText(completionTime, 0)
                            : "--:--");
     }
-    onHomeButtonCallback = std::move(onHomeButtonPressed);
-    ShowHighscores(highscores);
-    GameScreen::Activate();
+    ShowListAndActivate(highscores, std::move(onHomeButtonPressed));
 }
 
 void ChallengeFinishedScreen::ActivateFailedVersion(int remainingTargets,
@@ -34,6 +32,11 @@ void ChallengeFinishedScreen::ActivateFailedVersion(int remainingTargets,
         label->SetText("There were <size=" + sizePercentage + ">" +
                        std::to_string(remainingTargets) + "</size> flags left!");
     }
+    ShowListAndActivate(highscores, std::move(onHomeButtonPressed));
+}
+
+void ChallengeFinishedScreen::ShowListAndActivate(const Highscores& highscores,
+                                                  std::function<void()> onHomeButtonPressed) {
     onHomeButtonCallback = std::move(onHomeButtonPressed);
     ShowHighscores(highscores);
     GameScreen::Activate();

@@ -63,6 +63,9 @@ public:
 
 private:
     void ShowVersion(bool isSuccess);
+    // The part both versions share, after their own text.
+    void ShowListAndActivate(const Highscores& highscores,
+                             std::function<void()> onHomeButtonPressed);
     UI::Widgets::GroupResultWidget* CopyTemplateRow(int rank);
 
     std::vector<Engine::ObjectRef<UI::Widgets::GroupResultWidget>> groupResultWidgets;
