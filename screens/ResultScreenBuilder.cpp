@@ -14,14 +14,7 @@ namespace {
 using Engine::GameObject;
 using Engine::Vector2;
 using Engine::UI::Text;
-using ScreenBuildHelpers::At;
-using ScreenBuildHelpers::Bind;
-using ScreenBuildHelpers::BuildScreen;
-using ScreenBuildHelpers::CENTRE;
-using ScreenBuildHelpers::CreateContainer;
-using ScreenBuildHelpers::LABEL_SIZE;
-using ScreenBuildHelpers::NO_OFFSET;
-using ScreenBuildHelpers::SMALL_BUTTON_SIZE;
+using namespace ScreenBuildHelpers;
 using UI::Widgets::GroupResultWidget;
 
 constexpr Vector2 VERSION_SIZE{960.0F, 400.0F};

@@ -24,16 +24,7 @@ using Engine::GameObject;
 using Engine::Vector2;
 using Engine::UI::Button;
 using Engine::UI::Text;
-using ScreenBuildHelpers::At;
-using ScreenBuildHelpers::Bind;
-using ScreenBuildHelpers::BuildScreen;
-using ScreenBuildHelpers::BUTTON_SIZE;
-using ScreenBuildHelpers::CENTRE;
-using ScreenBuildHelpers::CreateContainer;
-using ScreenBuildHelpers::INFO_SIZE;
-using ScreenBuildHelpers::LABEL_SIZE;
-using ScreenBuildHelpers::NO_OFFSET;
-using ScreenBuildHelpers::SMALL_BUTTON_SIZE;
+using namespace ScreenBuildHelpers;
 
 constexpr Vector2 BAR_SIZE{840.0F, 60.0F};
 constexpr Engine::Color SEE_THROUGH{0.0F, 0.0F, 0.0F, 0.0F};

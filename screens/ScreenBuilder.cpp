@@ -25,17 +25,7 @@ using Engine::Vector2;
 using Engine::UI::Button;
 using Engine::UI::InputField;
 using Engine::UI::Text;
-using ScreenBuildHelpers::At;
-using ScreenBuildHelpers::Bind;
-using ScreenBuildHelpers::BindChanged;
-using ScreenBuildHelpers::BuildScreen;
-using ScreenBuildHelpers::BUTTON_SIZE;
-using ScreenBuildHelpers::CreateContainer;
-using ScreenBuildHelpers::FIELD_SIZE;
-using ScreenBuildHelpers::INFO_SIZE;
-using ScreenBuildHelpers::LABEL_SIZE;
-using ScreenBuildHelpers::NO_OFFSET;
-using ScreenBuildHelpers::SMALL_BUTTON_SIZE;
+using namespace ScreenBuildHelpers;
 
 } // namespace
 
