@@ -114,16 +114,28 @@ bool GameService::Receive(ConnectionId connection, const BasePacket& packet) {
             return true;
         }
         if (!session.IsVerified) {
-            // A client whose connection came back does not repeat its version;
-            // its rejoin stands for it when the group kept its place.
+            // A client checks its version once per run, on its first
+            // connection: one whose connection came back goes on with the
+            // lobby's requests (or its rejoin) without it. Requests that need
+            // a group come after one of those; a turned-down version keeps
+            // the connection out.
             const auto* join = As<JoinGroupRequestPacket>(packet);
+            const bool isLobbyRequest = join != nullptr || As<CreateGroupPacket>(packet) ||
+                                        As<EventDurationRequestPacket>(packet) ||
+                                        As<EventRequestPacket>(packet);
+            if (session.IsRefused || !isLobbyRequest) {
+                log("connection " + std::to_string(connection) + " closed: " + ToString(id) +
+                    " before the version check");
+                return false;
+            }
             if (join != nullptr && join->PlayerIdentifier != 0) {
+                // Only a place kept for it lets a rejoin stand for the version.
                 session.IsVerified = lobby.JoinGroup(connection, *join);
                 return true;
             }
-            log("connection " + std::to_string(connection) + " closed: " + ToString(id) +
-                " before the version check");
-            return false;
+            session.IsVerified = true;
+            log("connection " + std::to_string(connection) + ": " + ToString(id) +
+                " without a version, from a client that came back");
         }
 
         if (const auto* request = As<EventDurationRequestPacket>(packet)) {
@@ -154,6 +166,7 @@ bool GameService::Receive(ConnectionId connection, const BasePacket& packet) {
 void GameService::CheckVersion(ConnectionId connection, Session& session,
                                const VersionPacket& packet) {
     if (!packet.Version) {
+        session.IsRefused = true;
         Refuse(connection, "The version is missing");
         return;
     }
@@ -164,6 +177,7 @@ void GameService::CheckVersion(ConnectionId connection, Session& session,
     if (!IsVersionAccepted(version, options.MinVersion)) {
         log("connection " + std::to_string(connection) + ": version " + text +
             " is out of date (minimum " + options.MinVersion.ToString() + ")");
+        session.IsRefused = true;
         sink.Send(connection,
                   ServerFailMessagePacket{FailMessage::VersionOutOfDate,
                                           "The server needs version " +

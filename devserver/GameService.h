@@ -60,7 +60,8 @@ public:
 private:
     struct Session {
         std::string Peer;
-        bool IsVerified{false}; // passed the version check, or rejoined a kept place
+        bool IsVerified{false}; // passed the version check, or came back without it
+        bool IsRefused{false};  // sent a version that was turned down
     };
 
     void CheckVersion(ConnectionId connection, Session& session,
