@@ -134,10 +134,9 @@ void Group::Lose(ConnectionId connection, Support::DateTime now) {
     }
     member->Connection.reset();
     member->LostAt = now;
-    if (run && run->RunnerIdentifier == member->Identifier) {
-        log("run of " + Quoted(member->Name) + " in group " + key + " ended: connection lost");
-        EndRun(std::clamp(SecondsBetween(run->StartedAt, now), 0.0F, run->TimeLimit), 0);
-    }
+    // A run goes on without its connection: the player is still running and
+    // the client reconnects by itself, rejoins and reports. A runner who does
+    // not come back is ended by the report's deadline or the slot's expiry.
 }
 
 void Group::Leave(std::uint16_t identifier, Support::DateTime now) {
@@ -192,7 +191,21 @@ void Group::ChangeState(ConnectionId connection, PlayerState state) {
 
 bool Group::FinishRun(ConnectionId connection, float time, std::uint8_t removed) {
     const Member* member = FindMember(connection);
-    if (member == nullptr || !run || run->RunnerIdentifier != member->Identifier) {
+    if (member == nullptr) {
+        return false;
+    }
+    if (!run || run->RunnerIdentifier != member->Identifier) {
+        // A report repeated after a reconnect, whose answer may have gone with
+        // the old connection: the same answer again, not a second run.
+        if (member->LastFinish) {
+            sink.Send(connection, *member->LastFinish);
+            // The results, which the rejoin sent before the client was
+            // back in the waiting room to take them.
+            if (finishedPacket) {
+                sink.Send(connection, *finishedPacket);
+            }
+            return true;
+        }
         return false;
     }
     const float heldTime =
@@ -213,17 +226,19 @@ bool Group::EndOverdueRun(Support::DateTime now, Support::TimeSpan grace) {
 
 void Group::EndRun(float time, std::uint8_t removed) {
     const std::uint16_t runner = run->RunnerIdentifier;
+    const auto finish = std::make_shared<GroupMemberFinishedPacket>(runner, removed, time);
     run.reset();
     removedTargets = static_cast<std::uint16_t>(removedTargets + removed);
     runningTime += time;
     if (Member* member = FindByIdentifier(runner)) {
+        member->LastFinish = finish;
         member->Results->AddRunTime(time);
         // Back in the waiting room; clients do not repeat Ready after a run.
         if (member->State == PlayerState::Running) {
             member->State = PlayerState::Ready;
         }
     }
-    Broadcast(GroupMemberFinishedPacket{runner, removed, time});
+    Broadcast(*finish);
     log("run finished in group " + key + ": member " + std::to_string(runner) + " removed " +
         std::to_string(removed) + " in " + std::to_string(time) + " s; group " +
         std::to_string(removedTargets) + "/" + std::to_string(event.GroupTargetCount) +

@@ -5,6 +5,7 @@
 #include "protocol/objects/GroupResult.h"
 #include "protocol/objects/PlayerRunResult.h"
 #include "protocol/packets/GroupFinishedPacket.h"
+#include "protocol/packets/GroupMemberFinishedPacket.h"
 #include "protocol/packets/PlayerState.h"
 #include "support/DateTime.h"
 
@@ -28,6 +29,8 @@ struct Member {
     std::optional<ConnectionId> Connection; // nullopt while the connection is lost
     Support::DateTime LostAt;               // when Connection was lost
     std::shared_ptr<NorvanePacketLibrary::Packets::Objects::PlayerRunResult> Results;
+    // The end of its latest run, sent again for a repeated report.
+    std::shared_ptr<NorvanePacketLibrary::Packets::GroupMemberFinishedPacket> LastFinish;
 };
 
 // The run under way: one member, a fixed number of flags, a time limit.
@@ -72,8 +75,8 @@ public:
     bool Rejoin(std::uint16_t identifier, ConnectionId connection);
     // Resends the group to a member, for a repeated request.
     void SendInformation(const Member& member);
-    // The member's connection is gone; its slot stays. A run it was doing ends
-    // with nothing removed.
+    // The member's connection is gone; its slot stays, and so does a run it
+    // is doing.
     void Lose(ConnectionId connection, Support::DateTime now);
     // The member leaves for good; the others are told and move up.
     void Leave(std::uint16_t identifier, Support::DateTime now);
@@ -85,7 +88,8 @@ public:
     void ChangeState(ConnectionId connection, NorvanePacketLibrary::Packets::PlayerState state);
     // The runner's report. The time is held within 0 … the run's limit and
     // the count within the flags it was given. False when the connection is
-    // not running.
+    // not running. A report of a member who is not running gets its latest
+    // run's finish again (true), so a client that reconnected hears it.
     bool FinishRun(ConnectionId connection, float time, std::uint8_t removedTargets);
     // Ends a run whose report is `grace` overdue as if it used its whole limit
     // with nothing removed. Returns whether it did.

@@ -177,7 +177,10 @@ TEST(GroupReportTest, ReportsAreHeldWithinTheRunsLimits) {
         ASSERT_TRUE(group.TryStartRun(StartTime(), random));
         const std::uint16_t runner = group.CurrentRun()->RunnerIdentifier;
         const float before = group.RunningTime();
-        EXPECT_FALSE(group.FinishRun(runner == 1 ? 2 : 1, 1.0F, 1)) << "only the runner reports";
+        // Only the runner's report counts (the last runner's gets its own finish again).
+        group.FinishRun(runner == 1 ? 2 : 1, 1.0F, 1);
+        EXPECT_TRUE(group.CurrentRun());
+        EXPECT_EQ(group.RunningTime(), before);
         ASSERT_TRUE(group.FinishRun(runner, c.Time, c.Removed));
         const auto finished = sink.TakeOf<GroupMemberFinishedPacket>(1);
         ASSERT_FALSE(finished.empty());
@@ -188,18 +191,53 @@ TEST(GroupReportTest, ReportsAreHeldWithinTheRunsLimits) {
     }
 }
 
-TEST_F(GroupTest, ALostRunnerEndsTheRunWithNothingRemoved) {
+TEST_F(GroupTest, ALostRunnerRunsOnRejoinsAndReportsAndARepeatedReportGetsTheSameFinish) {
     AddReadyMembers(2);
     ASSERT_EQ(StartRun(), 1);
     now = now + std::chrono::seconds{20};
     group.Lose(1, now);
+    EXPECT_TRUE(sink.TakeOf<GroupMemberFinishedPacket>(2).empty());
+    EXPECT_TRUE(group.CurrentRun());
+    EXPECT_EQ(StartRun(), 0); // the others wait for the lost runner
+
+    ASSERT_TRUE(group.Rejoin(1, 7));
+    ASSERT_TRUE(group.FinishRun(7, 25.0F, 3));
     const auto finished = sink.TakeOf<GroupMemberFinishedPacket>(2);
     ASSERT_EQ(finished.size(), 1U);
     EXPECT_EQ(finished[0]->PlayerID, 1);
-    EXPECT_EQ(finished[0]->RemovedTargets, 0);
-    EXPECT_EQ(finished[0]->Time, 20.0F);
-    EXPECT_EQ(group.RemovedTargets(), 0);
+    EXPECT_EQ(finished[0]->RemovedTargets, 3);
+    EXPECT_EQ(group.RemovedTargets(), 3);
+
+    // The runner's answer was lost with its connection; it reports again.
+    sink.Take(7);
+    group.Lose(7, now);
+    ASSERT_TRUE(group.Rejoin(1, 8));
+    ASSERT_TRUE(group.FinishRun(8, 25.0F, 3));
+    const auto again = sink.TakeOf<GroupMemberFinishedPacket>(8);
+    ASSERT_EQ(again.size(), 1U);
+    EXPECT_EQ(again[0]->RemovedTargets, 3);
+    EXPECT_EQ(group.RemovedTargets(), 3); // counted once
+    EXPECT_TRUE(sink.TakeOf<GroupMemberFinishedPacket>(2).empty());
+    EXPECT_FALSE(group.FinishRun(2, 1.0F, 1)); // never ran
     EXPECT_EQ(StartRun(), 2);
+
+    // Another member's run since then does not change whose finish it gets.
+    ASSERT_TRUE(group.FinishRun(2, 10.0F, 1));
+    sink.Take(8);
+    ASSERT_TRUE(group.FinishRun(8, 25.0F, 3));
+    const auto own = sink.TakeOf<GroupMemberFinishedPacket>(8);
+    ASSERT_EQ(own.size(), 1U);
+    EXPECT_EQ(own[0]->PlayerID, 1);
+    EXPECT_EQ(group.RemovedTargets(), 4);
+
+    // Once the group has finished, the results follow the repeated finish.
+    group.Finish(std::make_shared<List<Objects::GroupResult>>());
+    sink.Take(8);
+    ASSERT_TRUE(group.FinishRun(8, 25.0F, 3));
+    const auto packets = sink.Take(8);
+    ASSERT_EQ(packets.size(), 2U);
+    EXPECT_NE(std::dynamic_pointer_cast<GroupMemberFinishedPacket>(packets[0]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<GroupFinishedPacket>(packets[1]), nullptr);
 }
 
 TEST_F(GroupTest, ARunWithoutReportEndsOnceOverdue) {
