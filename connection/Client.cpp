@@ -32,6 +32,9 @@ void Client::DisconnectAndStop() {
 }
 
 void Client::OnConnected() {
+    // The rest of a frame that the last connection broke off would be read
+    // as the start of this stream's first frame.
+    packetReader.WriteToStart({});
     isConnected.store(true);
     onConnectedEvent.Raise();
 }

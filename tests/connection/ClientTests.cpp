@@ -311,6 +311,30 @@ TEST(ClientTest, FramesInOneChunkAndSplitOverTwoChunks) {
     EXPECT_EQ(MajorOf(events.Packets()[2]), 8);
 }
 
+TEST(ClientTest, AFrameBrokenOffByALossIsDroppedBeforeTheNextConnection) {
+    TestServer server;
+    AttemptLog attempts;
+    EventRecorder events;
+    RecordingClient client(server.Port(), attempts);
+    events.Attach(client);
+    ASSERT_TRUE(client.TryConnect(2s));
+    ASSERT_TRUE(server.WaitForAccepts(1));
+
+    const auto broken = VersionFrame(5);
+    server.Send(std::span{broken}.first(broken.size() - 2));
+    std::this_thread::sleep_for(100ms);
+    server.CloseConnections();
+    ASSERT_TRUE(events.WaitDisconnected(1));
+    ASSERT_TRUE(server.WaitForAccepts(2));
+    ASSERT_TRUE(events.WaitConnected(2));
+
+    server.Send(VersionFrame(9));
+    ASSERT_TRUE(events.WaitPackets(1));
+    std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(events.Packets().size(), 1U);
+    EXPECT_EQ(MajorOf(events.Packets()[0]), 9);
+}
+
 TEST(ClientTest, HundredThousandPacketsBothWaysArriveCompleteAndInOrder) {
     constexpr int COUNT = 100'000;
     TestServer server;
