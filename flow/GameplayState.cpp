@@ -24,6 +24,7 @@ using NorvanePacketLibrary::Packets::RunFinishPacket;
 void GameplayState::Enter(std::shared_ptr<GameplayStateData> data) {
     isRunStarted = false;
     waitForServerFinishConfirmation = false;
+    report.reset();
     if (!data || data->Targets.empty()) {
         Engine::Debug::LogWarning("No targets are given to the GameplayState, aborting...", this);
         return;
@@ -57,6 +58,14 @@ void GameplayState::Enter(std::shared_ptr<GameplayStateData> data) {
             [this](const std::shared_ptr<GroupFinishedPacket>& packet) {
                 OnGroupFinishedPacketReceived(packet);
             });
+        // Added after the group connection's rejoin handler, so it runs second.
+        StopWatchingConnection();
+        connectionStartedToken =
+            connection->OnConnectionStarted.Add([self = Engine::ObjectRef<GameplayState>(this)] {
+                if (GameplayState* state = self.Get()) {
+                    state->OnConnectionStarted();
+                }
+            });
     }
 }
 
@@ -75,6 +84,7 @@ void GameplayState::Run() {
 }
 
 void GameplayState::Exit() {
+    StopWatchingConnection();
     if (ClientConnection* connection = clientConnection()) {
         connection->StopReceivingServerPackets(this);
     }
@@ -88,6 +98,7 @@ void GameplayState::OnGroupMemberFinishedPacketReceived(
         return;
     }
     waitForServerFinishConfirmation = false;
+    report.reset();
     if (GameStateMachine* machine = stateMachine()) {
         machine->StartState<WaitForGameStartState>(nullptr, true);
     }
@@ -115,7 +126,24 @@ void GameplayState::FinishChallenge() {
     const float limit = std::max(timeLimit(), 0.0F);
     const float time = std::clamp(runningTime(), 0.0F, limit);
     const std::uint8_t removed = challenge != nullptr ? challenge->RemovedTargetCount() : 0;
-    StatePacketSender::Send(*this, RunFinishPacket(time, removed), "the run's finish");
+    report.emplace(time, removed);
+    StatePacketSender::Send(*this, *report, "the run's finish");
+}
+
+void GameplayState::OnConnectionStarted() {
+    if (waitForServerFinishConfirmation && report) {
+        StatePacketSender::Send(*this, *report, "the run's finish again");
+    }
+}
+
+void GameplayState::StopWatchingConnection() {
+    if (connectionStartedToken == 0) {
+        return;
+    }
+    if (ClientConnection* connection = clientConnection()) {
+        connection->OnConnectionStarted.Remove(connectionStartedToken);
+    }
+    connectionStartedToken = 0;
 }
 
 float GameplayState::timeLimit() const {

@@ -4,8 +4,11 @@
 #include "flow/records/GameplayStateData.h"
 #include "protocol/packets/GroupFinishedPacket.h"
 #include "protocol/packets/GroupMemberFinishedPacket.h"
+#include "protocol/packets/RunFinishPacket.h"
+#include "support/HandlerList.h"
 
 #include <memory>
+#include <optional>
 
 // One run of the local player over the server's targets, within the run's
 // time limit. The run ends at the last target removed or when the limit is
@@ -13,6 +16,11 @@
 // removed count (RunFinishPacket) and the state waits for its confirmation
 // (the GroupMemberFinishedPacket for this player) to go back to
 // WaitForGameStartState. Main loop only.
+//
+// A report (or its confirmation) may go with a lost connection: while the
+// state waits, each new connection carries the report again, after the
+// group's rejoin; the server answers a repeated report with the same
+// confirmation.
 //
 // The run's time is game-clock seconds from the entry into this state (after
 // the countdown) to the finish, never more than the limit.
@@ -42,6 +50,8 @@ public:
 private:
     void OnChallengeCompleted();
     void FinishChallenge();
+    void OnConnectionStarted();
+    void StopWatchingConnection();
 
     float timeLimit() const;   // seconds
     float runningTime() const; // seconds since the entry, unclamped
@@ -50,4 +60,6 @@ private:
     float challengeStartTime{0.0F}; // game clock, seconds
     bool waitForServerFinishConfirmation{false};
     bool isRunStarted{false}; // false while idle (no targets)
+    std::optional<NorvanePacketLibrary::Packets::RunFinishPacket> report; // sent, unconfirmed
+    Support::HandlerList<void()>::Token connectionStartedToken{0};
 };

@@ -54,6 +54,7 @@ void GroupConnectionState::Enter() {
 }
 
 void GroupConnectionState::Exit() {
+    StopWatchingConnection();
     WarningOverlay::Instance().Hide();
     if (ClientConnection* connection = clientConnection()) {
         connection->StopReceivingServerPackets(this);
@@ -138,6 +139,7 @@ void GroupConnectionState::OnCreateGroupButtonPressed(const std::string& groupNa
 }
 
 void GroupConnectionState::OnHomeButtonPressed() {
+    StopWatchingConnection();
     WarningOverlay::Instance().Hide();
     if (ClientConnection* connection = clientConnection()) {
         connection->StopReceivingServerPackets(this);
@@ -165,6 +167,7 @@ void GroupConnectionState::ShowEventInfo() {
 
 void GroupConnectionState::OnFailMessageReceived(
     const std::shared_ptr<ServerFailMessagePacket>& packet) {
+    StopWatchingConnection();
     if (IGroupConnectionScreen* screen = GroupConnectionScreen()) {
         screen->ReactivateWithWarning(WarningFor(packet->Message));
     }
@@ -175,6 +178,7 @@ void GroupConnectionState::OnFailMessageReceived(
 
 void GroupConnectionState::OnGroupInformationPacketReceived(
     const std::shared_ptr<GroupInformationPacket>& packet) {
+    StopWatchingConnection();
     GameInfoScreen* screen = GameInfoScreen::Instance();
     if (screen == nullptr) {
         return;
@@ -229,6 +233,14 @@ IGroupConnectionScreen* GroupConnectionState::GroupConnectionScreen() const {
 
 void GroupConnectionState::ListenForGroupAnswer() {
     ClientConnection* connection = clientConnection();
+    if (connectionEndedToken == 0) {
+        connectionEndedToken = connection->OnConnectionEnded.Add(
+            [self = Engine::ObjectRef<GroupConnectionState>(this)] {
+                if (GroupConnectionState* state = self.Get()) {
+                    state->OnConnectionLostBeforeAnswer();
+                }
+            });
+    }
     connection->WaitForServerPacket<ServerFailMessagePacket>(
         Packets::ServerFailMessage, this,
         [this](const std::shared_ptr<ServerFailMessagePacket>& packet) {
@@ -239,6 +251,28 @@ void GroupConnectionState::ListenForGroupAnswer() {
         [this](const std::shared_ptr<GroupInformationPacket>& packet) {
             OnGroupInformationPacketReceived(packet);
         });
+}
+
+void GroupConnectionState::OnConnectionLostBeforeAnswer() {
+    // Like a refusal: the screen takes input again and the next confirm
+    // registers new listeners on the connection that comes back.
+    StopWatchingConnection();
+    if (IGroupConnectionScreen* screen = GroupConnectionScreen()) {
+        screen->ReactivateWithWarning(WarningOverlay::Warning::NoConnection);
+    }
+    if (ClientConnection* connection = clientConnection()) {
+        connection->StopReceivingServerPackets(this);
+    }
+}
+
+void GroupConnectionState::StopWatchingConnection() {
+    if (connectionEndedToken == 0) {
+        return;
+    }
+    if (ClientConnection* connection = clientConnection()) {
+        connection->OnConnectionEnded.Remove(connectionEndedToken);
+    }
+    connectionEndedToken = 0;
 }
 
 bool GroupConnectionState::Send(const BasePacket& packet, const char* what) {

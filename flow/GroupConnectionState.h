@@ -9,6 +9,7 @@
 #include "protocol/packets/ServerFailMessagePacket.h"
 #include "screens/WarningOverlay.h"
 #include "support/DateTime.h"
+#include "support/HandlerList.h"
 
 #include <memory>
 #include <string>
@@ -67,7 +68,11 @@ private:
     void ActivateHomeScreen();
     // The join or create screen the player opened last; nullptr before.
     IGroupConnectionScreen* GroupConnectionScreen() const;
+    // Also treats a loss of the connection before the answer as a refusal
+    // for want of a connection: the request or its answer went with it.
     void ListenForGroupAnswer();
+    void OnConnectionLostBeforeAnswer();
+    void StopWatchingConnection();
     // Sends on the connection's client; false (after a warning line) when
     // the packet could not be framed.
     bool Send(const NorvanePacketLibrary::Packets::BasePacket& packet, const char* what);
@@ -75,4 +80,5 @@ private:
 
     Engine::ObjectRef<GameScreen> groupConnectionScreen;
     std::shared_ptr<EventDurationPacket> eventTimePacket;
+    Support::HandlerList<void()>::Token connectionEndedToken{0}; // 0: no answer awaited
 };
