@@ -192,8 +192,8 @@ void FaultProxy::AcceptLoop() {
         link->random.seed(plan.Seed * 7919U + static_cast<std::uint32_t>(accepts));
         if (plan.MaxRandomCuts > 0 && IsFaulty()) {
             const auto lifetime = std::uniform_int_distribution<long>{
-                plan.MinLifetime.count(), std::max(plan.MinLifetime, plan.MaxLifetime).count()}(
-                link->random);
+                plan.MinLifetime.count(),
+                std::max(plan.MinLifetime, plan.MaxLifetime).count()}(link->random);
             link->cutAt = Clock::now() + milliseconds{lifetime};
         }
         ++accepts;
@@ -268,13 +268,13 @@ bool FaultProxy::Pass(Link& link, int fd, const std::uint8_t* bytes, std::size_t
     const bool isFaulty = IsFaulty();
     std::uniform_real_distribution<double> chance{0.0, 1.0};
     const bool isSplit = isFaulty && chance(link.random) < plan.SplitChance;
-    std::uniform_int_distribution<std::size_t> pieceSize{1, std::max<std::size_t>(
-                                                                plan.MaxPieceBytes, 1)};
+    std::uniform_int_distribution<std::size_t> pieceSize{
+        1, std::max<std::size_t>(plan.MaxPieceBytes, 1)};
     std::uniform_int_distribution<long> delay{1, std::max<long>(plan.MaxDelay.count(), 1)};
     std::size_t offset = 0;
     while (offset < size) {
-        const std::size_t piece = isSplit ? std::min(pieceSize(link.random), size - offset)
-                                          : size - offset;
+        const std::size_t piece =
+            isSplit ? std::min(pieceSize(link.random), size - offset) : size - offset;
         if (isFaulty && chance(link.random) < plan.DelayChance) {
             // A sleep that the proxy's stop ends early.
             pollfd wake{wakeFd, POLLIN, 0};

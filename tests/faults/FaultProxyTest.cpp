@@ -59,8 +59,7 @@ std::pair<std::unique_ptr<Socket>, std::uint16_t> Listen() {
 std::unique_ptr<Socket> Connect(std::uint16_t port) {
     auto socket = std::make_unique<Socket>(::socket(AF_INET, SOCK_STREAM, 0));
     const sockaddr_in address = Loopback(port);
-    if (::connect(socket->Fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) !=
-        0) {
+    if (::connect(socket->Fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         return nullptr;
     }
     return socket;
