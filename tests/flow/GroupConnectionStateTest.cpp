@@ -209,6 +209,22 @@ TEST_F(GroupConnectionStateTest, WithoutAConnectionNothingIsSentAndTheWarningSay
     EXPECT_EQ(fixture.Sent().size(), 2U);
 }
 
+TEST_F(GroupConnectionStateTest, ALossBeforeTheAnswerWarnsAndLetsThePlayerConfirmAgain) {
+    Join("ab12");
+    ASSERT_TRUE(fixture.WaitForSent(3));
+    EXPECT_FALSE(fixture.Widget<Engine::UI::InputField>(KEY_INPUT).isInteractable());
+    // The request, or its answer, goes with the connection.
+    fixture.server.CloseConnections();
+    ASSERT_TRUE(fixture.RunUntil([&] { return Warning() == "NoConnection"; }));
+    EXPECT_TRUE(fixture.Widget<Engine::UI::InputField>(KEY_INPUT).isInteractable());
+
+    // Back on a new connection, an answer that comes late shows nothing.
+    ASSERT_TRUE(fixture.RunUntil([&] { return fixture.connection->IsConnected(); }));
+    fixture.Answer(GroupInfo("Late"));
+    fixture.RunFrames(5);
+    EXPECT_EQ(fixture.ActiveScreen(), "JoinGroupScreen");
+}
+
 TEST_F(GroupConnectionStateTest, CreateAsksForEventsAndSendsTheSelectedOne) {
     ASSERT_TRUE(fixture.Click(HOME_CREATE));
     ASSERT_TRUE(fixture.WaitForSent(3));
