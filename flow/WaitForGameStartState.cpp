@@ -57,11 +57,22 @@ void WaitForGameStartState::Enter(std::shared_ptr<WaitForGameStartStateData> dat
     if (data) {
         stateData = std::move(data);
         StatePacketSender::Send(*this, PlayerStatePacket(PlayerState::Ready), "the ready state");
+        if (ClientConnection* connection = clientConnection()) {
+            StopWatchingConnection();
+            connectionStartedToken = connection->OnConnectionStarted.Add(
+                [self = Engine::ObjectRef<WaitForGameStartState>(this)] {
+                    if (WaitForGameStartState* state = self.Get()) {
+                        StatePacketSender::Send(*state, PlayerStatePacket(PlayerState::Ready),
+                                                "the ready state again");
+                    }
+                });
+        }
     }
     Common::Audio::Instance().PlayMusic(Common::Audio::Music::Menu);
 }
 
 void WaitForGameStartState::Exit() {
+    StopWatchingConnection();
     CountdownPopUp::Instance().Deactivate();
     if (ClientConnection* connection = clientConnection()) {
         connection->StopReceivingServerPackets(this);
@@ -114,4 +125,14 @@ void WaitForGameStartState::OnGroupFinishedPacketReceived(
             std::make_shared<ChallengeFinishedState::ChallengeFinishedStateStateData>(packet),
             true);
     }
+}
+
+void WaitForGameStartState::StopWatchingConnection() {
+    if (connectionStartedToken == 0) {
+        return;
+    }
+    if (ClientConnection* connection = clientConnection()) {
+        connection->OnConnectionStarted.Remove(connectionStartedToken);
+    }
+    connectionStartedToken = 0;
 }

@@ -313,6 +313,36 @@ INSTANTIATE_TEST_SUITE_P(
                       RunEnd{"NothingRemoved", 0, 0.0F, 60.0F, 0}),
     [](const ::testing::TestParamInfo<RunEnd>& info) { return info.param.name; });
 
+TEST_F(RunStatesTest, TheReadyOfAScanGoesAgainAfterTheRejoinOfEachNewConnection) {
+    ScanToReady();
+    fixture.server.CloseConnections();
+    std::vector<Bytes> again;
+    ASSERT_TRUE(fixture.RunUntil([&] {
+        for (Bytes& frame : fixture.TakeSent()) {
+            again.push_back(std::move(frame));
+        }
+        return again.size() >= 2;
+    }));
+    ASSERT_EQ(again.size(), 2U);
+    EXPECT_EQ(again[0][2], 4); // the group's rejoin comes first
+    EXPECT_EQ(again[1], READY_FRAME);
+
+    // Not after a run: the server counts the runner ready itself.
+    MoveAway();
+    StartRun(THREE_TARGETS, 60.0F);
+    GameplayState& gameplay = fixture.State<GameplayState>();
+    ASSERT_TRUE(fixture.RunFramesUntil(
+        [&] { return gameplay.IsWaitingForServerFinishConfirmation(); }, 70 * FRAMES_PER_SECOND));
+    fixture.Answer(GroupMemberFinishedPacket(RunFixture::LOCAL_ID, 0, 60.0F));
+    ASSERT_TRUE(fixture.machine->StateIsActive<WaitForGameStartState>());
+    fixture.TakeSent();
+    fixture.server.CloseConnections();
+    ASSERT_TRUE(fixture.RunUntil([&] { return fixture.server.AcceptTimes().size() >= 3; }));
+    fixture.RunUntil([] { return false; }, std::chrono::milliseconds{300});
+    const std::vector<Bytes> afterRun = fixture.TakeSent();
+    EXPECT_EQ(std::count(afterRun.begin(), afterRun.end(), READY_FRAME), 0);
+}
+
 TEST_F(RunStatesTest, AReportAwaitingItsConfirmationGoesAgainAfterTheRejoinOfEachNewConnection) {
     ScanToReady();
     MoveAway();
