@@ -32,7 +32,8 @@ public:
     bool Remove(Token token) {
         bool wasFound = false;
         Update([&](List& list) {
-            wasFound = std::erase_if(list, [token](const Entry& e) { return e.token == token; }) > 0;
+            wasFound =
+                std::erase_if(list, [token](const Entry& e) { return e.token == token; }) > 0;
         });
         return wasFound;
     }

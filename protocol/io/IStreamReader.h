@@ -54,8 +54,8 @@ public:
     virtual Support::DateTime ReadDateTime() = 0;
 
     template <class T>
-        requires std::is_base_of_v<IStreamSerializable, T> && std::is_default_constructible_v<T>
-    std::shared_ptr<T> ReadSerializable() {
+    requires std::is_base_of_v<IStreamSerializable, T> && std::is_default_constructible_v<T>
+        std::shared_ptr<T> ReadSerializable() {
         auto value = std::make_shared<T>();
         value->Deserialize(*this);
         return value;
@@ -66,8 +66,8 @@ public:
     // than the data runs into the end of the data element by element instead
     // of allocating for the count.
     template <class T>
-        requires std::is_base_of_v<IStreamSerializable, T> && std::is_default_constructible_v<T>
-    std::vector<std::shared_ptr<T>> ReadList() {
+    requires std::is_base_of_v<IStreamSerializable, T> && std::is_default_constructible_v<T>
+        std::vector<std::shared_ptr<T>> ReadList() {
         constexpr std::int32_t LIST_RESERVE = 16;
         const std::int32_t count = ReadInt32();
         std::vector<std::shared_ptr<T>> list;
