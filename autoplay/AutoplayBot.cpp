@@ -426,12 +426,7 @@ AutoplayBot::Pace AutoplayBot::PlayRun(GameplayScreen&) {
     if (monitor == nullptr || !TakePose()) {
         return Pace::Waiting;
     }
-    const int removed = monitor->RemovedTargetCount();
-    if (runRemovedCount >= 0 && removed > runRemovedCount) {
-        Say("flag removed, " + std::to_string(removed) + " of " +
-            std::to_string(removed + monitor->remainingTargetCount()));
-    }
-    runRemovedCount = removed;
+    ReportRemovedFlags(*monitor);
     const ARTarget* flag = monitor->SpawnedTarget();
     if (!monitor->IsChallengeActive() || flag == nullptr || !IsShown(&flag->gameObject())) {
         // The run is over; the server's confirmation is on its way.
@@ -440,6 +435,17 @@ AutoplayBot::Pace AutoplayBot::PlayRun(GameplayScreen&) {
     walker.StepTowards(flag->target().position(), Engine::Time::deltaTime());
     walker.Apply(*Controller());
     return Pace::Acting;
+}
+
+// The last flag of a run can go in the frame before the server's confirmation
+// changes the screen, so this runs once more as the run's screen goes.
+void AutoplayBot::ReportRemovedFlags(const ChallengeMonitor& monitor) {
+    const int removed = monitor.RemovedTargetCount();
+    if (runRemovedCount >= 0 && removed > runRemovedCount) {
+        Say("flag removed, " + std::to_string(removed) + " of " +
+            std::to_string(removed + monitor.remainingTargetCount()));
+    }
+    runRemovedCount = removed;
 }
 
 AutoplayBot::Pace AutoplayBot::PlayResults(ChallengeFinishedScreen& screen) {
@@ -479,6 +485,13 @@ void AutoplayBot::NoticeScreen(GameScreen* screen) {
     const std::string name = screen != nullptr ? screen->TypeName() : std::string();
     if (name == screenName) {
         return;
+    }
+    if (screenName == "GameplayScreen") {
+        const HitCornerAssignment* area = PlayArea();
+        if (const auto* monitor =
+                area != nullptr ? area->GetComponent<ChallengeMonitor>() : nullptr) {
+            ReportRemovedFlags(*monitor);
+        }
     }
     screenName = name;
     if (screen == nullptr) {

@@ -16,6 +16,7 @@
 
 class ARWarningScreen;
 class ChallengeFinishedScreen;
+class ChallengeMonitor;
 class CheckCornerScreen;
 class ConfirmAreaScreen;
 class CountdownPopUp;
@@ -86,6 +87,7 @@ private:
     Pace WalkToCorners();
     Pace PlayConfirmArea(ConfirmAreaScreen& screen);
     Pace PlayRun(GameplayScreen& screen);
+    void ReportRemovedFlags(const ChallengeMonitor& monitor);
     Pace PlayResults(ChallengeFinishedScreen& screen);
 
     void NoticeScreen(GameScreen* screen);
