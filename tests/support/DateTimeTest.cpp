@@ -1,5 +1,7 @@
 #include "support/DateTime.h"
 
+#include "testkit/ScopedTimeZone.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,29 +16,7 @@ using Support::TimeSpan;
 
 namespace {
 
-// Sets TZ for one test and puts the previous value back afterwards. POSIX rule
-// strings keep the tests independent of the installed zone database.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) {
-            previous = old;
-        }
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (previous) {
-            setenv("TZ", previous->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-private:
-    std::optional<std::string> previous;
-};
+using Testkit::ScopedTimeZone;
 
 constexpr const char* CENTRAL_EUROPE = "CET-1CEST,M3.5.0,M10.5.0/3";
 

@@ -4,6 +4,7 @@
 #include "protocol/io/MemoryStream.h"
 #include "protocol/objects/Vector2.h"
 #include "protocol/objects/Vector3.h"
+#include "testkit/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -60,27 +61,7 @@ public:
     std::string Name;
 };
 
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) {
-            previous = old;
-        }
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (previous) {
-            setenv("TZ", previous->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-private:
-    std::optional<std::string> previous;
-};
+using Testkit::ScopedTimeZone;
 
 } // namespace
 
