@@ -23,6 +23,9 @@ namespace {
 using SceneTests::AutomationClient;
 using SceneTests::BinaryDir;
 using SceneTests::ChildProcess;
+using SceneTests::DemoServer;
+using SceneTests::ReadFile;
+using SceneTests::StartDemoServer;
 using Json = nlohmann::json;
 
 const Json SCREEN{{"cmd", "screen"}};
@@ -60,13 +63,6 @@ std::optional<std::vector<float>> NewestFlag(const Json& lines) {
     return newest;
 }
 
-std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Both pose paths: the AR camera (simulated) and the desktop player with its
 // floor raycast.
 class WholeGameEndToEndTest : public ::testing::TestWithParam<const char*> {
@@ -80,19 +76,12 @@ protected:
     ~WholeGameEndToEndTest() override { std::filesystem::remove_all(folder); }
 
     int StartServer() {
-        server = std::make_unique<ChildProcess>(
-            std::vector<std::string>{
-                (BinaryDir() / "apps/norvane-devserver/norvane-devserver").string(), "--port", "0",
-                "--db", ":memory:", "--demo-event"},
-            std::vector<std::string>{}, folder / "server.err");
-        const auto line = server->ReadLine();
-        const std::string prefix = "listening on 127.0.0.1:";
-        if (!line || line->rfind(prefix, 0) != 0) {
-            ADD_FAILURE() << "the server said " << line.value_or("nothing") << "; "
-                          << ReadFile(folder / "server.err");
-            return 0;
+        DemoServer started = StartDemoServer(folder / "server.err");
+        server = std::move(started.process);
+        if (started.port == 0) {
+            ADD_FAILURE() << started.failure;
         }
-        return std::stoi(line->substr(prefix.size()));
+        return started.port;
     }
 
     std::unique_ptr<ChildProcess> StartClient(int port) {

@@ -2,11 +2,37 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace SceneTests {
 
 using Clock = std::chrono::steady_clock;
+
+std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+DemoServer StartDemoServer(const std::filesystem::path& errorFile) {
+    DemoServer server;
+    server.process = std::make_unique<ChildProcess>(
+        std::vector<std::string>{
+            (BinaryDir() / "apps/norvane-devserver/norvane-devserver").string(), "--port", "0",
+            "--db", ":memory:", "--demo-event"},
+        std::vector<std::string>{}, errorFile);
+    const auto line = server.process->ReadLine();
+    const std::string prefix = "listening on 127.0.0.1:";
+    if (!line || line->rfind(prefix, 0) != 0) {
+        server.failure = "the server said " + line.value_or("nothing") + "; " + ReadFile(errorFile);
+        return server;
+    }
+    server.port = std::stoi(line->substr(prefix.size()));
+    return server;
+}
 
 ChildProcess::ChildProcess(const std::vector<std::string>& arguments,
                            const std::vector<std::string>& extraEnvironment,

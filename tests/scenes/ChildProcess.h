@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,17 @@ public:
 private:
     Testkit::ChildProcess process;
 };
+
+std::string ReadFile(const std::filesystem::path& file);
+
+// norvane-devserver with the demo event on a loopback port that the OS picks,
+// keeping nothing; its standard error goes to `errorFile`.
+struct DemoServer {
+    std::unique_ptr<ChildProcess> process;
+    int port{0};         // 0 when it did not start
+    std::string failure; // what it said instead, when it did not start
+};
+DemoServer StartDemoServer(const std::filesystem::path& errorFile);
 
 // The client's automation on its standard input and output: one request
 // line, one reply line that begins with {"ok" (log lines are skipped).

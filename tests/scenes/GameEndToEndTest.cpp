@@ -37,13 +37,6 @@ Json Type(const std::string& path, const std::string& text) {
 const Json SCREEN{{"cmd", "screen"}};
 const Json STATE{{"cmd", "state"}};
 
-std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class GameEndToEndTest : public ::testing::Test {
 protected:
     GameEndToEndTest()
@@ -56,19 +49,12 @@ protected:
 
     // The dev server with a demo event; the port it listens on, or 0.
     int StartServer() {
-        server = std::make_unique<ChildProcess>(
-            std::vector<std::string>{
-                (BinaryDir() / "apps/norvane-devserver/norvane-devserver").string(), "--port", "0",
-                "--db", ":memory:", "--demo-event"},
-            std::vector<std::string>{}, folder / "server.err");
-        const auto line = server->ReadLine();
-        const std::string prefix = "listening on 127.0.0.1:";
-        if (!line || line->rfind(prefix, 0) != 0) {
-            ADD_FAILURE() << "the server said " << line.value_or("nothing") << "; "
-                          << ReadFile(folder / "server.err");
-            return 0;
+        DemoServer started = StartDemoServer(folder / "server.err");
+        server = std::move(started.process);
+        if (started.port == 0) {
+            ADD_FAILURE() << started.failure;
         }
-        return std::stoi(line->substr(prefix.size()));
+        return started.port;
     }
 
     std::unique_ptr<ChildProcess> StartClient(int port, const std::string& errorName) {
