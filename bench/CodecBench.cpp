@@ -1,7 +1,8 @@
 // Throughput of the packet codec: PacketSender::ToByteArray (encode) and
-// PacketReader (decode) over one recorded stream that holds every packet kind
-// the factory creates at the sizes of a four-player game, each next to a
-// memcpy of the same bytes in the same run.
+// PacketReader (decode) over a recorded session that holds every packet kind
+// the factory creates at the sizes of four-player games, each next to a
+// memcpy of the same bytes in the same run. "mixed" is the long session (a few
+// hundred KiB, beyond L2), "mixed-short" eight games of it that stay in L1.
 //
 // Counters of every row:
 //   bytes_per_second  frame bytes per second of the thread's CPU time
@@ -186,43 +187,99 @@ DateTime At(int day, int hour) {
     return DateTime::FromCivil(2024, 6, day, hour, 0, 0, 0, DateTimeKind::Utc);
 }
 
-PacketPtr FourMemberGroup() {
-    const List<GroupInformationPacket::PlayerModel> members{
-        std::make_shared<GroupInformationPacket::PlayerModel>("Annika", 101, 1, PlayerState::Ready),
-        std::make_shared<GroupInformationPacket::PlayerModel>("Bogdan", 102, 2,
-                                                              PlayerState::Scanning),
-        std::make_shared<GroupInformationPacket::PlayerModel>("Chiara", 103, 3, PlayerState::Idle),
-        std::make_shared<GroupInformationPacket::PlayerModel>("Dmitri", 104, 4,
-                                                              PlayerState::Running)};
-    return std::make_shared<GroupInformationPacket>("Riverside Runners", "K7Q2", 40, 600.0F,
-                                                    members, 12, 143.5F, 101,
-                                                    std::make_shared<Objects::Vector2>(4.0F, 3.0F));
+// The values that differ from one game to the next: names, keys, times and
+// target positions, drawn from a fixed seed so that every run records the
+// same bytes.
+class GameValues {
+public:
+    explicit GameValues(int game)
+        : game{game}
+        , state{0x9E3779B97F4A7C15ULL * static_cast<std::uint64_t>(game + 1)} {}
+
+    // Uniform in [low, high).
+    float Between(float low, float high) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const auto unit = static_cast<float>(state >> 40) / static_cast<float>(1U << 24);
+        return low + (high - low) * unit;
+    }
+
+    int Below(int bound) { return static_cast<int>(Between(0.0F, static_cast<float>(bound))); }
+
+    // The four members of this game's group, by start index.
+    std::string Player(int index) const {
+        static const char* const NAMES[] = {
+            "Annika", "Bogdan",   "Chiara", "Dmitri",   "Elif",   "Farouk",  "Greta",  "Hiroshi",
+            "Ines",   "Jonas",    "Kalani", "Lukas",    "Mirela", "Nnamdi",  "Oksana", "Pieter",
+            "Quinn",  "Rosalind", "Sanjay", "Thandiwe", "Ulrike", "Valentin"};
+        constexpr int COUNT = static_cast<int>(std::size(NAMES));
+        return NAMES[(game * 4 + index * 7) % COUNT];
+    }
+
+    std::string GroupName() const {
+        static const char* const NAMES[] = {
+            "Riverside Runners", "Flag Hunters",   "Park Pacers", "Team Nimbus",
+            "The Early Birds",   "Corner Cutters", "Lap Dogs",    "Green Mile",
+            "Quick Feet",        "Night Owls",     "Sprint Kids", "Die Hasen"};
+        constexpr int COUNT = static_cast<int>(std::size(NAMES));
+        return std::string{NAMES[game % COUNT]} + " " + std::to_string(game / COUNT + 1);
+    }
+
+    std::string GroupKey() const {
+        static const char ALPHABET[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+        std::string key;
+        for (int i = 0, value = game * 7919 + 12345; i < 4; ++i, value /= 32) {
+            key.push_back(ALPHABET[value % 32]);
+        }
+        return key;
+    }
+
+    int Game() const { return game; }
+
+private:
+    int game;
+    std::uint64_t state;
+};
+
+PacketPtr FourMemberGroup(GameValues& values) {
+    List<GroupInformationPacket::PlayerModel> members;
+    const PlayerState states[] = {PlayerState::Ready, PlayerState::Scanning, PlayerState::Idle,
+                                  PlayerState::Running};
+    for (int i = 0; i < 4; ++i) {
+        members.push_back(std::make_shared<GroupInformationPacket::PlayerModel>(
+            values.Player(i), static_cast<std::uint16_t>(101 + i),
+            static_cast<std::uint16_t>(1 + i), states[i]));
+    }
+    return std::make_shared<GroupInformationPacket>(
+        values.GroupName(), values.GroupKey(), 40, 600.0F, members,
+        static_cast<std::uint16_t>(values.Below(40)), values.Between(0.0F, 600.0F), 101,
+        std::make_shared<Objects::Vector2>(4.0F, 3.0F));
 }
 
-PacketPtr FourTargetRun() {
-    const List<Objects::Target> targets{std::make_shared<Objects::Target>(1.2F, 0.9F, -0.8F),
-                                        std::make_shared<Objects::Target>(-1.5F, 1.1F, 0.4F),
-                                        std::make_shared<Objects::Target>(0.3F, 0.6F, 1.3F),
-                                        std::make_shared<Objects::Target>(-0.7F, 1.4F, -1.2F)};
-    return std::make_shared<RunStartPacket>(90.0F, 101, targets);
+PacketPtr RunWithTargets(GameValues& values, std::uint16_t player, int targetCount) {
+    List<Objects::Target> targets;
+    for (int i = 0; i < targetCount; ++i) {
+        targets.push_back(std::make_shared<Objects::Target>(
+            values.Between(-2.0F, 2.0F), values.Between(0.4F, 1.6F), values.Between(-1.5F, 1.5F)));
+    }
+    return std::make_shared<RunStartPacket>(90.0F, player, targets);
 }
 
-PacketPtr ResultsWithTenHighScores() {
+PacketPtr ResultsWithTenHighScores(GameValues& values) {
     auto results = std::make_shared<List<Objects::PlayerRunResult>>();
-    for (const char* name : {"Annika", "Bogdan", "Chiara", "Dmitri"}) {
-        auto result = std::make_shared<Objects::PlayerRunResult>(name);
-        result->AddRunTime(41.5F);
-        result->AddRunTime(38.25F);
+    for (int i = 0; i < 4; ++i) {
+        auto result = std::make_shared<Objects::PlayerRunResult>(values.Player(i));
+        result->AddRunTime(values.Between(30.0F, 60.0F));
+        result->AddRunTime(values.Between(30.0F, 60.0F));
         results->push_back(result);
     }
     auto highScores = std::make_shared<List<Objects::GroupResult>>();
-    for (const char* name :
-         {"Riverside Runners", "Flag Hunters", "Park Pacers", "Team Nimbus", "The Early Birds",
-          "Corner Cutters", "Lap Dogs", "Green Mile", "Quick Feet", "Night Owls"}) {
-        highScores->push_back(
-            std::make_shared<Objects::GroupResult>(name, 300.0F + 12.5F * highScores->size()));
+    for (int i = 0; i < 10; ++i) {
+        const GameValues other{values.Game() + i * 5};
+        highScores->push_back(std::make_shared<Objects::GroupResult>(
+            other.GroupName(), 300.0F + 12.5F * static_cast<float>(i)));
     }
-    return std::make_shared<GroupFinishedPacket>(results, highScores, 319.5F, 40);
+    return std::make_shared<GroupFinishedPacket>(results, highScores,
+                                                 values.Between(250.0F, 400.0F), 40);
 }
 
 PacketPtr ThreeEventDurations() {
@@ -243,56 +300,87 @@ PacketPtr OrganiserEvent() {
 }
 
 // One game as the client sees it, both directions: version check, lobby,
-// group of four, one run each, results, plus the organiser's packets, so that
-// every kind the factory creates occurs at least once.
-std::vector<PacketPtr> OneGame() {
+// group of four, one to three runs each (four to eight targets), results,
+// plus the organiser's packets, so that every kind the factory creates occurs
+// at least once.
+std::vector<PacketPtr> OneGame(int game) {
     using Filters::DateFilter;
-    std::vector<PacketPtr> game{
+    GameValues values{game};
+    const std::string player = values.Player(0);
+    std::vector<PacketPtr> packets{
         std::make_shared<VersionPacket>(std::make_shared<Objects::Version>(1, 4, 2, 0)),
         std::make_shared<ServerSuccessMessagePacket>("Version accepted"),
-        std::make_shared<StartConnectionPacket>("Annika"),
+        std::make_shared<StartConnectionPacket>(player),
         std::make_shared<EventDurationRequestPacket>(
             std::vector{DateFilter::Current, DateFilter::Next}),
         ThreeEventDurations(),
-        std::make_shared<CreateGroupPacket>("Riverside Runners", "Annika", 12),
+        std::make_shared<CreateGroupPacket>(values.GroupName(), player, 12),
         std::make_shared<ServerFailMessagePacket>(
             ServerFailMessagePacket::FailMessage::DuplicateGroupName),
-        std::make_shared<JoinGroupRequestPacket>("K7Q2", "Annika"),
-        FourMemberGroup(),
+        std::make_shared<JoinGroupRequestPacket>(values.GroupKey(), player),
+        FourMemberGroup(values),
     };
     for (std::uint16_t member = 102; member <= 104; ++member) {
-        game.push_back(std::make_shared<UpdateGroupSizePacket>(
-            "Bogdan", member, static_cast<std::uint16_t>(member - 100), false));
+        packets.push_back(std::make_shared<UpdateGroupSizePacket>(
+            values.Player(member - 101), member, static_cast<std::uint16_t>(member - 100), false));
     }
     for (const PlayerState state : {PlayerState::Scanning, PlayerState::Ready}) {
-        game.push_back(std::make_shared<PlayerStatePacket>(state));
+        packets.push_back(std::make_shared<PlayerStatePacket>(state));
         for (std::uint16_t member = 101; member <= 104; ++member) {
-            game.push_back(std::make_shared<GroupMemberStatePacket>(state, member));
+            packets.push_back(std::make_shared<GroupMemberStatePacket>(state, member));
         }
     }
     for (std::uint16_t member = 101; member <= 104; ++member) {
-        game.push_back(FourTargetRun());
-        game.push_back(std::make_shared<GroupMemberStatePacket>(PlayerState::Running, member));
-        game.push_back(std::make_shared<RunFinishPacket>(38.25F, 4));
-        game.push_back(std::make_shared<GroupMemberFinishedPacket>(member, 4, 38.25F));
+        const int runs = 1 + (game + member) % 3;
+        for (int run = 0; run < runs; ++run) {
+            const int targetCount = 4 + values.Below(5);
+            const float time = values.Between(25.0F, 90.0F);
+            const auto removed = static_cast<std::uint8_t>(targetCount - values.Below(2));
+            packets.push_back(RunWithTargets(values, member, targetCount));
+            packets.push_back(
+                std::make_shared<GroupMemberStatePacket>(PlayerState::Running, member));
+            packets.push_back(std::make_shared<RunFinishPacket>(time, removed));
+            packets.push_back(std::make_shared<GroupMemberFinishedPacket>(member, removed, time));
+            packets.push_back(std::make_shared<PlayerStatePacket>(PlayerState::Ready));
+        }
     }
-    game.push_back(ResultsWithTenHighScores());
-    game.push_back(std::make_shared<NotificationPacket>(
+    packets.push_back(ResultsWithTenHighScores(values));
+    packets.push_back(std::make_shared<NotificationPacket>(
         NotificationPacket::Notification::LeaveGroupAfterFinish));
-    game.push_back(std::make_shared<EventRequestPacket>(DateFilter::History));
-    game.push_back(
+    packets.push_back(std::make_shared<EventRequestPacket>(DateFilter::History));
+    packets.push_back(
         std::make_shared<EventDurationPacket>(12, "Saturday Park Run", At(1, 9), At(1, 12)));
-    game.push_back(OrganiserEvent());
-    return game;
+    packets.push_back(OrganiserEvent());
+    return packets;
 }
 
-// Eight games back to back (about 8 KiB), so that 4 KiB chunks end inside frames.
-constexpr int MIXED_GAMES = 8;
+std::vector<PacketPtr> Games(int count) {
+    std::vector<PacketPtr> packets;
+    for (int game = 0; game < count; ++game) {
+        const std::vector<PacketPtr> one = OneGame(game);
+        packets.insert(packets.end(), one.begin(), one.end());
+    }
+    return packets;
+}
+
+// The mixed stream is a recorded session of 200 games (about 360 KiB, some
+// 13,400 frames): longer than the core's L1 and L2 caches, as a server's or a
+// long-lived client's traffic is, so that neither the codec nor the memcpy it
+// is compared with runs on bytes that never leave L1. The short stream, eight
+// of those games (about 15 KiB; 4 KiB chunks still end inside frames), gives
+// the L1-resident figures next to it.
+constexpr int MIXED_GAMES = 200;
+constexpr int SHORT_GAMES = 8;
 // Frames per single-kind stream.
 constexpr int KIND_REPEATS = 64;
 
 const Recording& MixedStream() {
-    static const Recording recording = Record(OneGame(), MIXED_GAMES);
+    static const Recording recording = Record(Games(MIXED_GAMES), 1);
+    return recording;
+}
+
+const Recording& ShortStream() {
+    static const Recording recording = Record(Games(SHORT_GAMES), 1);
     return recording;
 }
 
@@ -472,25 +560,32 @@ void Add(const std::string& rowName, std::function<void(benchmark::State&)> run)
 }
 
 void RegisterAll() {
-    const Recording& mixed = MixedStream();
-    Add("Encode/mixed", [&mixed](benchmark::State& state) { Encode(state, "mixed", mixed); });
-    Add("Memcpy/mixed/frames",
-        [&mixed](benchmark::State& state) { MemcpyFrames(state, "mixed", mixed); });
-    for (const std::size_t chunk : CHUNK_SIZES) {
-        const std::string suffix = "/chunk:" + std::to_string(chunk);
-        Add("Decode/mixed" + suffix,
-            [&mixed, chunk](benchmark::State& state) { Decode(state, "mixed", mixed, chunk); });
-        Add("Memcpy/mixed" + suffix, [&mixed, chunk](benchmark::State& state) {
-            MemcpyChunks(state, "mixed", mixed, chunk);
-        });
+    for (const auto& [name, recording] :
+         {std::pair{"mixed", &MixedStream()}, std::pair{"mixed-short", &ShortStream()}}) {
+        const std::string stream = name;
+        const Recording& mixed = *recording;
+        Add("Encode/" + stream,
+            [stream, &mixed](benchmark::State& state) { Encode(state, stream, mixed); });
+        Add("Memcpy/" + stream + "/frames",
+            [stream, &mixed](benchmark::State& state) { MemcpyFrames(state, stream, mixed); });
+        for (const std::size_t chunk : CHUNK_SIZES) {
+            const std::string suffix = "/chunk:" + std::to_string(chunk);
+            Add("Decode/" + stream + suffix, [stream, &mixed, chunk](benchmark::State& state) {
+                Decode(state, stream, mixed, chunk);
+            });
+            Add("Memcpy/" + stream + suffix, [stream, &mixed, chunk](benchmark::State& state) {
+                MemcpyChunks(state, stream, mixed, chunk);
+            });
+        }
     }
 
     // The large kinds one at a time, with a state packet for comparison: the
     // allocations per packet of each kind show where the mixed figure comes from.
+    static GameValues kindValues{0};
     static const std::vector<std::pair<std::string, Recording>> kinds{
-        {"GroupInformation", Record({FourMemberGroup()}, KIND_REPEATS)},
-        {"RunStart", Record({FourTargetRun()}, KIND_REPEATS)},
-        {"GroupFinished", Record({ResultsWithTenHighScores()}, KIND_REPEATS)},
+        {"GroupInformation", Record({FourMemberGroup(kindValues)}, KIND_REPEATS)},
+        {"RunStart", Record({RunWithTargets(kindValues, 101, 4)}, KIND_REPEATS)},
+        {"GroupFinished", Record({ResultsWithTenHighScores(kindValues)}, KIND_REPEATS)},
         {"EventDurationResponse", Record({ThreeEventDurations()}, KIND_REPEATS)},
         {"PlayerState",
          Record({std::make_shared<PlayerStatePacket>(PlayerState::Ready)}, KIND_REPEATS)},
