@@ -3,8 +3,9 @@
 # all, one table per program: codec_bench (CPU time per round, bytes/s,
 # packets/s, the ratio to memcpy of the same bytes in the same run, allocations
 # per packet), dispatch_bench (ns/packet from the enqueue to the listener),
-# loopback_bench (ns/round_trip and raw_ratio to a raw-socket ping-pong) and
-# devserver_load_bench (echo p50/p99 and server CPU, 1,000 bots, one core).
+# loopback_bench (ns/round_trip and raw_ratio to a raw-socket ping-pong),
+# devserver_load_bench (echo p50/p99 and server CPU, 1,000 bots, one core) and
+# frame_bench (CPU time and allocations per frame of the headless game scene).
 # Arguments go to every benchmark binary, e.g.
 #   scripts/bench.sh --benchmark_filter=Decode --benchmark_repetitions=5
 # BUILD_DIR picks another build directory of the same preset.
@@ -13,7 +14,7 @@ cd "$(dirname "$0")/.."
 build_dir="${BUILD_DIR:-build/default}"
 "$PWD/scripts/install-deps.sh"
 cmake --preset default -B "$build_dir" -DNORVANE_WERROR=ON -DNORVANE_BUILD_BENCH=ON >/dev/null
-benchmarks=(codec_bench dispatch_bench loopback_bench devserver_load_bench)
+benchmarks=(codec_bench dispatch_bench loopback_bench devserver_load_bench frame_bench)
 cmake --build "$build_dir" --target "${benchmarks[@]}" >/dev/null
 for benchmark in "${benchmarks[@]}"; do
     "$build_dir/bench/$benchmark" "$@"
