@@ -3,75 +3,72 @@
 #include "protocol/io/Errors.h"
 
 #include <algorithm>
-#include <cstring>
+#include <functional>
 #include <string>
 
 namespace NorvanePacketLibrary::IO {
 
-MemoryStream::MemoryStream(std::size_t initialCapacity) {
-    bytes.reserve(initialCapacity);
+namespace {
+
+// The storage of a stream that outgrows its first capacity jumps to at least
+// this, so a frame that outgrows the sender's 64 bytes is reallocated once
+// rather than once per doubling.
+constexpr std::size_t MIN_GROWN_CAPACITY = 1024;
+
+// Whether `pointer` lies inside `range` (std::less: a total order also for
+// pointers into different objects).
+bool IsInside(const std::uint8_t* pointer, std::span<const std::uint8_t> range) {
+    const std::less<const std::uint8_t*> before;
+    return !range.empty() && !before(pointer, range.data()) &&
+           before(pointer, range.data() + range.size());
 }
 
+} // namespace
+
+MemoryStream::MemoryStream(std::size_t initialCapacity)
+    : storage(initialCapacity) {}
+
 MemoryStream::MemoryStream(std::vector<std::uint8_t> bytes)
-    : bytes(std::move(bytes)) {}
+    : storage(std::move(bytes))
+    , length{storage.size()} {}
 
 std::size_t MemoryStream::Read(std::span<std::uint8_t> destination) {
     ThrowIfClosed();
     const auto available = static_cast<std::size_t>(Remaining());
     const std::size_t count = std::min(available, destination.size());
     if (count > 0) {
-        std::memcpy(destination.data(), bytes.data() + position, count);
+        std::memcpy(destination.data(), storage.data() + position, count);
         position += static_cast<std::int64_t>(count);
     }
     return count;
 }
 
-int MemoryStream::ReadByte() {
-    ThrowIfClosed();
-    if (position >= Length()) {
-        return -1;
-    }
-    return bytes[static_cast<std::size_t>(position++)];
-}
-
-void MemoryStream::Write(std::span<const std::uint8_t> data) {
-    ThrowIfClosed();
+void MemoryStream::WriteGrowing(std::span<const std::uint8_t> data) {
     if (data.empty()) {
         return;
     }
     const auto start = static_cast<std::size_t>(position);
     const std::size_t end = start + data.size();
-    if (end > bytes.size()) {
-        // `data` may point into this stream's own content, which the resize
-        // can move: copy it out first.
-        if (data.data() >= bytes.data() && data.data() < bytes.data() + bytes.size()) {
-            const std::vector<std::uint8_t> copy(data.begin(), data.end());
-            bytes.resize(end);
-            std::memcpy(bytes.data() + start, copy.data(), copy.size());
-            position = static_cast<std::int64_t>(end);
-            return;
-        }
-        if (start == bytes.size()) {
-            // Appending, the writers' usual case: one copy, no zero fill first;
-            // the capacity grows as it would with resize.
-            bytes.insert(bytes.end(), data.begin(), data.end());
-            position = static_cast<std::int64_t>(end);
-            return;
-        }
-        bytes.resize(end);
+    // `data` may point into this stream's own storage, which growing moves:
+    // keep its offset rather than its address.
+    const bool isOwn = IsInside(data.data(), storage);
+    const std::size_t sourceOffset =
+        isOwn ? static_cast<std::size_t>(data.data() - storage.data()) : 0;
+    Reserve(end);
+    const std::uint8_t* source = isOwn ? storage.data() + sourceOffset : data.data();
+    std::memmove(storage.data() + start, source, data.size());
+    // The gap after the copy, which may have read from it.
+    if (start > length) {
+        std::memset(storage.data() + length, 0, start - length);
     }
-    std::memmove(bytes.data() + start, data.data(), data.size());
-    position = static_cast<std::int64_t>(end);
+    Advance(end);
 }
 
-void MemoryStream::WriteByte(std::uint8_t value) {
-    ThrowIfClosed();
-    const auto start = static_cast<std::size_t>(position);
-    if (start >= bytes.size()) {
-        bytes.resize(start + 1);
+void MemoryStream::Reserve(std::size_t size) {
+    if (size <= storage.size()) {
+        return;
     }
-    bytes[start] = value;
-    ++position;
+    storage.resize(std::max({size, storage.size() * 2, MIN_GROWN_CAPACITY}));
 }
 
 std::int64_t MemoryStream::Seek(std::int64_t offset, SeekOrigin origin) {
@@ -97,13 +94,13 @@ std::int64_t MemoryStream::Seek(std::int64_t offset, SeekOrigin origin) {
     return position;
 }
 
-void MemoryStream::SetPosition(std::int64_t newPosition) {
-    ThrowIfClosed();
-    if (newPosition < 0) {
-        throw ArgumentError("value",
-                            "The position must not be negative: " + std::to_string(newPosition));
-    }
-    position = newPosition;
+void MemoryStream::ThrowClosed() {
+    throw ObjectDisposedError("The stream is closed");
+}
+
+void MemoryStream::ThrowNegativePosition(std::int64_t newPosition) {
+    throw ArgumentError("value",
+                        "The position must not be negative: " + std::to_string(newPosition));
 }
 
 void MemoryStream::SetLength(std::int64_t newLength) {
@@ -112,39 +109,35 @@ void MemoryStream::SetLength(std::int64_t newLength) {
         throw ArgumentError("value",
                             "The length must not be negative: " + std::to_string(newLength));
     }
-    bytes.resize(static_cast<std::size_t>(newLength));
-}
-
-std::int64_t MemoryStream::Remaining() const {
-    return position >= Length() ? 0 : Length() - position;
+    const auto size = static_cast<std::size_t>(newLength);
+    if (size > length) {
+        Reserve(size);
+        std::memset(storage.data() + length, 0, size - length);
+    }
+    length = size;
 }
 
 void MemoryStream::WriteToStart(std::span<const std::uint8_t> data) {
     ThrowIfClosed();
-    // memmove copes with `data` lying anywhere inside the current content;
-    // the content only shrinks or grows after the copy.
-    const bool isOwnContent =
-        !data.empty() && data.data() >= bytes.data() && data.data() < bytes.data() + bytes.size();
-    if (isOwnContent) {
-        std::memmove(bytes.data(), data.data(), data.size());
-        bytes.resize(data.size());
-    } else {
-        bytes.assign(data.begin(), data.end());
+    if (IsInside(data.data(), storage)) {
+        // memmove copes with `data` lying anywhere inside the storage.
+        std::memmove(storage.data(), data.data(), data.size());
+    } else if (data.size() > storage.size()) {
+        storage.assign(data.begin(), data.end());
+    } else if (!data.empty()) {
+        std::memcpy(storage.data(), data.data(), data.size());
     }
-    position = static_cast<std::int64_t>(bytes.size());
+    length = data.size();
+    position = static_cast<std::int64_t>(length);
 }
 
 std::vector<std::uint8_t> MemoryStream::TakeBuffer() {
-    std::vector<std::uint8_t> taken = std::move(bytes);
-    bytes.clear();
+    storage.resize(length); // shrinks in place: no copy
+    std::vector<std::uint8_t> taken = std::move(storage);
+    storage.clear();
+    length = 0;
     position = 0;
     return taken;
-}
-
-void MemoryStream::ThrowIfClosed() const {
-    if (isClosed) {
-        throw ObjectDisposedError("The stream is closed");
-    }
 }
 
 } // namespace NorvanePacketLibrary::IO

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -12,6 +13,11 @@ enum class SeekOrigin { Begin, Current, End };
 // A growable in-memory byte stream with a read/write position, the only kind
 // of stream the codec works on. The position may stand past the end; a write
 // there fills the gap with zeros.
+//
+// The codec writes and reads a few bytes at a time, so the byte and span
+// accesses are inline and the storage is kept initialised beyond the content:
+// a write that fits copies its bytes and moves the end, with no resize and no
+// call.
 class MemoryStream {
 public:
     MemoryStream() = default;
@@ -22,22 +28,54 @@ public:
     // Copies up to destination.size() bytes from the position on; returns how many.
     std::size_t Read(std::span<std::uint8_t> destination);
     // The next byte, or -1 at the end.
-    int ReadByte();
-    void Write(std::span<const std::uint8_t> bytes);
-    void WriteByte(std::uint8_t value);
+    int ReadByte() {
+        ThrowIfClosed();
+        if (position >= Length()) {
+            return -1;
+        }
+        return storage[static_cast<std::size_t>(position++)];
+    }
+    void Write(std::span<const std::uint8_t> data) {
+        ThrowIfClosed();
+        const auto start = static_cast<std::size_t>(position);
+        // No gap to fill and no growth: the writers' usual case. memmove, as
+        // `data` may lie inside this stream's own content.
+        if (start <= length && data.size() <= storage.size() - start) {
+            std::memmove(storage.data() + start, data.data(), data.size());
+            Advance(start + data.size());
+            return;
+        }
+        WriteGrowing(data);
+    }
+    void WriteByte(std::uint8_t value) {
+        ThrowIfClosed();
+        const auto start = static_cast<std::size_t>(position);
+        if (start <= length && start < storage.size()) {
+            storage[start] = value;
+            Advance(start + 1);
+            return;
+        }
+        WriteGrowing({&value, 1});
+    }
 
     // Fails with ArgumentError when the new position would be negative.
     std::int64_t Seek(std::int64_t offset, SeekOrigin origin);
     std::int64_t Position() const { return position; }
-    void SetPosition(std::int64_t newPosition);
-    std::int64_t Length() const { return static_cast<std::int64_t>(bytes.size()); }
+    void SetPosition(std::int64_t newPosition) {
+        ThrowIfClosed();
+        if (newPosition < 0) {
+            ThrowNegativePosition(newPosition);
+        }
+        position = newPosition;
+    }
+    std::int64_t Length() const { return static_cast<std::int64_t>(length); }
     // Truncates or zero-extends; the position is kept.
     void SetLength(std::int64_t newLength);
     // Bytes between the position and the end (0 when the position is past it).
-    std::int64_t Remaining() const;
+    std::int64_t Remaining() const { return position >= Length() ? 0 : Length() - position; }
 
     // The content, [0, Length).
-    std::span<const std::uint8_t> Data() const { return bytes; }
+    std::span<const std::uint8_t> Data() const { return {storage.data(), length}; }
     // Replaces the whole content by `data` (which may point into this stream's
     // own content) and puts the position after it.
     void WriteToStart(std::span<const std::uint8_t> data);
@@ -50,9 +88,29 @@ public:
     bool IsClosed() const { return isClosed; }
 
 private:
-    void ThrowIfClosed() const;
+    void ThrowIfClosed() const {
+        if (isClosed) {
+            ThrowClosed();
+        }
+    }
+    [[noreturn]] static void ThrowClosed();
+    [[noreturn]] static void ThrowNegativePosition(std::int64_t newPosition);
+    // The position moves to `end`, and the content with it when it ends there.
+    void Advance(std::size_t end) {
+        position = static_cast<std::int64_t>(end);
+        if (end > length) {
+            length = end;
+        }
+    }
+    // A write that starts past the end or needs more storage.
+    void WriteGrowing(std::span<const std::uint8_t> data);
+    // Makes the storage at least `size` bytes, at least doubling it.
+    void Reserve(std::size_t size);
 
-    std::vector<std::uint8_t> bytes;
+    // [0, length) is the content; the rest of the storage is spare room whose
+    // bytes are stale (zeroed when the content grows over them).
+    std::vector<std::uint8_t> storage;
+    std::size_t length{0};
     std::int64_t position{0};
     bool isClosed{false};
 };

@@ -459,3 +459,38 @@ TEST(MemoryStreamTest, WriteToStartMayUseItsOwnContent) {
     EXPECT_EQ(stream.Length(), 0);
     EXPECT_EQ(stream.Position(), 0);
 }
+
+// The stream keeps spare room beyond its content: bytes cut off by SetLength or
+// WriteToStart must come back as zeros, never as what stood there before.
+TEST(MemoryStreamTest, ContentGrowingOverCutBytesReadsZeros) {
+    MemoryStream stream{Bytes{1, 2, 3, 4, 5, 6, 7, 8}};
+    stream.SetLength(2);
+    stream.SetPosition(5);
+    stream.WriteByte(9);
+    EXPECT_EQ(Bytes(stream.Data().begin(), stream.Data().end()), (Bytes{1, 2, 0, 0, 0, 9}));
+    stream.SetLength(2);
+    stream.SetLength(4);
+    EXPECT_EQ(Bytes(stream.Data().begin(), stream.Data().end()), (Bytes{1, 2, 0, 0}));
+    stream.WriteToStart(Bytes{7});
+    stream.SetPosition(3);
+    stream.Write(Bytes{8, 8});
+    EXPECT_EQ(Bytes(stream.Data().begin(), stream.Data().end()), (Bytes{7, 0, 0, 8, 8}));
+    EXPECT_EQ(stream.TakeBuffer(), (Bytes{7, 0, 0, 8, 8}));
+    EXPECT_EQ(stream.Length(), 0);
+}
+
+TEST(MemoryStreamTest, WritingItsOwnContentSurvivesGrowing) {
+    MemoryStream stream{64};
+    Bytes expected;
+    for (std::uint8_t i = 0; i < 40; ++i) {
+        stream.WriteByte(i);
+        expected.push_back(i);
+    }
+    // Past the 64 bytes of storage, so the storage moves under the source.
+    for (int round = 0; round < 6; ++round) {
+        stream.Write(stream.Data());
+        expected = Concat(expected, expected);
+    }
+    EXPECT_EQ(Bytes(stream.Data().begin(), stream.Data().end()), expected);
+    EXPECT_EQ(stream.Position(), stream.Length());
+}
