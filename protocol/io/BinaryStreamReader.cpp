@@ -1,5 +1,6 @@
 #include "protocol/io/BinaryStreamReader.h"
 
+#include "protocol/io/AsciiText.h"
 #include "protocol/io/Errors.h"
 #include "protocol/objects/Vector2.h"
 #include "protocol/objects/Vector3.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -31,14 +33,22 @@ BinaryStreamReader::~BinaryStreamReader() {
 
 void BinaryStreamReader::Require(std::size_t count, const char* what) const {
     if (stream.IsClosed()) {
-        throw ObjectDisposedError("The stream is closed");
+        ThrowClosed();
     }
+    if (static_cast<std::size_t>(stream.Remaining()) < count) {
+        ThrowEndOfStream(count, what);
+    }
+}
+
+void BinaryStreamReader::ThrowClosed() {
+    throw ObjectDisposedError("The stream is closed");
+}
+
+void BinaryStreamReader::ThrowEndOfStream(std::size_t count, const char* what) const {
     const auto remaining = static_cast<std::size_t>(stream.Remaining());
-    if (remaining < count) {
-        throw EndOfStreamError(std::string{"Unable to read beyond the end of the stream: "} + what +
-                               " needs " + std::to_string(count) + " bytes, " +
-                               std::to_string(remaining) + " left");
-    }
+    throw EndOfStreamError(std::string{"Unable to read beyond the end of the stream: "} + what +
+                           " needs " + std::to_string(count) + " bytes, " +
+                           std::to_string(remaining) + " left");
 }
 
 template <class T>
@@ -46,16 +56,20 @@ T BinaryStreamReader::ReadLittleEndian() {
     using Unsigned = std::make_unsigned_t<T>;
     Require(sizeof(T), "a number");
     // Straight from the content: a copy through MemoryStream::Read costs more
-    // than the assembly below for these few bytes.
+    // than these few bytes.
     const auto start = static_cast<std::size_t>(stream.Position());
     const std::uint8_t* bytes = stream.Data().data() + start;
     stream.SetPosition(static_cast<std::int64_t>(start + sizeof(T)));
     Unsigned bits{0};
-    for (std::size_t i = sizeof(T); i-- > 0;) {
-        if constexpr (sizeof(T) > 1) {
-            bits = static_cast<Unsigned>(bits << 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&bits, bytes, sizeof(T));
+    } else {
+        for (std::size_t i = sizeof(T); i-- > 0;) {
+            if constexpr (sizeof(T) > 1) {
+                bits = static_cast<Unsigned>(bits << 8);
+            }
+            bits = static_cast<Unsigned>(bits | bytes[i]);
         }
-        bits = static_cast<Unsigned>(bits | bytes[i]);
     }
     return static_cast<T>(bits);
 }
@@ -206,12 +220,13 @@ std::string BinaryStreamReader::ReadString() {
                                std::to_string(length) + " bytes, " + std::to_string(remaining) +
                                " left");
     }
-    // Sanitised straight from the content: one allocation for the result, none
-    // for a staging copy.
+    // Straight from the content: one allocation for the result (none within
+    // the short-string buffer), none for a staging copy. ASCII, the usual
+    // case, needs no decoding.
     const auto begin = static_cast<std::size_t>(stream.Position());
     const std::string_view bytes{reinterpret_cast<const char*>(stream.Data().data()) + begin,
                                  static_cast<std::size_t>(length)};
-    std::string text = Support::Utf8::Sanitize(bytes);
+    std::string text = IsAscii(bytes) ? std::string{bytes} : Support::Utf8::Sanitize(bytes);
     stream.SetPosition(static_cast<std::int64_t>(begin) + length);
     return text;
 }
@@ -248,6 +263,14 @@ Support::DateTime BinaryStreamReader::ReadDateTime() {
 
 std::int32_t BinaryStreamReader::Read7BitEncodedInt() {
     const std::int64_t start = stream.Position();
+    // One byte, the length of every string under 128 bytes.
+    if (!stream.IsClosed() && stream.Remaining() > 0) {
+        const std::uint8_t first = stream.Data()[static_cast<std::size_t>(start)];
+        if (first < 0x80) {
+            stream.SetPosition(start + 1);
+            return first;
+        }
+    }
     constexpr int MAX_BYTES = 5;
     std::uint64_t value{0};
     for (int i = 0; i < MAX_BYTES; ++i) {

@@ -55,6 +55,8 @@ private:
     T ReadLittleEndian();
     // Fails with EndOfStreamError unless `count` bytes are left.
     void Require(std::size_t count, const char* what) const;
+    [[noreturn]] static void ThrowClosed();
+    [[noreturn]] void ThrowEndOfStream(std::size_t count, const char* what) const;
     // Decodes the character at the position without consuming it; Length is
     // 0 at the end.
     struct PeekedCharacter {

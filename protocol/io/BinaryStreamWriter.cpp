@@ -1,11 +1,13 @@
 #include "protocol/io/BinaryStreamWriter.h"
 
+#include "protocol/io/AsciiText.h"
 #include "protocol/io/Errors.h"
 #include "support/Utf8.h"
 
 #include <array>
 #include <bit>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -31,10 +33,14 @@ void BinaryStreamWriter::WriteLittleEndian(T value) {
     using Unsigned = std::make_unsigned_t<T>;
     auto bits = static_cast<Unsigned>(value);
     std::array<std::uint8_t, sizeof(T)> bytes{};
-    for (auto& byte : bytes) {
-        byte = static_cast<std::uint8_t>(bits & 0xFF);
-        if constexpr (sizeof(T) > 1) {
-            bits = static_cast<Unsigned>(bits >> 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(bytes.data(), &bits, sizeof(T));
+    } else {
+        for (auto& byte : bytes) {
+            byte = static_cast<std::uint8_t>(bits & 0xFF);
+            if constexpr (sizeof(T) > 1) {
+                bits = static_cast<Unsigned>(bits >> 8);
+            }
         }
     }
     stream.Write(bytes);
@@ -110,8 +116,9 @@ void BinaryStreamWriter::Write(float value) {
 }
 
 void BinaryStreamWriter::Write(std::string_view value) {
-    // Well-formed text (the usual case) goes out without a sanitised copy.
-    if (Support::Utf8::IsValid(value)) {
+    // Well-formed text (the usual case, and ASCII nearly always) goes out
+    // without a sanitised copy.
+    if (IsAscii(value) || Support::Utf8::IsValid(value)) {
         WriteString(value);
         return;
     }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace NorvanePacketLibrary::IO {
+
+// Whether every byte is below 0x80. ASCII text is well-formed UTF-8, so the
+// codec passes it through without decoding it character by character; names,
+// keys and messages on the wire are nearly always ASCII. Eight bytes a step.
+inline bool IsAscii(std::string_view text) {
+    constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ULL;
+    const char* bytes = text.data();
+    std::size_t left = text.size();
+    std::uint64_t seen{0};
+    for (; left >= sizeof seen; left -= sizeof seen, bytes += sizeof seen) {
+        std::uint64_t word{0};
+        std::memcpy(&word, bytes, sizeof word);
+        seen |= word;
+    }
+    for (; left > 0; --left, ++bytes) {
+        seen |= static_cast<unsigned char>(*bytes);
+    }
+    return (seen & HIGH_BITS) == 0;
+}
+
+} // namespace NorvanePacketLibrary::IO
