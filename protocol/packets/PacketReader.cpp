@@ -60,8 +60,11 @@ void PacketReader::ReadPackets(int offset) {
             if (remaining <= PACKET_SIZE_BYTES) {
                 break;
             }
-            stream->SetPosition(frameStart);
-            const std::uint16_t size = streamReader->ReadUInt16();
+            // The header straight from the buffer: at least 3 bytes are there,
+            // and the id's 2 only matter once the whole frame is.
+            const std::uint8_t* header =
+                stream->Data().data() + static_cast<std::size_t>(frameStart);
+            const auto size = static_cast<std::uint16_t>(header[0] | header[1] << 8);
             if (remaining < size) {
                 break;
             }
@@ -69,7 +72,8 @@ void PacketReader::ReadPackets(int offset) {
                 throw IO::FormatError("A packet size of " + std::to_string(size) +
                                       " bytes cannot hold its own 4-byte header");
             }
-            const std::uint16_t id = streamReader->ReadUInt16();
+            const auto id = static_cast<std::uint16_t>(header[2] | header[3] << 8);
+            stream->SetPosition(frameStart + HEADER_SIZE);
             // The body is read from the whole buffer, so reads stop at the end of the
             // bytes that arrived; one that runs into the next frame is caught below.
             if (const std::shared_ptr<BasePacket> packet = PacketFactory::Create(id)) {
