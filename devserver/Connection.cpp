@@ -14,6 +14,9 @@ using NorvanePacketLibrary::Packets::PacketSender;
 
 namespace {
 
+// Write buffers above this capacity are given back once written.
+constexpr std::size_t SHRINK_ABOVE_BYTES = 64 * 1024;
+
 std::uint16_t ReadUInt16(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
     return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
 }
@@ -165,18 +168,22 @@ std::int64_t Connection::Send(std::span<const std::uint8_t> buffer, std::int64_t
 
 bool Connection::SendAsync(std::span<const std::uint8_t> data, std::int64_t offset,
                            std::int64_t length) {
-    if (isClosed || offset < 0 || length < 0 ||
-        static_cast<std::uint64_t>(offset + length) > data.size()) {
+    if (offset < 0 || length < 0 || static_cast<std::uint64_t>(offset + length) > data.size()) {
         return false;
     }
-    if (queuedBytes + static_cast<std::size_t>(length) > limits.MaxQueuedBytes) {
+    return SendFrame(
+        data.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)));
+}
+
+bool Connection::SendFrame(std::span<const std::uint8_t> frame) {
+    if (isClosed) {
+        return false;
+    }
+    if (pending.size() + writing.size() + frame.size() > limits.MaxQueuedBytes) {
         Close("replies are not being read");
         return false;
     }
-    const auto bytes =
-        data.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
-    outgoing.emplace_back(bytes.begin(), bytes.end());
-    queuedBytes += bytes.size();
+    pending.insert(pending.end(), frame.begin(), frame.end());
     if (!isWriting) {
         DoWrite();
     }
@@ -185,7 +192,9 @@ bool Connection::SendAsync(std::span<const std::uint8_t> data, std::int64_t offs
 
 void Connection::DoWrite() {
     isWriting = true;
-    asio::async_write(socket, asio::buffer(outgoing.front()),
+    writing.swap(pending);
+    pending.clear();
+    asio::async_write(socket, asio::buffer(writing),
                       [self = shared_from_this()](const asio::error_code& error, std::size_t) {
                           if (self->isClosed) {
                               return;
@@ -194,9 +203,13 @@ void Connection::DoWrite() {
                               self->Close(""); // the client went away
                               return;
                           }
-                          self->queuedBytes -= self->outgoing.front().size();
-                          self->outgoing.pop_front();
-                          if (self->outgoing.empty()) {
+                          self->writing.clear();
+                          // A client that once fell far behind does not keep its
+                          // backlog's memory for the rest of its connection.
+                          if (self->writing.capacity() > SHRINK_ABOVE_BYTES) {
+                              self->writing.shrink_to_fit();
+                          }
+                          if (self->pending.empty()) {
                               self->isWriting = false;
                           } else {
                               self->DoWrite();
@@ -215,8 +228,8 @@ void Connection::Close(const std::string& reason) {
     asio::error_code ignored;
     socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     socket.close(ignored);
-    // The queue stays until the connection is destroyed: a cancelled write
-    // may still refer to its front.
+    // `writing` stays until the connection is destroyed: a cancelled write
+    // may still refer to it.
     reader.Dispose();
     // Deferred, so that whoever called Close (a send in the middle of a
     // broadcast, say) finishes before the game hears of it.

@@ -10,7 +10,6 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <span>
@@ -32,7 +31,8 @@ struct ConnectionLimits {
 };
 
 // One accepted socket: a read loop that cuts frames and decodes them with a
-// PacketReader, and a queue of outgoing frames with one write in progress.
+// PacketReader, and outgoing frames with one write in progress. Frames queued
+// while a write is in progress go out together in the next write, in order.
 // Every method runs on the server's I/O thread. Any fault of the client
 // (malformed frame, unknown id, flooding, oversized frame) closes this
 // connection alone.
@@ -51,10 +51,14 @@ public:
 
     ConnectionId Id() const { return id; }
     const std::string& Peer() const { return peer; }
+    bool IsClosed() const { return isClosed; }
 
     void Start();
     // Queues the packet's frame; a packet that cannot be framed is logged and dropped.
     void Send(const NorvanePacketLibrary::Packets::BasePacket& packet);
+    // Queues a copy of a frame made once for several connections; false when
+    // the connection is closed or closes because its replies are not read.
+    bool SendFrame(std::span<const std::uint8_t> frame);
     void Close(const std::string& reason);
 
     // The packet sender's view: both queue a copy of the bytes.
@@ -83,8 +87,12 @@ private:
     std::array<std::uint8_t, 4096> readBuffer{};
     std::vector<std::uint8_t> incoming; // at most one incomplete frame between reads
 
-    std::deque<std::vector<std::uint8_t>> outgoing;
-    std::size_t queuedBytes{0};
+    // Frames queued since the write in progress began, and that write's bytes
+    // (kept until the connection is destroyed: a cancelled write may still
+    // refer to them). Both keep their capacity, so steady traffic allocates
+    // nothing here.
+    std::vector<std::uint8_t> pending;
+    std::vector<std::uint8_t> writing;
     bool isWriting{false};
     bool isClosed{false};
 

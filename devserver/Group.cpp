@@ -9,6 +9,7 @@
 #include "protocol/packets/UpdateGroupSizePacket.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -51,6 +52,11 @@ Group::Group(std::string key, std::string name, Objects::Event event, IPacketSin
 bool Group::IsChallengeOver() const {
     return removedTargets >= event.GroupTargetCount ||
            runningTime >= static_cast<float>(event.GroupTimeLimit);
+}
+
+bool Group::HasDeadline() const {
+    return run.has_value() || std::any_of(members.begin(), members.end(),
+                                          [](const Member& m) { return !m.Connection; });
 }
 
 const Member* Group::FindMember(ConnectionId connection) const {
@@ -309,10 +315,21 @@ void Group::Finish(ListPtr<GroupResult> highScores) {
 }
 
 void Group::Broadcast(const BasePacket& packet, const Member* except) {
+    // Join keeps a group within MAX_MEMBERS; should that ever change, the
+    // packet still reaches everyone, in more than one call.
+    std::array<ConnectionId, MAX_MEMBERS> connections{};
+    std::size_t count = 0;
     for (const Member& m : members) {
         if (m.Connection && &m != except) {
-            sink.Send(*m.Connection, packet);
+            connections[count++] = *m.Connection;
+            if (count == connections.size()) {
+                sink.Broadcast(connections, packet);
+                count = 0;
+            }
         }
+    }
+    if (count > 0) {
+        sink.Broadcast(std::span{connections}.first(count), packet);
     }
 }
 

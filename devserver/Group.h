@@ -64,6 +64,9 @@ public:
     bool IsFinished() const { return finishedPacket != nullptr; }
     // The group removed its target count or used its time limit.
     bool IsChallengeOver() const;
+    // A run under way or a lost member's kept place: something that time alone
+    // can end. Without one, the lobby's tick has nothing to do for the group.
+    bool HasDeadline() const;
     const Member* FindMember(ConnectionId connection) const;
 
     // Adds a member (the group must not be full), sends it the group and tells

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 namespace DevServer {
@@ -21,6 +22,14 @@ public:
     virtual ~IPacketSink() = default;
     virtual void Send(ConnectionId connection,
                       const NorvanePacketLibrary::Packets::BasePacket& packet) = 0;
+    // The same packet to each connection in turn, as Send would; a sink may
+    // frame it once for all of them.
+    virtual void Broadcast(std::span<const ConnectionId> connections,
+                           const NorvanePacketLibrary::Packets::BasePacket& packet) {
+        for (const ConnectionId connection : connections) {
+            Send(connection, packet);
+        }
+    }
 };
 
 // Text from a client, quoted for the log: control characters and the quote

@@ -209,9 +209,13 @@ void Lobby::Disconnect(ConnectionId connection) {
 
 void Lobby::Tick() {
     const Support::DateTime now = clock.UtcNow();
+    // Every other group is as its last change left it, and that change already
+    // advanced it; with hundreds of groups the tick stays a short pause.
     std::vector<std::string> keys;
     for (const auto& [key, group] : groups) {
-        keys.push_back(key);
+        if (group->HasDeadline()) {
+            keys.push_back(key);
+        }
     }
     for (const std::string& key : keys) {
         Group& group = *groups.at(key);

@@ -1,5 +1,8 @@
 #include "devserver/Server.h"
 
+#include "protocol/io/Errors.h"
+#include "protocol/packets/PacketSender.h"
+
 #include <csignal>
 #include <stdexcept>
 #include <utility>
@@ -117,6 +120,31 @@ void Server::Send(ConnectionId connection,
     const auto found = connections.find(connection);
     if (found != connections.end()) {
         found->second->Send(packet);
+    }
+}
+
+void Server::Broadcast(std::span<const ConnectionId> targets,
+                       const NorvanePacketLibrary::Packets::BasePacket& packet) {
+    std::uint16_t size = 0;
+    std::vector<std::uint8_t> frame;
+    try {
+        frame = NorvanePacketLibrary::Packets::PacketSender::ToByteArray(packet, size);
+    } catch (const NorvanePacketLibrary::IO::ProtocolError& error) {
+        for (const ConnectionId target : targets) {
+            const auto found = connections.find(target);
+            if (found != connections.end() && !found->second->IsClosed()) {
+                log("cannot send packet id " + std::to_string(packet.Id) + " to connection " +
+                    std::to_string(target) + ": " + error.what());
+            }
+        }
+        return;
+    }
+    const std::span<const std::uint8_t> bytes{frame.data(), size};
+    for (const ConnectionId target : targets) {
+        const auto found = connections.find(target);
+        if (found != connections.end()) {
+            found->second->SendFrame(bytes);
+        }
     }
 }
 

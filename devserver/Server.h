@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -53,6 +54,11 @@ public:
     // The game's way to a connection; the I/O thread only.
     void Send(ConnectionId connection,
               const NorvanePacketLibrary::Packets::BasePacket& packet) override;
+    // Frames the packet once and queues the same bytes on every connection.
+    void Broadcast(std::span<const ConnectionId> targets,
+                   const NorvanePacketLibrary::Packets::BasePacket& packet) override;
+    // For work that must run on the I/O thread, such as writing out the log.
+    asio::any_io_executor Executor() { return io.get_executor(); }
 
 private:
     void DoAccept();

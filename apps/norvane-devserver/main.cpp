@@ -1,6 +1,7 @@
 // norvane-devserver: the development game server. Serves one machine by
 // default (127.0.0.1:8088) and logs one line per protocol event on stdout.
 
+#include "devserver/BatchedLog.h"
 #include "devserver/Clock.h"
 #include "devserver/EventStore.h"
 #include "devserver/GameService.h"
@@ -88,10 +89,13 @@ int main(int argc, char** argv) {
         if (hasDemoEvent) {
             DevServer::GameService::EnsureDemoEvent(store, clock.UtcNow());
         }
+        // Declared before the server, whose queued flushes refer to it.
+        DevServer::BatchedLog log{std::cout};
         DevServer::Server server{options, store, clock,
-                                 [](const std::string& line) { std::cout << line << std::endl; }};
+                                 [&log](const std::string& line) { log.Write(line); }};
         const std::uint16_t port = server.Start();
-        std::cout << "listening on " << options.BindAddress << ":" << port << std::endl;
+        log.Write("listening on " + options.BindAddress + ":" + std::to_string(port));
+        log.Attach(server.Executor());
         if (!DevServer::Server::IsLoopback(options.BindAddress)) {
             std::cerr << "warning: listening on " << options.BindAddress
                       << ", which other machines can reach; the server has no login\n";

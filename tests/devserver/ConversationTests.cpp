@@ -193,6 +193,39 @@ TEST_F(ConversationTest, GroupsAreCreatedAndJoinedByKeyUpToFourMembers) {
     EXPECT_EQ(FailOf(stranger->Next()), FailMessage::GroupIsFull);
 }
 
+// Replies that pile up while a write is under way go out together; every
+// member still hears every change, once, in the order it was made.
+TEST_F(ConversationTest, ABurstOfStateChangesReachesEveryMemberInOrder) {
+    server.Start();
+    std::shared_ptr<GroupInformationPacket> annInfo;
+    auto ann = Create("Burst", annInfo);
+    ASSERT_NE(annInfo, nullptr);
+    std::shared_ptr<GroupInformationPacket> bobInfo;
+    auto bob = Join(*annInfo->GroupKey, "Bob", bobInfo);
+    ASSERT_NE(ann->Expect<UpdateGroupSizePacket>(), nullptr);
+
+    constexpr int CHANGES = 600;
+    const auto stateOf = [](int i) {
+        return i % 2 == 0 ? PlayerState::Scanning : PlayerState::Idle;
+    };
+    std::vector<std::uint8_t> burst;
+    for (int i = 0; i < CHANGES; ++i) {
+        const auto frame = Frame(PlayerStatePacket{stateOf(i)});
+        burst.insert(burst.end(), frame.begin(), frame.end());
+    }
+    ann->SendBytes(burst); // several reads' worth, sent at once
+
+    for (TestClient* member : {ann.get(), bob.get()}) {
+        for (int i = 0; i < CHANGES; ++i) {
+            const auto echo = member->Expect<GroupMemberStatePacket>();
+            ASSERT_NE(echo, nullptr) << "change " << i;
+            EXPECT_EQ(echo->PlayerID, annInfo->LocalPlayerIdentifier);
+            ASSERT_EQ(echo->State, stateOf(i)) << "change " << i;
+        }
+        EXPECT_EQ(member->Next(100ms), nullptr);
+    }
+}
+
 TEST_F(ConversationTest, TwoMembersPlayTheWholeGameToTheHighScores) {
     server.Store.AddGroupResult({currentEventId, "Fast", 50.0F, 6, true, StartTime()});
     server.Store.AddGroupResult({currentEventId, "Slow", 500.0F, 6, true, StartTime()});

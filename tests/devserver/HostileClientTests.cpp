@@ -89,6 +89,32 @@ TEST(HostileClientTest, EachFaultClosesOnlyItsOwnConnection) {
     }
 }
 
+// The replies waiting behind a write count towards the limit, so a burst of
+// requests cannot make the server hold more than MaxQueuedBytes for a client.
+TEST(HostileClientTest, RepliesBeyondTheQueueLimitCloseTheConnection) {
+    DevServer::ServerOptions options;
+    options.Game.MinVersion = Objects::SystemVersion{1, 2, 3, -1};
+    options.Limits.MaxQueuedBytes = 200;
+    RunningServer server{options};
+    server.Start();
+    auto client = server.ConnectVerified();
+    ASSERT_NE(client, nullptr);
+    // Each is refused with a reply of about forty bytes: no group.
+    Bytes burst;
+    for (int i = 0; i < 20; ++i) {
+        const Bytes frame = Frame(PlayerStatePacket{PlayerState::Scanning});
+        burst.insert(burst.end(), frame.begin(), frame.end());
+    }
+    client->SendBytes(burst);
+    EXPECT_TRUE(client->IsClosedByServer());
+    EXPECT_TRUE(server.WaitForLog("closed by the server: replies are not being read"));
+
+    auto other = server.ConnectVerified();
+    ASSERT_NE(other, nullptr);
+    other->Send(EventDurationRequestPacket{Filters::DateFilter::All});
+    EXPECT_NE(other->Expect<EventDurationResponsePacket>(), nullptr);
+}
+
 TEST(HostileClientTest, FramesInPiecesAndUnreadBodyBytesAreFine) {
     RunningServer server;
     server.Start();
