@@ -17,6 +17,30 @@ void Report(std::string_view description) {
     std::cerr << "Dropped the received data: " << description << std::endl;
 }
 
+// Out of line, so that the per-chunk calls carry none of the message building.
+[[noreturn, gnu::cold, gnu::noinline]] void ThrowDisposed() {
+    throw IO::ObjectDisposedError("The packet reader has been disposed");
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] void ThrowBadRange(std::size_t bufferSize, int offset,
+                                                          int size) {
+    if (offset < 0 || static_cast<std::size_t>(offset) > bufferSize) {
+        throw IO::ArgumentError("offset", "Offset " + std::to_string(offset) +
+                                              " lies outside a buffer of " +
+                                              std::to_string(bufferSize) + " bytes");
+    }
+    throw IO::ArgumentError("size", "Size " + std::to_string(size) + " from offset " +
+                                        std::to_string(offset) + " runs past a buffer of " +
+                                        std::to_string(bufferSize) + " bytes");
+}
+
+// Whether the bytes hold no whole frame yet: at most the 2 bytes of a size,
+// or fewer bytes than the size asks for.
+bool IsIncompleteFrame(std::span<const std::uint8_t> bytes) {
+    return bytes.size() <= PacketReader::PACKET_SIZE_BYTES ||
+           bytes.size() < static_cast<std::size_t>(bytes[0] | bytes[1] << 8);
+}
+
 } // namespace
 
 PacketReader::PacketReader()
@@ -29,23 +53,23 @@ PacketReader::~PacketReader() {
 
 void PacketReader::AddData(std::span<const std::uint8_t> buffer, int offset, int size) {
     if (!stream) {
-        throw IO::ObjectDisposedError("The packet reader has been disposed");
+        ThrowDisposed();
     }
-    if (offset < 0 || static_cast<std::size_t>(offset) > buffer.size()) {
-        throw IO::ArgumentError("offset", "Offset " + std::to_string(offset) +
-                                              " lies outside a buffer of " +
-                                              std::to_string(buffer.size()) + " bytes");
-    }
-    if (size < 0 || static_cast<std::size_t>(size) > buffer.size() - offset) {
-        throw IO::ArgumentError("size", "Size " + std::to_string(size) + " from offset " +
-                                            std::to_string(offset) + " runs past a buffer of " +
-                                            std::to_string(buffer.size()) + " bytes");
+    if (offset < 0 || static_cast<std::size_t>(offset) > buffer.size() || size < 0 ||
+        static_cast<std::size_t>(size) > buffer.size() - static_cast<std::size_t>(offset)) {
+        ThrowBadRange(buffer.size(), offset, size);
     }
     stream->Write(buffer.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size)));
 }
 
 void PacketReader::ReadPackets(int offset) {
     if (!stream || stream->Length() == 0) {
+        return;
+    }
+    // The usual call after a small chunk: the frame at the start is still
+    // incomplete, and only the position moves (to the end, as below).
+    if (offset == 0 && IsIncompleteFrame(stream->Data())) {
+        stream->SetPosition(stream->Length());
         return;
     }
     std::int64_t frameStart = offset;
@@ -108,7 +132,7 @@ void PacketReader::ReadPackets(int offset) {
 
 void PacketReader::WriteToStart(std::span<const std::uint8_t> data) {
     if (!stream) {
-        throw IO::ObjectDisposedError("The packet reader has been disposed");
+        ThrowDisposed();
     }
     stream->WriteToStart(data);
 }
