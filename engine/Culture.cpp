@@ -4,8 +4,10 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <limits>
+#include <string_view>
 #include <utility>
 
 namespace Engine {
@@ -60,10 +62,47 @@ char ToUpper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// Decimal digits in place: the numbers of every frame's texts are formatted
+// without touching the heap. Room for a float's exact expansion as to_chars
+// writes it (121 digits) and the carry of a rounding.
+class DigitBuffer {
+public:
+    static constexpr std::size_t CAPACITY = 128;
+
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    char& operator[](std::size_t index) { return buffer[index]; }
+    char operator[](std::size_t index) const { return buffer[index]; }
+    std::string_view view() const { return {buffer.data(), count}; }
+
+    void push_back(char digit) {
+        if (count < CAPACITY) {
+            buffer[count++] = digit;
+        }
+    }
+    // Shortens only.
+    void truncate(std::size_t length) { count = std::min(count, length); }
+    void prepend(char digit) {
+        const std::size_t kept = std::min(count, CAPACITY - 1);
+        std::copy_backward(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(kept),
+                           buffer.begin() + static_cast<std::ptrdiff_t>(kept + 1));
+        buffer[0] = digit;
+        count = kept + 1;
+    }
+    void TrimTrailingZeros() {
+        const std::size_t last = view().find_last_not_of('0');
+        count = last == std::string_view::npos ? 0 : last + 1;
+    }
+
+private:
+    std::array<char, CAPACITY> buffer{};
+    std::size_t count{0};
+};
+
 // A decimal value as digits without leading or trailing zeros: the value is
 // 0.<digits> × 10^pointPosition; no digits stands for zero.
 struct DecimalDigits {
-    std::string digits;
+    DigitBuffer digits;
     int pointPosition{0};
 };
 
@@ -87,8 +126,7 @@ DecimalDigits ExactDigits(float value) {
     std::from_chars(exponentText.data() + (exponentText.front() == '+' ? 1 : 0),
                     exponentText.data() + exponentText.size(), exponent);
     decimal.pointPosition = exponent + 1;
-    const std::size_t last = decimal.digits.find_last_not_of('0');
-    decimal.digits.resize(last == std::string::npos ? 0 : last + 1);
+    decimal.digits.TrimTrailingZeros();
     if (decimal.digits.empty()) {
         decimal.pointPosition = 0;
     }
@@ -106,7 +144,7 @@ void RoundToDigits(DecimalDigits& decimal, int keep) {
         return;
     }
     const bool isRoundingUp = decimal.digits[static_cast<std::size_t>(keep)] >= '5';
-    decimal.digits.resize(static_cast<std::size_t>(keep));
+    decimal.digits.truncate(static_cast<std::size_t>(keep));
     if (isRoundingUp) {
         int i = keep - 1;
         while (i >= 0 && decimal.digits[static_cast<std::size_t>(i)] == '9') {
@@ -114,14 +152,13 @@ void RoundToDigits(DecimalDigits& decimal, int keep) {
             --i;
         }
         if (i < 0) {
-            decimal.digits.insert(decimal.digits.begin(), '1');
+            decimal.digits.prepend('1');
             ++decimal.pointPosition;
         } else {
             ++decimal.digits[static_cast<std::size_t>(i)];
         }
     }
-    const std::size_t last = decimal.digits.find_last_not_of('0');
-    decimal.digits.resize(last == std::string::npos ? 0 : last + 1);
+    decimal.digits.TrimTrailingZeros();
     if (decimal.digits.empty()) {
         decimal.pointPosition = 0;
     }
@@ -224,7 +261,7 @@ std::string Culture::FormatNumber(float value) const {
         return "0";
     }
     std::string text = value < 0.0f ? "-" : "";
-    const std::string& digits = decimal.digits;
+    const std::string_view digits = decimal.digits.view();
     const int exponent = decimal.pointPosition - 1;
     if (exponent >= 7 || exponent <= -5) {
         text.push_back(digits.front());
@@ -262,7 +299,7 @@ std::string Culture::FormatFixed(float value, int decimals) const {
     DecimalDigits decimal = ExactDigits(value);
     RoundToDigits(decimal, decimal.pointPosition + decimals);
     std::string text = value < 0.0f && !decimal.digits.empty() ? "-" : "";
-    const std::string& digits = decimal.digits;
+    const std::string_view digits = decimal.digits.view();
     // Digit i stands at decimal position pointPosition - 1 - i (0 = ones).
     auto digitAt = [&](int power) {
         const int index = decimal.pointPosition - 1 - power;

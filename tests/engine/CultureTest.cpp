@@ -104,14 +104,24 @@ TEST(CultureTest, FixedDecimals) {
         const char* expected;
     };
     const Case cases[] = {
-        {0.0f, 1, "0.0"},        {30.0f, 1, "30.0"},
-        {12.34f, 1, "12.3"},     {12.25f, 1, "12.3"},
+        {0.0f, 1, "0.0"},
+        {30.0f, 1, "30.0"},
+        {12.34f, 1, "12.3"},
+        {12.25f, 1, "12.3"},
         {-1.25f, 1, "-1.3"}, // exact halves go away from zero
-        {9.96f, 1, "10.0"},      {0.5f, 0, "1"},
-        {2.5f, 0, "3"},          {-0.04f, 1, "0.0"},
-        {-0.0f, 1, "0.0"},       {0.05f, 1, "0.1"},
-        {123.456f, 2, "123.46"}, {1e10f, 1, "10000000000.0"},
+        {9.96f, 1, "10.0"},
+        {0.5f, 0, "1"},
+        {2.5f, 0, "3"},
+        {-0.04f, 1, "0.0"},
+        {-0.0f, 1, "0.0"},
+        {0.05f, 1, "0.1"},
+        {123.456f, 2, "123.46"},
+        {1e10f, 1, "10000000000.0"},
         {0.001f, 1, "0.0"},
+        // The longest exact expansions a float has, whole and in its last digits.
+        {std::numeric_limits<float>::max(), 0, "340282346638528859811704183484516925440"},
+        {std::numeric_limits<float>::denorm_min(), 45,
+         "0.000000000000000000000000000000000000000000001"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(invariant.FormatFixed(c.value, c.decimals), c.expected)
@@ -152,6 +162,7 @@ TEST(CultureTest, GeneralNumberFormat) {
         {0.099999998f, "0.1"}, // a carry out of the seventh digit
         {std::numeric_limits<float>::infinity(), "Infinity"},
         {-std::numeric_limits<float>::infinity(), "-Infinity"},
+        {std::numeric_limits<float>::denorm_min(), "1.401298E-45"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(invariant.FormatNumber(c.value), c.expected) << c.value;
