@@ -2,18 +2,9 @@
 
 #include "engine/Culture.h"
 
+#include <array>
+#include <charconv>
 #include <string>
-
-namespace {
-
-std::string TimeLeftText(float timeLeft, std::int32_t remainingTargets) {
-    const std::string flags =
-        remainingTargets == 1 ? "the last flag!" : std::to_string(remainingTargets) + " flags";
-    return "You have " + Engine::Culture::Current().FormatFixed(timeLeft, 1) +
-           " seconds left to reach " + flags;
-}
-
-} // namespace
 
 void GameplayScreen::Activate(float timeLimit, int targetCount) {
     remainingTargetCount = targetCount;
@@ -22,8 +13,26 @@ void GameplayScreen::Activate(float timeLimit, int targetCount) {
 }
 
 void GameplayScreen::UpdateTimeLeftText(float timeLeft) {
-    if (Engine::UI::Text* label = remainingTimeText.Get()) {
-        label->SetText(TimeLeftText(timeLeft, remainingTargetCount));
+    Engine::UI::Text* label = remainingTimeText.Get();
+    if (label == nullptr) {
+        return;
+    }
+    // Called every frame: the sentence is composed in a kept buffer and only
+    // copied to the label when it reads differently (every tenth of a second).
+    timeLeftText.assign("You have ");
+    timeLeftText += Engine::Culture::Current().FormatFixed(timeLeft, 1);
+    timeLeftText += " seconds left to reach ";
+    if (remainingTargetCount == 1) {
+        timeLeftText += "the last flag!";
+    } else {
+        std::array<char, 16> count{};
+        const auto written =
+            std::to_chars(count.data(), count.data() + count.size(), remainingTargetCount);
+        timeLeftText.append(count.data(), written.ptr);
+        timeLeftText += " flags";
+    }
+    if (label->text() != timeLeftText) {
+        label->SetText(timeLeftText);
     }
 }
 

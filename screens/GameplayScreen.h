@@ -6,6 +6,7 @@
 #include "screens/TargetProgressWidget.h"
 
 #include <cstdint>
+#include <string>
 
 // Over the AR view during a run: the time left with the flags still to
 // remove, the removal progress of the flag at hand and a success mark. The
@@ -38,4 +39,5 @@ public:
 
 private:
     std::int32_t remainingTargetCount{0}; // flags still to remove in this run
+    std::string timeLeftText;             // composed every frame, kept for its buffer
 };

@@ -37,7 +37,10 @@ public:
     bool IsRichText{true}; // false: tags are drawn as written
 
     const std::string& text() const { return value; }
-    void SetText(std::string text) { value = std::move(text); }
+    // The copy reuses the label's buffer, so a text set every frame from a
+    // kept buffer costs no allocation once the buffer is large enough.
+    void SetText(const std::string& text) { value = text; }
+    void SetText(std::string&& text) { value = std::move(text); }
 
     // The text as drawn, in styled runs; the label's Style is folded in, the
     // colour of a run without a colour tag is the label's TextColor.
