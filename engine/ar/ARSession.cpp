@@ -53,9 +53,34 @@ void ARSession::AdvanceFrame() {
 void ARSession::ApplyPoseToDrivers() {
     std::erase_if(poseDrivers, [](const ObjectRef<ARPoseDriver>& driver) { return !driver; });
     // A copy: moving an object may run no callbacks today, but a driver list
-    // that changes under the loop would be a trap.
-    const std::vector<ObjectRef<ARPoseDriver>> drivers = poseDrivers;
-    for (const ObjectRef<ARPoseDriver>& driver : drivers) {
+    // that changes under the loop would be a trap. The copy goes into a kept
+    // buffer (this runs every frame); a nested call, should a driver ever
+    // cause one, takes its own.
+    if (isApplyingPose) {
+        const std::vector<ObjectRef<ARPoseDriver>> drivers = poseDrivers;
+        for (const ObjectRef<ARPoseDriver>& driver : drivers) {
+            if (ARPoseDriver* alive = driver.Get()) {
+                alive->ApplyPose();
+            }
+        }
+        return;
+    }
+    // Also when a driver throws, the next frame uses the kept buffer again.
+    struct Applying {
+        ARSession& session;
+        explicit Applying(ARSession& owner)
+            : session{owner} {
+            session.isApplyingPose = true;
+        }
+        ~Applying() {
+            session.driverSnapshot.clear();
+            session.isApplyingPose = false;
+        }
+        Applying(const Applying&) = delete;
+        Applying& operator=(const Applying&) = delete;
+    } applying{*this};
+    driverSnapshot.assign(poseDrivers.begin(), poseDrivers.end());
+    for (const ObjectRef<ARPoseDriver>& driver : driverSnapshot) {
         if (ARPoseDriver* alive = driver.Get()) {
             alive->ApplyPose();
         }

@@ -61,6 +61,8 @@ private:
     std::unique_ptr<IARFramework> arFramework;
     SimulatedARFramework* simulatedFramework{nullptr}; // into arFramework
     std::vector<ObjectRef<ARPoseDriver>> poseDrivers;
+    std::vector<ObjectRef<ARPoseDriver>> driverSnapshot; // ApplyPoseToDrivers only
+    bool isApplyingPose{false};
     std::int64_t advancedFrame{-1};
 };
 
