@@ -59,6 +59,13 @@ public:
         std::lock_guard lock(mutex);
         received.clear();
     }
+    // While held, the I/O thread stays inside the next OnReceived, so it
+    // notices nothing else on the connection.
+    void HoldReceives(bool isHeld) {
+        std::lock_guard lock(mutex);
+        isHoldingReceives = isHeld;
+        changed.notify_all();
+    }
 
 protected:
     void OnConnected() override { Record("connected"); }
@@ -66,10 +73,11 @@ protected:
     void OnError(std::error_code error) override { Record("error " + error.message()); }
     void OnReceived(std::span<const std::uint8_t> buffer, std::size_t offset,
                     std::size_t size) override {
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
         received.insert(received.end(), buffer.begin() + static_cast<std::ptrdiff_t>(offset),
                         buffer.begin() + static_cast<std::ptrdiff_t>(offset + size));
         changed.notify_all();
+        changed.wait(lock, [this] { return !isHoldingReceives; });
     }
 
 private:
@@ -87,6 +95,7 @@ private:
     mutable std::condition_variable changed;
     std::vector<Call> calls;
     std::vector<std::uint8_t> received;
+    bool isHoldingReceives{false};
 };
 
 TEST(IpEndpointTest, AcceptsOnlyNumericAddressesAndValidPorts) {
@@ -174,6 +183,85 @@ TEST(TcpClientTest, BlockingSendReturnsAfterTheBytesLeft) {
     ASSERT_TRUE(server.WaitForReceived(200'000));
     const auto received = server.Received();
     EXPECT_TRUE(std::equal(received.begin(), received.end(), bytes.begin() + 100));
+}
+
+// Sends that the caller's thread writes itself and sends queued behind a
+// write the kernel could not take at once leave in call order.
+TEST(TcpClientTest, SmallAndLargeSendsLeaveInCallOrder) {
+    TestServer server;
+    ProbeClient client(server.Port());
+    ASSERT_TRUE(client.TryConnect(2s));
+    std::vector<std::uint8_t> expected;
+    std::uint8_t next = 0;
+    auto sendOf = [&](std::size_t size) {
+        std::vector<std::uint8_t> bytes(size);
+        for (std::uint8_t& byte : bytes) {
+            byte = next;
+            next = static_cast<std::uint8_t>(next * 5 + 3); // period 256: a reorder shows
+        }
+        expected.insert(expected.end(), bytes.begin(), bytes.end());
+        return client.SendAsync(bytes);
+    };
+    for (int round = 0; round < 4; ++round) {
+        // More than a loopback socket takes without blocking, then small
+        // sends behind it, then small sends once it has gone.
+        EXPECT_TRUE(sendOf(8 << 20));
+        for (int i = 0; i < 50; ++i) {
+            EXPECT_TRUE(sendOf(1 + static_cast<std::size_t>(i % 9)));
+        }
+        ASSERT_TRUE(server.WaitForReceived(expected.size(), 10s));
+        for (int i = 0; i < 50; ++i) {
+            EXPECT_TRUE(sendOf(7));
+        }
+    }
+    ASSERT_TRUE(server.WaitForReceived(expected.size(), 10s));
+    EXPECT_TRUE(server.Received() == expected);
+    EXPECT_EQ(client.CountOf("disconnected"), 0U);
+}
+
+// The I/O thread is held inside a receive, so the peer's close is found by the
+// sending thread's own write, not by the I/O thread's read.
+TEST(TcpClientTest, WriteIntoAClosedConnectionEndsItOnceOnTheIoThread) {
+    TestServer server;
+    ProbeClient client(server.Port());
+    ASSERT_TRUE(client.TryConnect(2s));
+    ASSERT_TRUE(server.WaitForAccepts(1));
+    client.HoldReceives(true);
+    const std::uint8_t byte[] = {42};
+    server.Send(byte);
+    ASSERT_TRUE(client.WaitForReceived(1));
+    server.CloseConnections();
+    // The first write reaches the closed peer, which answers with a reset; the
+    // later ones fail. Each is accepted while the loss is not yet handled.
+    EXPECT_TRUE(client.SendAsync(byte));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(client.SendAsync(byte));
+    EXPECT_TRUE(client.SendAsync(byte));
+    std::int64_t blockingResult = -1;
+    std::thread blockingSender([&] { blockingResult = client.Send(byte); });
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(client.CountOf("disconnected"), 0U);
+    client.HoldReceives(false);
+
+    ASSERT_TRUE(client.WaitForCount("disconnected", 1));
+    blockingSender.join();
+    EXPECT_EQ(blockingResult, 0); // the connection went while it waited
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(client.CountOf("disconnected"), 1U);
+    for (const auto& call : client.Calls()) {
+        if (call.name != "connected") {
+            EXPECT_NE(call.thread, std::this_thread::get_id()) << call.name;
+        }
+    }
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_FALSE(client.SendAsync(byte));
+
+    // The next connection starts with an empty queue.
+    ASSERT_TRUE(client.Connect());
+    const std::uint8_t fresh[] = {1, 2, 3};
+    EXPECT_TRUE(client.SendAsync(fresh));
+    ASSERT_TRUE(server.WaitForReceived(3));
+    EXPECT_EQ(server.Received(), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
 // Messages of 8 bytes: a sender tag, a 32-bit sequence number, 3 filler bytes.
