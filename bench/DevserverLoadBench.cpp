@@ -11,11 +11,18 @@
 //   DevserverEcho/<connections>/<interval ms>
 //
 // Counters: p50_us, p99_us, max_us (echo latency over the window, from the
-// bot's send to its echo's decode), echoes/s, server_cpu (the server's user
-// and system time over the window as a fraction of one core, from
-// /proc/<pid>/stat), lost (echoes that did not come within 2 s; the bot sends
-// again). The server's log goes through a pipe that a thread of this program
-// drains, as a terminal would.
+// bot's send to its echo's decode), p50_arrival_us and p99_arrival_us (from
+// the send to the kernel's receive stamp of the bytes that held the echo, so
+// without the time the bot thread took to get to them), echoes/s, server_cpu
+// (the server's user and system time over the window as a fraction of one
+// core, from /proc/<pid>/stat), server_wait (the time the server was ready to
+// run but another task had its core, from /proc/<pid>/schedstat, as a
+// fraction of the window: on a shared machine this is the tail's usual
+// cause), bot_cpu (the busiest bot thread's CPU time over the window, as a
+// fraction: near 1 means the bots, not the server, set the pace), lost
+// (echoes that did not come within 2 s; the bot sends again). The server's log
+// goes through a pipe that a thread of this program drains, as a terminal
+// would.
 //
 // Everything is bounded: setup has 20 s, the traffic 2 s of warm-up and 10 s
 // of measurement, the server 5 s to stop after SIGTERM before SIGKILL.
@@ -51,6 +58,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <memory>
@@ -66,6 +74,7 @@
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -188,6 +197,16 @@ public:
             lock.lock();
         }
         return port;
+    }
+
+    // Time spent runnable on a run queue but not running so far, in seconds
+    // (second field of schedstat; the server is one thread).
+    double WaitSeconds() const {
+        std::ifstream stat{"/proc/" + std::to_string(pid) + "/schedstat"};
+        double running = 0.0;
+        double waiting = 0.0;
+        stat >> running >> waiting;
+        return waiting / 1e9;
     }
 
     // User plus system time so far, in seconds.
@@ -321,6 +340,8 @@ struct RunPlan {
 
 struct BotResults {
     std::vector<std::int64_t> LatenciesNs;
+    std::vector<std::int64_t> ArrivalLatenciesNs;
+    double WindowCpuSeconds{0.0};
     std::size_t Lost{0};
     std::string Error;
 };
@@ -407,7 +428,13 @@ public:
             bot->NextSend = now + Clock::duration{spread(random)};
         }
         try {
+            RunUntil([] { return false; }, plan.MeasureStart);
+            if (!results.Error.empty()) {
+                return;
+            }
+            const double cpuStart = ThreadCpuSeconds();
             RunUntil([] { return false; }, plan.MeasureEnd);
+            results.WindowCpuSeconds = ThreadCpuSeconds() - cpuStart;
         } catch (const std::exception& error) {
             Fail(error.what());
         }
@@ -417,6 +444,12 @@ public:
 
 private:
     enum class Stage { Connected, Version, Welcomed, Seating, Seated, Playing };
+
+    static double ThreadCpuSeconds() {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    }
 
     struct Bot {
         std::size_t GroupNumber{0};
@@ -429,6 +462,7 @@ private:
         PlayerState Sent{PlayerState::Idle};
         bool IsWaiting{false};
         Clock::time_point SentAt;
+        std::chrono::system_clock::time_point SentAtWall; // the kernel's stamps are wall time
         Clock::time_point NextSend;
     };
 
@@ -457,6 +491,8 @@ private:
     void Open(Bot& bot) {
         bot.Fd = ConnectTo(plan.Port);
         ::fcntl(bot.Fd, F_SETFL, ::fcntl(bot.Fd, F_GETFL) | O_NONBLOCK);
+        const int on = 1;
+        ::setsockopt(bot.Fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
         epoll_event event{};
         event.events = EPOLLIN;
         event.data.ptr = &bot;
@@ -506,6 +542,14 @@ private:
         if (bot.SentAt >= plan.MeasureStart && bot.SentAt < plan.MeasureEnd) {
             results.LatenciesNs.push_back(
                 std::chrono::duration_cast<std::chrono::nanoseconds>(now - bot.SentAt).count());
+            // A read that took several segments has the stamp of its last,
+            // which is never earlier than the echo's own.
+            if (lastArrival) {
+                results.ArrivalLatenciesNs.push_back(
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(*lastArrival -
+                                                                         bot.SentAtWall)
+                        .count());
+            }
         }
         const auto pause = std::uniform_int_distribution<std::int64_t>{
             plan.Interval.count() / 2, plan.Interval.count() * 3 / 2}(random);
@@ -538,6 +582,7 @@ private:
                                                                    : PlayerState::Idle;
                         bot->IsWaiting = true;
                         bot->SentAt = Clock::now();
+                        bot->SentAtWall = std::chrono::system_clock::now();
                         Send(*bot, PlayerStatePacket{bot->Sent});
                     } else {
                         wake = std::min(wake, bot->NextSend);
@@ -557,7 +602,14 @@ private:
             for (int i = 0; i < count; ++i) {
                 Bot& bot = *static_cast<Bot*>(events[static_cast<std::size_t>(i)].data.ptr);
                 while (true) {
-                    const ssize_t size = ::recv(bot.Fd, buffer, sizeof buffer, 0);
+                    iovec part{buffer, sizeof buffer};
+                    alignas(cmsghdr) std::uint8_t control[CMSG_SPACE(sizeof(timespec))];
+                    msghdr message{};
+                    message.msg_iov = &part;
+                    message.msg_iovlen = 1;
+                    message.msg_control = control;
+                    message.msg_controllen = sizeof control;
+                    const ssize_t size = ::recvmsg(bot.Fd, &message, 0);
                     if (size < 0 && errno == EINTR) {
                         continue;
                     }
@@ -568,6 +620,7 @@ private:
                         throw std::runtime_error("the server closed the connection of " +
                                                  BotName(bot));
                     }
+                    lastArrival = ArrivalOf(message);
                     bot.Reader.AddData(std::span{buffer, static_cast<std::size_t>(size)}, 0,
                                        static_cast<int>(size));
                     bot.Reader.ReadPackets(0);
@@ -580,7 +633,23 @@ private:
         return true;
     }
 
+    static std::optional<std::chrono::system_clock::time_point> ArrivalOf(msghdr& message) {
+        for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
+             header = CMSG_NXTHDR(&message, header)) {
+            if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_TIMESTAMPNS) {
+                timespec stamp{};
+                std::memcpy(&stamp, CMSG_DATA(header), sizeof stamp);
+                return std::chrono::system_clock::time_point{
+                    std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                        std::chrono::seconds{stamp.tv_sec} +
+                        std::chrono::nanoseconds{stamp.tv_nsec})};
+            }
+        }
+        return std::nullopt;
+    }
+
     const RunPlan& plan;
+    std::optional<std::chrono::system_clock::time_point> lastArrival; // of the read being decoded
     std::mt19937 random;
     std::vector<std::unique_ptr<Bot>> bots;
     int epollFd{-1};
@@ -680,17 +749,23 @@ void DevserverEcho(benchmark::State& state) {
 
         double cpuStart = 0.0;
         double cpuEnd = 0.0;
+        double waitStart = 0.0;
+        double waitEnd = 0.0;
         if (isSetupFine) {
             std::this_thread::sleep_until(plan.MeasureStart);
             cpuStart = server.CpuSeconds();
+            waitStart = server.WaitSeconds();
             std::this_thread::sleep_until(plan.MeasureEnd);
             cpuEnd = server.CpuSeconds();
+            waitEnd = server.WaitSeconds();
         }
         for (auto& thread : threads) {
             thread.join();
         }
 
         std::vector<std::int64_t> latencies;
+        std::vector<std::int64_t> arrivals;
+        double botCpu = 0.0;
         std::size_t lost = 0;
         for (auto& runner : runners) {
             BotResults& results = runner->Results();
@@ -700,6 +775,9 @@ void DevserverEcho(benchmark::State& state) {
             }
             latencies.insert(latencies.end(), results.LatenciesNs.begin(),
                              results.LatenciesNs.end());
+            arrivals.insert(arrivals.end(), results.ArrivalLatenciesNs.begin(),
+                            results.ArrivalLatenciesNs.end());
+            botCpu = std::max(botCpu, results.WindowCpuSeconds);
             lost += results.Lost;
         }
         const double window = std::chrono::duration<double>(WINDOW).count();
@@ -708,7 +786,11 @@ void DevserverEcho(benchmark::State& state) {
         state.counters["p50_us"] = Percentile(latencies, 0.50) / 1000.0;
         state.counters["p99_us"] = Percentile(latencies, 0.99) / 1000.0;
         state.counters["max_us"] = Percentile(latencies, 1.0) / 1000.0;
+        state.counters["p50_arrival_us"] = Percentile(arrivals, 0.50) / 1000.0;
+        state.counters["p99_arrival_us"] = Percentile(arrivals, 0.99) / 1000.0;
         state.counters["server_cpu"] = (cpuEnd - cpuStart) / window;
+        state.counters["server_wait"] = (waitEnd - waitStart) / window;
+        state.counters["bot_cpu"] = botCpu / window;
         state.counters["lost"] = static_cast<double>(lost);
         state.counters["log_lines"] = static_cast<double>(server.LogLines());
     }
