@@ -6,6 +6,24 @@
 
 namespace NorvanePacketLibrary::Packets {
 
+namespace {
+
+// A packet from the factory comes with two empty lists of its own; a list
+// that nobody else holds takes the elements read, so decoding allocates no
+// second list object. A shared list is replaced, never changed under its
+// other holders. Called once the whole list is read: a failed read leaves
+// the field as it was.
+template <class T>
+void Assign(ListPtr<T>& list, List<T>&& elements) {
+    if (list && list.use_count() == 1) {
+        *list = std::move(elements);
+    } else {
+        list = std::make_shared<List<T>>(std::move(elements));
+    }
+}
+
+} // namespace
+
 GroupFinishedPacket::GroupFinishedPacket()
     : BasePacket{static_cast<std::uint16_t>(Packets::GroupFinishedPacket)}
     , PlayerRunResults{std::make_shared<List<Objects::PlayerRunResult>>()}
@@ -33,12 +51,10 @@ void GroupFinishedPacket::Serialize(IO::IStreamWriter& writer) const {
 }
 
 void GroupFinishedPacket::Deserialize(IO::IStreamReader& reader) {
-    PlayerRunResults = std::make_shared<List<Objects::PlayerRunResult>>(
-        reader.ReadList<Objects::PlayerRunResult>());
+    Assign(PlayerRunResults, reader.ReadList<Objects::PlayerRunResult>());
     TotalRunTime = reader.ReadSingle();
     RemovedTargets = reader.ReadUInt16();
-    GroupResultHighScores =
-        std::make_shared<List<Objects::GroupResult>>(reader.ReadList<Objects::GroupResult>());
+    Assign(GroupResultHighScores, reader.ReadList<Objects::GroupResult>());
 }
 
 } // namespace NorvanePacketLibrary::Packets

@@ -352,6 +352,44 @@ TEST(PacketConstructors, DefaultsAndArgumentErrors) {
     ASSERT_EQ(start.Targets->size(), 1U);
 }
 
+// Reading into a packet never changes a list that someone else still holds,
+// and a failed read leaves the list that was there.
+TEST(GroupFinishedPacket, DeserializeLeavesSharedListsAlone) {
+    auto results = std::make_shared<List<Objects::PlayerRunResult>>();
+    results->push_back(std::make_shared<Objects::PlayerRunResult>("Ann"));
+    GroupFinishedPacket packet{results, nullptr, 1.0F, 2};
+    const auto ownHighScores = packet.GroupResultHighScores;
+
+    const GroupFinishedPacket sent{
+        std::make_shared<List<Objects::PlayerRunResult>>(
+            List<Objects::PlayerRunResult>{std::make_shared<Objects::PlayerRunResult>("Ben"),
+                                           std::make_shared<Objects::PlayerRunResult>("Cat")}),
+        std::make_shared<List<Objects::GroupResult>>(
+            List<Objects::GroupResult>{std::make_shared<Objects::GroupResult>("Dan", 3.0F)}),
+        5.0F, 6};
+    const Bytes body = Encode(sent);
+    {
+        IO::MemoryStream stream{body};
+        IO::Impl::BinaryStreamReader reader{stream};
+        packet.Deserialize(reader);
+    }
+    ASSERT_EQ(results->size(), 1U);
+    EXPECT_EQ(results->front()->PlayerName, "Ann");
+    ASSERT_EQ(packet.PlayerRunResults->size(), 2U);
+    EXPECT_EQ((*packet.PlayerRunResults)[1]->PlayerName, "Cat");
+    ASSERT_EQ(packet.GroupResultHighScores->size(), 1U);
+    EXPECT_EQ(packet.GroupResultHighScores->front()->GroupName, "Dan");
+    EXPECT_TRUE(ownHighScores->empty());
+
+    // The last high score cut off: the read fails and the packet keeps the
+    // high scores it had, now held by nobody else.
+    IO::MemoryStream truncated{Bytes(body.begin(), body.end() - 2)};
+    IO::Impl::BinaryStreamReader reader{truncated};
+    EXPECT_THROW(packet.Deserialize(reader), IO::EndOfStreamError);
+    ASSERT_EQ(packet.GroupResultHighScores->size(), 1U);
+    EXPECT_EQ(packet.GroupResultHighScores->front()->GroupName, "Dan");
+}
+
 TEST(PacketFactory, CreatesEmptyPacketsOfTheRightClass) {
     const auto fail = std::dynamic_pointer_cast<ServerFailMessagePacket>(PacketFactory::Create(6));
     ASSERT_TRUE(fail);
