@@ -100,16 +100,45 @@ void ClientConnection::UnregisterHandlers() {
     client->OnDisconnectedEvent().Remove(disconnectedToken);
 }
 
+void ClientConnection::AddListener(std::shared_ptr<ClientPacketListener> listener) {
+    ListenerListPtr& listeners = serverPacketListeners[listener->PacketKey()];
+    auto changed =
+        listeners ? std::make_shared<ListenerList>(*listeners) : std::make_shared<ListenerList>();
+    changed->push_back(std::move(listener));
+    listeners = std::move(changed);
+}
+
+void ClientConnection::FilterListeners(
+    ListenerListPtr& listeners, const std::function<bool(const ClientPacketListener&)>& isKept) {
+    const bool isAllKept =
+        std::all_of(listeners->begin(), listeners->end(),
+                    [&isKept](const std::shared_ptr<ClientPacketListener>& listener) {
+                        return isKept(*listener);
+                    });
+    if (isAllKept) {
+        return;
+    }
+    auto changed = std::make_shared<ListenerList>();
+    for (const auto& listener : *listeners) {
+        if (isKept(*listener)) {
+            changed->push_back(listener);
+        }
+    }
+    listeners = std::move(changed);
+}
+
 void ClientConnection::StopReceivingServerPacket(Packets packetKey,
                                                  Engine::Component* listeningBehaviour) {
     const auto found = serverPacketListeners.find(packetKey);
     if (found == serverPacketListeners.end()) {
         return;
     }
-    ListenerList& listeners = found->second;
+    const ListenerList& listeners = *found->second;
     for (auto it = listeners.rbegin(); it != listeners.rend(); ++it) {
         if ((*it)->ListeningBehaviour() == listeningBehaviour) {
-            listeners.erase(std::next(it).base());
+            auto changed = std::make_shared<ListenerList>(listeners);
+            changed->erase(changed->begin() + (std::next(it).base() - listeners.begin()));
+            found->second = std::move(changed);
             return;
         }
     }
@@ -117,10 +146,9 @@ void ClientConnection::StopReceivingServerPacket(Packets packetKey,
 
 void ClientConnection::StopReceivingServerPackets(Engine::Component* listeningBehaviour) {
     for (auto& [key, listeners] : serverPacketListeners) {
-        std::erase_if(listeners,
-                      [listeningBehaviour](const std::shared_ptr<ClientPacketListener>& listener) {
-                          return listener->ListeningBehaviour() == listeningBehaviour;
-                      });
+        FilterListeners(listeners, [listeningBehaviour](const ClientPacketListener& listener) {
+            return listener.ListeningBehaviour() != listeningBehaviour;
+        });
     }
 }
 
@@ -140,18 +168,21 @@ void ClientConnection::FixedUpdate() {
                            NorvanePacketLibrary::Packets::ToString(key));
         return;
     }
-    // Keys are never erased, so `current` stays valid while callbacks change
-    // the lists; the copy keeps each listener alive while it runs.
-    const ListenerList& current = found->second;
-    const ListenerList snapshot = current;
-    for (const auto& listener : snapshot) {
-        if (std::find(current.begin(), current.end(), listener) == current.end()) {
+    // Keys are never erased, so `found` stays valid while callbacks change the
+    // lists; holding the list keeps each of its listeners alive while it runs.
+    const ListenerListPtr snapshot = found->second;
+    for (const auto& listener : *snapshot) {
+        const ListenerList& current = *found->second;
+        if (found->second != snapshot &&
+            std::find(current.begin(), current.end(), listener) == current.end()) {
             continue; // removed by an earlier callback for this packet
         }
         if (listener->IsListeningBehaviourGone()) {
             // Its component was destroyed without unregistering; its callback
             // would reach a freed object.
-            std::erase(found->second, listener);
+            FilterListeners(found->second, [&listener](const ClientPacketListener& other) {
+                return &other != listener.get();
+            });
             continue;
         }
         listener->HandlePacket(packet);

@@ -78,14 +78,22 @@ protected:
 
 private:
     using ListenerList = std::vector<std::shared_ptr<ClientPacketListener>>;
+    using ListenerListPtr = std::shared_ptr<const ListenerList>;
 
     // The application's one queue: it outlives every component and client.
     static SocketConnection::PacketQueue& packetQueue();
 
     void RegisterHandlers();
     void UnregisterHandlers();
+    void AddListener(std::shared_ptr<ClientPacketListener> listener);
+    // Replaces the list of `listeners` by its listeners that `isKept` accepts.
+    void FilterListeners(ListenerListPtr& listeners,
+                         const std::function<bool(const ClientPacketListener&)>& isKept);
 
-    std::map<NorvanePacketLibrary::Packets::Packets, ListenerList> serverPacketListeners;
+    // Copy-on-write: every change replaces a list, so a dispatch goes through
+    // the list as it was when the packet's turn came by holding it, without
+    // copying it per packet. Never null.
+    std::map<NorvanePacketLibrary::Packets::Packets, ListenerListPtr> serverPacketListeners;
     std::atomic<bool> isConnected{false};
     bool previousIsConnected{false};
 
@@ -103,5 +111,5 @@ void ClientConnection::WaitForServerPacket(
     std::function<void(const std::shared_ptr<T>&)> onPacketReceived) {
     auto listener = std::make_shared<ClientPacketListener>(packetKey, listeningBehaviour);
     listener->StartListening<T>(std::move(onPacketReceived));
-    serverPacketListeners[packetKey].push_back(std::move(listener));
+    AddListener(std::move(listener));
 }
