@@ -75,13 +75,17 @@ public:
 
     // Blocks until the bytes have been handed to the operating system; returns
     // their count, 0 when not connected or when the connection went while
-    // waiting. Called on the I/O thread it cannot wait and only queues the
-    // bytes. Throws std::out_of_range for a range outside `buffer`.
+    // waiting. Called on the I/O thread it cannot wait and returns once the
+    // bytes are written or queued. Throws std::out_of_range for a range outside
+    // `buffer`.
     std::int64_t Send(std::span<const std::uint8_t> buffer);
     std::int64_t Send(std::span<const std::uint8_t> buffer, std::int64_t offset, std::int64_t size);
-    // Copies the bytes into the send queue and returns at once; false (bytes
-    // dropped) when not connected. Bytes of successive calls leave in call order.
-    // Throws std::out_of_range for a range outside `data`.
+    // Returns at once; false (bytes dropped) when not connected. With nothing
+    // queued, the caller's thread writes what the socket takes without blocking;
+    // the rest is copied into the send queue for the I/O thread. A write that
+    // fails ends the connection on the I/O thread, as a loss found there would.
+    // Bytes of successive calls leave in call order. Throws std::out_of_range
+    // for a range outside `data`.
     bool SendAsync(std::span<const std::uint8_t> data);
     bool SendAsync(std::span<const std::uint8_t> data, std::int64_t offset, std::int64_t length);
 
