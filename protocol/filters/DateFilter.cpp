@@ -4,6 +4,7 @@
 #include "protocol/io/IStreamReader.h"
 #include "protocol/io/IStreamWriter.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -26,7 +27,13 @@ void WriteDateFilters(IO::IStreamWriter& writer,
 
 std::vector<DateFilter> ReadDateFilters(IO::IStreamReader& reader) {
     const std::uint8_t count = reader.ReadByte();
+    // One allocation for the usual few filters; a count beyond FILTERS_RESERVE
+    // grows as the bytes behind it turn out to be there.
+    constexpr std::uint8_t FILTERS_RESERVE = 16;
     std::vector<DateFilter> filters;
+    if (count > 0) {
+        filters.reserve(std::min(count, FILTERS_RESERVE));
+    }
     for (std::uint8_t i = 0; i < count; ++i) {
         filters.push_back(static_cast<DateFilter>(reader.ReadByte()));
     }

@@ -44,9 +44,6 @@ std::size_t MemoryStream::Read(std::span<std::uint8_t> destination) {
 }
 
 void MemoryStream::WriteGrowing(std::span<const std::uint8_t> data) {
-    if (data.empty()) {
-        return;
-    }
     const auto start = static_cast<std::size_t>(position);
     const std::size_t end = start + data.size();
     // `data` may point into this stream's own storage, which growing moves:

@@ -37,6 +37,9 @@ public:
     }
     void Write(std::span<const std::uint8_t> data) {
         ThrowIfClosed();
+        if (data.empty()) {
+            return; // also no gap fill when the position is past the end
+        }
         const auto start = static_cast<std::size_t>(position);
         // No gap to fill and no growth: the writers' usual case. memmove, as
         // `data` may lie inside this stream's own content.
