@@ -5,8 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -164,6 +166,25 @@ void RoundToDigits(DecimalDigits& decimal, int keep) {
     }
 }
 
+// |value| × 10^decimals rounded, halves away from zero, for up to 12
+// decimals and results below 2^63; none otherwise. The product is exact in a
+// double (a float's 24 significant bits and the 28 of 5^12 fit its 53), and
+// std::round rounds halves away from zero, so this is what rounding the exact
+// decimal expansion gives, without writing its digits out.
+std::optional<std::uint64_t> ScaledAndRounded(float value, int decimals) {
+    constexpr std::array<double, 13> POWERS_OF_TEN{1e0, 1e1, 1e2, 1e3,  1e4,  1e5, 1e6,
+                                                   1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+    if (decimals < 0 || static_cast<std::size_t>(decimals) >= POWERS_OF_TEN.size()) {
+        return std::nullopt;
+    }
+    const double scaled = std::round(std::fabs(static_cast<double>(value)) *
+                                     POWERS_OF_TEN[static_cast<std::size_t>(decimals)]);
+    if (!(scaled < 9223372036854775808.0)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(scaled);
+}
+
 std::optional<std::string> NonFiniteText(float value) {
     if (std::isnan(value)) {
         return "NaN";
@@ -296,6 +317,26 @@ std::string Culture::FormatFixed(float value, int decimals) const {
         return *text;
     }
     decimals = std::clamp(decimals, 0, 99);
+    if (const auto scaled = ScaledAndRounded(value, decimals)) {
+        // Room for the 12 zeros that 0.000000000001 needs before its digit and
+        // for the 19 digits of the largest scaled value.
+        std::array<char, 32> buffer{};
+        char* start = buffer.data() + 13;
+        char* end = std::to_chars(start, buffer.data() + buffer.size(), *scaled).ptr;
+        const auto fraction = static_cast<std::size_t>(decimals);
+        // At least one integer digit: 0.05 at F1 is scaled to 1, shown "0.1".
+        while (static_cast<std::size_t>(end - start) <= fraction) {
+            *--start = '0';
+        }
+        const std::string_view digits(start, static_cast<std::size_t>(end - start));
+        std::string text = value < 0.0f && *scaled != 0 ? "-" : "";
+        text.append(digits.substr(0, digits.size() - fraction));
+        if (decimals > 0) {
+            text += DecimalSeparator;
+            text.append(digits.substr(digits.size() - fraction));
+        }
+        return text;
+    }
     DecimalDigits decimal = ExactDigits(value);
     RoundToDigits(decimal, decimal.pointPosition + decimals);
     std::string text = value < 0.0f && !decimal.digits.empty() ? "-" : "";

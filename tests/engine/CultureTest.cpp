@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace Engine {
 namespace {
@@ -129,6 +134,61 @@ TEST(CultureTest, FixedDecimals) {
     }
     EXPECT_EQ(Culture::FromLocaleName("de_DE").FormatFixed(12.34f, 1), "12,3");
     EXPECT_EQ(invariant.FormatFixed(std::numeric_limits<float>::quiet_NaN(), 1), "NaN");
+}
+
+// The exact decimal expansion of |value| rounded at `decimals`, halves away
+// from zero, written out digit by digit: the meaning of FormatFixed.
+std::string RoundedExpansion(float value, int decimals) {
+    std::array<char, 256> buffer{};
+    const auto written =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(),
+                      std::fabs(static_cast<double>(value)), std::chars_format::fixed, 160);
+    std::string exact(buffer.data(), written.ptr);
+    const std::size_t point = exact.find('.');
+    std::string digits = exact.substr(0, point) + exact.substr(point + 1, decimals);
+    if (exact[point + 1 + static_cast<std::size_t>(decimals)] >= '5') {
+        std::size_t i = digits.size();
+        while (i > 0 && digits[i - 1] == '9') {
+            digits[--i] = '0';
+        }
+        if (i == 0) {
+            digits.insert(digits.begin(), '1');
+        } else {
+            ++digits[i - 1];
+        }
+    }
+    const std::size_t integerDigits = digits.size() - static_cast<std::size_t>(decimals);
+    const bool isZero = digits.find_first_not_of('0') == std::string::npos;
+    std::string text = value < 0.0f && !isZero ? "-" : "";
+    text += digits.substr(0, integerDigits);
+    if (decimals > 0) {
+        text += "." + digits.substr(integerDigits);
+    }
+    return text;
+}
+
+TEST(CultureTest, FixedDecimalsAreTheExactExpansionRounded) {
+    const Culture& invariant = Culture::Invariant();
+    std::mt19937 random{20240501};
+    std::uniform_real_distribution<float> mantissa{-10.0f, 10.0f};
+    std::uniform_int_distribution<int> exponent{-16, 24};
+    std::vector<float> values;
+    for (int i = 0; i < 4000; ++i) {
+        values.push_back(std::ldexp(mantissa(random), exponent(random)));
+    }
+    // Exact halves at each count of decimals, and their neighbours.
+    for (float half : {0.5f, 2.5f, 0.25f, 1.75f, 0.125f, 0.0625f, 1e12f + 0.5f}) {
+        values.push_back(half);
+        values.push_back(-half);
+        values.push_back(std::nextafter(half, 0.0f));
+        values.push_back(std::nextafter(half, 10.0f));
+    }
+    for (float value : values) {
+        for (int decimals : {0, 1, 2, 3, 6, 12, 13, 20}) {
+            ASSERT_EQ(invariant.FormatFixed(value, decimals), RoundedExpansion(value, decimals))
+                << std::hexfloat << value << " F" << decimals;
+        }
+    }
 }
 
 TEST(CultureTest, IntegerWithMinimumDigits) {
