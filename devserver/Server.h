@@ -66,7 +66,7 @@ private:
 
     ServerOptions options;
     Log log;
-    asio::io_context io;
+    asio::io_context io{1}; // one thread runs it: handlers it posts need no lock
     asio::ip::tcp::acceptor acceptor{io};
     asio::steady_timer tickTimer{io};
     asio::steady_timer acceptRetryTimer{io};
