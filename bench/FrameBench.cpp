@@ -248,13 +248,16 @@ public:
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            throw std::runtime_error("raw member " + name + ": no connection to the server");
-        }
         const int isNoDelay = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &isNoDelay, sizeof isNoDelay);
-        Send(VersionPacket{std::make_shared<Objects::Version>(0, 1, 0, 0)});
-        Send(JoinGroupRequestPacket{groupKey, name});
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &isNoDelay, sizeof isNoDelay) != 0 ||
+            !Send(VersionPacket{std::make_shared<Objects::Version>(0, 1, 0, 0)}) ||
+            !Send(JoinGroupRequestPacket{groupKey, name})) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            throw std::runtime_error("raw member " + name + ": could not join over the socket");
+        }
         reader = std::thread([this] {
             std::array<std::uint8_t, 4096> buffer{};
             while (::recv(fd, buffer.data(), buffer.size(), 0) > 0) {
@@ -270,12 +273,10 @@ public:
     RawMember& operator=(const RawMember&) = delete;
 
 private:
-    void Send(const BasePacket& packet) {
+    bool Send(const BasePacket& packet) {
         std::uint16_t size = 0;
         const std::vector<std::uint8_t> frame = PacketSender::ToByteArray(packet, size);
-        if (::send(fd, frame.data(), size, MSG_NOSIGNAL) != static_cast<ssize_t>(size)) {
-            throw std::runtime_error("raw member: send failed");
-        }
+        return ::send(fd, frame.data(), size, MSG_NOSIGNAL) == static_cast<ssize_t>(size);
     }
 
     int fd{-1};
@@ -289,6 +290,28 @@ public:
     void Write(const Engine::LogEntry&) override {}
 };
 
+// What the process holds for one client scene: a quiet log, settings in
+// memory, the simulated AR path as headless runs take it, and the server's
+// address; given back however the fixture ends.
+class ClientSetup {
+public:
+    explicit ClientSetup(std::uint16_t port) {
+        Engine::Debug::AddSink(logSink);
+        Engine::PlayerPrefs::ReloadDefault({});
+        ARPlatform::Set(ARPlatform::Kind::Mobile);
+        ClientConnection::SetEndpointOverride("127.0.0.1", port);
+    }
+    ~ClientSetup() {
+        ClientConnection::ClearEndpointOverride();
+        Engine::Debug::RemoveSink(logSink);
+    }
+    ClientSetup(const ClientSetup&) = delete;
+    ClientSetup& operator=(const ClientSetup&) = delete;
+
+private:
+    std::shared_ptr<QuietLogSink> logSink{std::make_shared<QuietLogSink>()};
+};
+
 enum class Row { Gameplay, WaitingRoom };
 
 // The game scene on the headless runner, with the bot until the row's state
@@ -297,10 +320,6 @@ class FrameFixture {
 public:
     explicit FrameFixture(Row row)
         : row{row} {
-        Engine::Debug::AddSink(logSink);
-        Engine::PlayerPrefs::ReloadDefault({});
-        ARPlatform::Set(ARPlatform::Kind::Mobile);
-        ClientConnection::SetEndpointOverride("127.0.0.1", server.Port());
         runner = std::make_unique<Engine::HeadlessRunner>([this](Engine::Scene& scene) {
             GameScene::Build(scene);
             auto& bot = scene.CreateGameObject("Autoplay").AddComponent<Autoplay::AutoplayBot>();
@@ -322,12 +341,6 @@ public:
         if (const auto failure = Failure()) {
             throw std::runtime_error("after the warm-up: " + *failure);
         }
-    }
-    ~FrameFixture() {
-        runner.reset(); // the client leaves before its server and members
-        members.clear();
-        ClientConnection::ClearEndpointOverride();
-        Engine::Debug::RemoveSink(logSink);
     }
     FrameFixture(const FrameFixture&) = delete;
     FrameFixture& operator=(const FrameFixture&) = delete;
@@ -420,9 +433,11 @@ private:
             "a group of four");
     }
 
+    // Destroyed in reverse: the client leaves before its raw members, then the
+    // server stops.
     Row row;
-    std::shared_ptr<QuietLogSink> logSink{std::make_shared<QuietLogSink>()};
     DevelopmentServer server;
+    ClientSetup setup{server.Port()};
     std::vector<std::unique_ptr<RawMember>> members;
     std::ostringstream botOutput;
     std::unique_ptr<Engine::HeadlessRunner> runner;
