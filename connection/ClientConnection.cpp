@@ -91,7 +91,10 @@ void ClientConnection::RegisterHandlers() {
     connectedToken = client->OnConnectedEvent().Add([this] { SetIsConnected(true); });
     packetToken = client->OnPacketReceivedEvent().Add(
         [](const std::shared_ptr<BasePacket>& packet) { packetQueue().Enqueue(packet); });
-    disconnectedToken = client->OnDisconnectedEvent().Add([this] { SetIsConnected(false); });
+    disconnectedToken = client->OnDisconnectedEvent().Add([this] {
+        SetIsConnected(false);
+        lossCount.fetch_add(1);
+    });
 }
 
 void ClientConnection::UnregisterHandlers() {
@@ -190,6 +193,17 @@ void ClientConnection::FixedUpdate() {
 }
 
 void ClientConnection::Update() {
+    // A loss and the next connection both between two frames (a blocking
+    // call on the main loop lets the reconnect finish) is still a loss: the
+    // group's rejoin waits for the next OnConnectionStarted.
+    const std::uint32_t losses = lossCount.load();
+    if (losses != seenLossCount) {
+        seenLossCount = losses;
+        if (previousIsConnected) {
+            previousIsConnected = false;
+            OnConnectionEnded.Raise();
+        }
+    }
     const bool isNowConnected = IsConnected();
     if (isNowConnected == previousIsConnected) {
         return;

@@ -96,6 +96,8 @@ private:
     std::map<NorvanePacketLibrary::Packets::Packets, ListenerListPtr> serverPacketListeners;
     std::atomic<bool> isConnected{false};
     bool previousIsConnected{false};
+    std::atomic<std::uint32_t> lossCount{0}; // losses the client announced, any thread
+    std::uint32_t seenLossCount{0};          // of those, the ones Update has seen
 
     SocketConnection::ConnectionDelegate::Token connectedToken{0};
     SocketConnection::ConnectionDelegate::Token disconnectedToken{0};

@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace ConnectionTests {
 namespace {
@@ -279,6 +281,21 @@ TEST_F(ClientConnectionTest, ConnectionChangesAreAnnouncedOncePerFrame) {
     EXPECT_EQ(started, 2);
     EXPECT_EQ(ended, 2);
     connection->OnConnectionStarted.Remove(token);
+
+    // Lost and made again between two frames: both are announced, in order.
+    fake->RaiseConnected();
+    loop.RunFrame();
+    ASSERT_EQ(started, 3);
+    std::vector<std::string> order;
+    connection->OnConnectionStarted.Add([&] { order.push_back("started"); });
+    connection->OnConnectionEnded.Add([&] { order.push_back("ended"); });
+    fake->RaiseDisconnected();
+    fake->RaiseConnected();
+    loop.RunFrame();
+    loop.RunFrame();
+    EXPECT_EQ(order, (std::vector<std::string>{"ended", "started"}));
+    EXPECT_EQ(started, 4);
+    EXPECT_EQ(ended, 3);
 }
 
 TEST_F(ClientConnectionTest, QuitStopsTheClient) {
