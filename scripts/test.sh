@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the default build, then the sanitizer
-# build (AddressSanitizer + UndefinedBehaviorSanitizer), then the connection
-# suite under ThreadSanitizer, then the fuzz corpora replay and short fuzz runs
+# build (AddressSanitizer + UndefinedBehaviorSanitizer), then the threading
+# suites under ThreadSanitizer, then the fuzz corpora replay and short fuzz runs
 # (scripts/fuzz-replay.sh). Pass preset names to run only those suites, e.g.
 # `scripts/test.sh default`.
 set -euo pipefail
@@ -15,11 +15,14 @@ for preset in "${presets[@]}"; do
     ctest --preset "$preset" -j "$(nproc)" -LE load
 done
 if $isFullRun; then
-    # The connection suite is where socket threads meet the main loop.
-    echo "== tsan (connection suite)"
+    # The suites where threads meet: the socket threads and the main loop
+    # (connection, group), the handler lists (support), and the input latch,
+    # the automation port and the settings writer (engine). The development
+    # server runs on one thread by design.
+    echo "== tsan (threading suites)"
     cmake --preset tsan -DNORVANE_WERROR=ON >/dev/null
-    cmake --build --preset tsan --target connection_tests
-    ctest --preset tsan -L '^connection$' -j "$(nproc)"
+    cmake --build --preset tsan --target support_tests engine_tests group_tests connection_tests
+    ctest --preset tsan -L '^(support|engine|group|connection)$' -j "$(nproc)"
     echo "== fuzz"
     scripts/fuzz-replay.sh
 fi
