@@ -5,7 +5,10 @@
 # per packet), dispatch_bench (ns/packet from the enqueue to the listener),
 # loopback_bench (ns/round_trip and raw_ratio to a raw-socket ping-pong),
 # devserver_load_bench (echo p50/p99 and server CPU, 1,000 bots, one core) and
-# frame_bench (CPU time and allocations per frame of the headless game scene).
+# frame_bench (CPU time and allocations per frame of the headless game scene),
+# then one table of the figures against their targets (bench_summary, from each
+# program's JSON results, kept in <build dir>/bench-results/; the median where a
+# row ran several repetitions).
 # Arguments go to every benchmark binary, e.g.
 #   scripts/bench.sh --benchmark_filter=Decode --benchmark_repetitions=5
 # BUILD_DIR picks another build directory of the same preset.
@@ -15,7 +18,12 @@ build_dir="${BUILD_DIR:-build/default}"
 "$PWD/scripts/install-deps.sh"
 cmake --preset default -B "$build_dir" -DNORVANE_WERROR=ON -DNORVANE_BUILD_BENCH=ON >/dev/null
 benchmarks=(codec_bench dispatch_bench loopback_bench devserver_load_bench frame_bench)
-cmake --build "$build_dir" --target "${benchmarks[@]}" >/dev/null
+cmake --build "$build_dir" --target "${benchmarks[@]}" bench_summary >/dev/null
+results="$build_dir/bench-results"
+rm -rf "$results"
+mkdir -p "$results"
 for benchmark in "${benchmarks[@]}"; do
-    "$build_dir/bench/$benchmark" "$@"
+    "$build_dir/bench/$benchmark" --benchmark_out="$results/$benchmark.json" \
+        --benchmark_out_format=json "$@"
 done
+"$build_dir/bench/bench_summary" "$results"/*.json
