@@ -18,6 +18,7 @@
 //
 // Sections: counting allocator, recorded streams, memcpy reference, benchmarks,
 // table reporter, main.
+#include "CountingAllocator.h"
 #include "protocol/filters/DateFilter.h"
 #include "protocol/objects/Event.h"
 #include "protocol/objects/GroupResult.h"
@@ -68,88 +69,18 @@
 #include <vector>
 
 // ---- Counting allocator -----------------------------------------------------
-// Every form of the global operator new counts one allocation; the deletes
-// only free. Relaxed: the count is read on the benchmark's own thread.
+// Every allocation of the program counts one (CountingAllocator.cpp). Relaxed:
+// the count is read on the benchmark's own thread.
 
 namespace {
 
 std::atomic<std::uint64_t> allocationCount{0};
 
-void* CountedAllocate(std::size_t size) noexcept {
+void CountAllocation(std::size_t /*size*/) noexcept {
     allocationCount.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-void* CountedAllocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    const auto align = static_cast<std::size_t>(alignment);
-    // aligned_alloc wants a size that is a multiple of the alignment.
-    const std::size_t rounded = (std::max<std::size_t>(size, 1) + align - 1) / align * align;
-    return std::aligned_alloc(align, rounded);
-}
-
-// Out of line, so that GCC does not see free() meet operator new in an inlined
-// delete and take it for a mismatched pair.
-[[gnu::noinline]] void Release(void* memory) noexcept {
-    std::free(memory);
 }
 
 } // namespace
-
-void* operator new(std::size_t size) {
-    if (void* memory = CountedAllocate(size)) {
-        return memory;
-    }
-    throw std::bad_alloc{};
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return CountedAllocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return CountedAllocate(size);
-}
-void* operator new(std::size_t size, std::align_val_t alignment) {
-    if (void* memory = CountedAllocateAligned(size, alignment)) {
-        return memory;
-    }
-    throw std::bad_alloc{};
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-    return operator new(size, alignment);
-}
-void operator delete(void* memory) noexcept {
-    Release(memory);
-}
-void operator delete[](void* memory) noexcept {
-    Release(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    Release(memory);
-}
-void operator delete[](void* memory, std::size_t) noexcept {
-    Release(memory);
-}
-void operator delete(void* memory, const std::nothrow_t&) noexcept {
-    Release(memory);
-}
-void operator delete[](void* memory, const std::nothrow_t&) noexcept {
-    Release(memory);
-}
-void operator delete(void* memory, std::align_val_t) noexcept {
-    Release(memory);
-}
-void operator delete[](void* memory, std::align_val_t) noexcept {
-    Release(memory);
-}
-void operator delete(void* memory, std::size_t, std::align_val_t) noexcept {
-    Release(memory);
-}
-void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept {
-    Release(memory);
-}
 
 namespace {
 
@@ -678,6 +609,7 @@ private:
 // ---- main -----------------------------------------------------------------------
 
 int main(int argc, char** argv) {
+    Bench::SetAllocationObserver(&CountAllocation);
     RegisterAll();
     bool hasFormat = false;
     for (int i = 1; i < argc; ++i) {

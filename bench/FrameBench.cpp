@@ -31,6 +31,7 @@
 //
 // Sections: counting allocator, development server, raw members, the client,
 // benchmarks, main.
+#include "CountingAllocator.h"
 #include "ar/ARPlatform.h"
 #include "autoplay/AutoplayBot.h"
 #include "connection/ClientConnection.h"
@@ -85,7 +86,7 @@
 
 // ---- Counting allocator -----------------------------------------------------
 // Counts only on a thread that has switched counting on (the main loop's,
-// during the measured frames); the deletes only free.
+// during the measured frames), through CountingAllocator.cpp.
 
 namespace {
 
@@ -103,7 +104,7 @@ void TraceAllocation(std::size_t size) noexcept {
     isCountingThread = true;
 }
 
-void Count(std::size_t size) noexcept {
+void CountAllocation(std::size_t size) noexcept {
     if (isCountingThread) {
         ++allocationCount;
         if (tracesLeft > 0) {
@@ -112,81 +113,7 @@ void Count(std::size_t size) noexcept {
     }
 }
 
-void* CountedAllocate(std::size_t size) noexcept {
-    Count(size);
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-void* CountedAllocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
-    Count(size);
-    const auto align = static_cast<std::size_t>(alignment);
-    // aligned_alloc wants a size that is a multiple of the alignment.
-    const std::size_t rounded = (std::max<std::size_t>(size, 1) + align - 1) / align * align;
-    return std::aligned_alloc(align, rounded);
-}
-
-// Out of line, so that GCC does not see free() meet operator new in an inlined
-// delete and take it for a mismatched pair.
-[[gnu::noinline]] void Release(void* memory) noexcept {
-    std::free(memory);
-}
-
 } // namespace
-
-void* operator new(std::size_t size) {
-    if (void* memory = CountedAllocate(size)) {
-        return memory;
-    }
-    throw std::bad_alloc{};
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return CountedAllocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return CountedAllocate(size);
-}
-void* operator new(std::size_t size, std::align_val_t alignment) {
-    if (void* memory = CountedAllocateAligned(size, alignment)) {
-        return memory;
-    }
-    throw std::bad_alloc{};
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-    return operator new(size, alignment);
-}
-void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-    return CountedAllocateAligned(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-    return CountedAllocateAligned(size, alignment);
-}
-void operator delete(void* memory) noexcept {
-    Release(memory);
-}
-void operator delete[](void* memory) noexcept {
-    Release(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    Release(memory);
-}
-void operator delete[](void* memory, std::size_t) noexcept {
-    Release(memory);
-}
-void operator delete(void* memory, std::align_val_t) noexcept {
-    Release(memory);
-}
-void operator delete[](void* memory, std::align_val_t) noexcept {
-    Release(memory);
-}
-void operator delete(void* memory, std::size_t, std::align_val_t) noexcept {
-    Release(memory);
-}
-void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept {
-    Release(memory);
-}
 
 namespace {
 
@@ -498,6 +425,7 @@ BENCHMARK(BM_FrameGameplay)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameWaitingRoom)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
+    Bench::SetAllocationObserver(&CountAllocation);
     if (const char* traces = std::getenv("NORVANE_FRAME_BENCH_TRACE")) {
         tracesLeft = std::atoi(traces);
         std::array<void*, 1> warm{};
