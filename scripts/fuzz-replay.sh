@@ -11,20 +11,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir="${BUILD_DIR:-build/fuzz}"
 seconds="${FUZZ_SECONDS:-20}"
-# target -> its seed corpus under fuzz/corpus/ and its dictionary under fuzz/
-declare -A corpora=(
-    [packet_reader_fuzzer]=packet_reader
-    [packet_deserialize_fuzzer]=packet_deserialize
-    [wire_json_fuzzer]=wire_json
-    [devserver_connection_fuzzer]=devserver_connection
-)
-declare -A dictionaries=(
-    [packet_reader_fuzzer]=packets.dict
-    [packet_deserialize_fuzzer]=packets.dict
-    [wire_json_fuzzer]=wire_json.dict
-    [devserver_connection_fuzzer]=packets.dict
-)
-targets=(packet_reader_fuzzer packet_deserialize_fuzzer wire_json_fuzzer devserver_connection_fuzzer)
+source scripts/fuzz-targets.sh
+targets=("${all_targets[@]}")
 
 "$PWD/scripts/install-deps.sh"
 cmake --preset fuzz -B "$build_dir" -DNORVANE_WERROR=ON >/dev/null

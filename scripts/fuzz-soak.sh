@@ -16,19 +16,8 @@ root="$PWD"
 build_dir="${BUILD_DIR:-build/fuzz}"
 runs="${FUZZ_RUNS:-10000000}"
 jobs="${FUZZ_JOBS:-$(nproc)}"
-declare -A corpora=(
-    [packet_reader_fuzzer]=packet_reader
-    [packet_deserialize_fuzzer]=packet_deserialize
-    [wire_json_fuzzer]=wire_json
-    [devserver_connection_fuzzer]=devserver_connection
-)
-declare -A dictionaries=(
-    [packet_reader_fuzzer]=packets.dict
-    [packet_deserialize_fuzzer]=packets.dict
-    [wire_json_fuzzer]=wire_json.dict
-    [devserver_connection_fuzzer]=packets.dict
-)
-read -r -a targets <<<"${FUZZ_TARGETS:-packet_reader_fuzzer packet_deserialize_fuzzer wire_json_fuzzer devserver_connection_fuzzer}"
+source scripts/fuzz-targets.sh
+read -r -a targets <<<"${FUZZ_TARGETS:-${all_targets[*]}}"
 
 "$root/scripts/install-deps.sh"
 cmake --preset fuzz -B "$build_dir" -DNORVANE_WERROR=ON >/dev/null
