@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -56,7 +58,12 @@ std::map<std::string, Figures> ReadResults(const std::vector<std::string>& paths
     std::map<std::string, Figures> singles;
     for (const std::string& path : paths) {
         std::ifstream file{path};
-        const Json results = Json::parse(file, nullptr, false);
+        const std::string text{std::istreambuf_iterator<char>{file}, {}};
+        // Aggregates of a constant counter (a deviation over a mean of zero)
+        // come out as NaN, which JSON has no word for.
+        static const std::regex NOT_A_NUMBER{R"(:\s*-?(nan|NaN|inf|Infinity)\b)"};
+        const Json results =
+            Json::parse(std::regex_replace(text, NOT_A_NUMBER, ": null"), nullptr, false);
         if (results.is_discarded() || !results.contains("benchmarks")) {
             std::cerr << "bench_summary: no benchmark results in " << path << '\n';
             continue;
@@ -229,6 +236,7 @@ int main(int argc, char** argv) {
             target = ">= " + Format(*row.AtLeast, row.Unit);
         }
         if (!hasFigure) {
+            isEveryTargetMet = isEveryTargetMet && !row.AtMost && !row.AtLeast;
             std::printf("%-40s %14s %14s %22s  %s\n", row.Label.c_str(), "not run", target.c_str(),
                         "", "");
             continue;
@@ -252,6 +260,6 @@ int main(int argc, char** argv) {
                     holds.c_str());
     }
     std::printf("\n%s\n", isEveryTargetMet ? "every target holds in this run"
-                                           : "some targets do not hold in this run");
+                                           : "some targets do not hold or were not measured");
     return 0;
 }
