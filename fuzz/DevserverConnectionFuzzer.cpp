@@ -19,6 +19,7 @@
 // Invariants: no crash, leak or hang (the I/O work per record is bounded);
 // every frame the server sends reads back as exactly one packet of its id;
 // after the clients have gone every connection is closed and released.
+#include "QuietStreams.h"
 #include "devserver/Clock.h"
 #include "devserver/Connection.h"
 #include "devserver/EventStore.h"
@@ -44,11 +45,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <map>
 #include <memory>
 #include <span>
-#include <streambuf>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -62,11 +61,6 @@ constexpr std::size_t CLIENT_SLOTS = 4;
 constexpr const char* EVENT_PASSWORD = "fuzz-password";
 // Handler runs per record; far beyond what any record needs.
 constexpr std::size_t MAX_HANDLERS_PER_RECORD = 100'000;
-
-class NullBuffer : public std::streambuf {
-protected:
-    int overflow(int c) override { return c; }
-};
 
 [[noreturn]] void Violated(const std::string& what) {
     std::fprintf(stderr, "%s\n", what.c_str());
@@ -302,9 +296,7 @@ private:
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    static NullBuffer nullBuffer;
-    std::cout.rdbuf(&nullBuffer);
-    std::cerr.rdbuf(&nullBuffer);
+    Fuzz::SilenceStandardStreams();
     return 0;
 }
 

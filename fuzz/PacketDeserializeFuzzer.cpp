@@ -6,6 +6,7 @@
 // A packet that decodes must encode again, and that encoding must decode to a
 // packet that encodes to the same bytes (the first decode may normalise:
 // U+FFFD for ill-formed text, a length in its shortest form).
+#include "QuietStreams.h"
 #include "protocol/io/BinaryStreamReader.h"
 #include "protocol/io/BinaryStreamWriter.h"
 #include "protocol/io/Errors.h"
@@ -16,10 +17,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <sanitizer/allocator_interface.h>
-#include <streambuf>
 #include <vector>
 
 namespace {
@@ -27,12 +26,6 @@ namespace {
 using namespace NorvanePacketLibrary;
 
 using Bytes = std::vector<std::uint8_t>;
-
-// Swallows the factory's lines for the ids it does not create.
-class NullBuffer : public std::streambuf {
-protected:
-    int overflow(int c) override { return c; }
-};
 
 // Bounds of a decode's allocations: per input byte, plus a fixed allowance for
 // the packet's own objects. Measured decodes stay below a fifth of them.
@@ -111,8 +104,7 @@ Bytes Encode(const Packets::BasePacket& packet) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    static NullBuffer nullBuffer;
-    std::cout.rdbuf(&nullBuffer);
+    Fuzz::SilenceStandardStreams();
     Ids();
     __sanitizer_install_malloc_and_free_hooks(OnAllocation, OnRelease);
     return 0;

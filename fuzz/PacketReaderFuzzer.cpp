@@ -2,31 +2,17 @@
 // never throw, crash, leak or allocate for lengths the data does not hold, and
 // every packet it raises must be writable again (or refused with a protocol
 // error, e.g. when U+FFFD replacements make it too large).
+#include "QuietStreams.h"
 #include "protocol/io/Errors.h"
 #include "protocol/packets/PacketReader.h"
 #include "protocol/packets/PacketSender.h"
 
 #include <cstdint>
 #include <fuzzer/FuzzedDataProvider.h>
-#include <iostream>
-#include <streambuf>
 #include <vector>
 
-namespace {
-
-// Swallows the factory's and the reader's report lines, which would otherwise
-// dominate the run time.
-class NullBuffer : public std::streambuf {
-protected:
-    int overflow(int c) override { return c; }
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    static NullBuffer nullBuffer;
-    std::cout.rdbuf(&nullBuffer);
-    std::cerr.rdbuf(&nullBuffer);
+    Fuzz::SilenceStandardStreams();
     return 0;
 }
 

@@ -4,6 +4,7 @@
 // error, which the tool reports); and the frame decodes, through the packet
 // reader where the factory makes the class and through the class's
 // Deserialize in any case, to the same JSON, using every byte of the frame.
+#include "QuietStreams.h"
 #include "apps/norvane-wire/JsonInputError.h"
 #include "apps/norvane-wire/PacketJson.h"
 #include "protocol/io/BinaryStreamReader.h"
@@ -18,10 +19,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <span>
-#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -29,12 +28,6 @@ namespace {
 
 using NorvaneWire::Json;
 using namespace NorvanePacketLibrary;
-
-// Swallows the factory's and the reader's report lines.
-class NullBuffer : public std::streambuf {
-protected:
-    int overflow(int c) override { return c; }
-};
 
 [[noreturn]] void Violated(const char* what, const Json& expected, const Json& actual) {
     std::fprintf(stderr, "%s\n  expected: %s\n  actual:   %s\n", what,
@@ -68,9 +61,7 @@ std::shared_ptr<Packets::BasePacket> DeserializeFrame(std::span<const std::uint8
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    static NullBuffer nullBuffer;
-    std::cout.rdbuf(&nullBuffer);
-    std::cerr.rdbuf(&nullBuffer);
+    Fuzz::SilenceStandardStreams();
     return 0;
 }
 
