@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <unistd.h>
@@ -26,26 +25,14 @@ namespace {
 using SceneTests::AutomationClient;
 using SceneTests::BinaryDir;
 using SceneTests::ChildProcess;
+using SceneTests::Click;
+using SceneTests::Get;
+using SceneTests::ReadFile;
 using Json = nlohmann::json;
 using namespace std::chrono_literals;
 
 const Json SCREEN{{"cmd", "screen"}};
 const Json STATE{{"cmd", "state"}};
-
-Json Get(const std::string& path, const std::string& property = "text") {
-    return {{"cmd", "get"}, {"path", path}, {"property", property}};
-}
-
-Json Click(const std::string& path) {
-    return {{"cmd", "click"}, {"path", path}};
-}
-
-std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A binary PPM as the client writes it; empty when it is not one.
 struct Picture {

@@ -23,21 +23,15 @@ namespace {
 using SceneTests::AutomationClient;
 using SceneTests::BinaryDir;
 using SceneTests::ChildProcess;
+using SceneTests::Click;
 using SceneTests::DemoServer;
+using SceneTests::Get;
 using SceneTests::ReadFile;
 using SceneTests::StartDemoServer;
 using Json = nlohmann::json;
 
 const Json SCREEN{{"cmd", "screen"}};
 const Json STATE{{"cmd", "state"}};
-
-Json Get(const std::string& path, const std::string& property = "text") {
-    return {{"cmd", "get"}, {"path", path}, {"property", property}};
-}
-
-Json Click(const std::string& path) {
-    return {{"cmd", "click"}, {"path", path}};
-}
 
 Json Pose(float x, float y, float z) {
     return {{"cmd", "pose"}, {"position", {x, y, z}}, {"forward", {0.0F, 0.0F, 1.0F}}};

@@ -74,4 +74,13 @@ private:
     ChildProcess& process;
 };
 
+// The automation requests that every end-to-end suite sends.
+inline nlohmann::json Get(const std::string& path, const std::string& property = "text") {
+    return {{"cmd", "get"}, {"path", path}, {"property", property}};
+}
+
+inline nlohmann::json Click(const std::string& path) {
+    return {{"cmd", "click"}, {"path", path}};
+}
+
 } // namespace SceneTests

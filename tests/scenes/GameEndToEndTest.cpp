@@ -22,14 +22,6 @@ using Json = nlohmann::json;
 
 constexpr const char* NAME_INPUT = "Canvas/SettingsScreen/NameInput";
 
-Json Get(const std::string& path, const std::string& property = "text") {
-    return {{"cmd", "get"}, {"path", path}, {"property", property}};
-}
-
-Json Click(const std::string& path) {
-    return {{"cmd", "click"}, {"path", path}};
-}
-
 Json Type(const std::string& path, const std::string& text) {
     return {{"cmd", "type"}, {"path", path}, {"text", text}};
 }
