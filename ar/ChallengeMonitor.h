@@ -67,6 +67,8 @@ protected:
 
 private:
     void PlaceNewTarget();
+    // A target of the list stands and has not been removed yet.
+    bool IsShowingTarget() const;
     void RemoveCloseTarget();
     void StopRemoving();
 
