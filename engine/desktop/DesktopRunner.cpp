@@ -20,6 +20,9 @@
 #include "engine/desktop/WindowPlacement.h"
 #include "engine/desktop/WorldView.h"
 #include "engine/physics/Camera.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -32,6 +35,7 @@
 #include <exception>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace Engine::Desktop {
 
@@ -86,6 +90,7 @@ struct DesktopRunner::Impl {
     bool isImGuiSdlReady{false};
     bool isImGuiGlReady{false};
     FontSet fonts;
+    bool hasFontTexture{false}; // the OpenGL backend has uploaded the atlas
     UiInteraction interaction;
     AxisKeys axes;
     bool hasAxisKeyChanged{false};      // an arrow or WASD key went down or up since the last poll
@@ -108,6 +113,8 @@ struct DesktopRunner::Impl {
     void HandleKey(const SDL_KeyboardEvent& event, Scene& scene);
     void ReleaseAllKeys(Scene& scene);
     void Draw(Scene& scene);
+    // The glyphs of every text on screen, before the frame starts.
+    void PrepareFonts(const std::vector<UiElement>& elements);
     void DrawConsole();
     void ReadFramebuffer();
 };
@@ -341,8 +348,38 @@ void DesktopRunner::Impl::ReleaseAllKeys(Scene& scene) {
 
 // ---- draw ----------------------------------------------------------------------
 
+void DesktopRunner::Impl::PrepareFonts(const std::vector<UiElement>& elements) {
+    for (const UiElement& element : elements) {
+        if (element.Label != nullptr) {
+            fonts.Require(element.Label->text());
+        }
+        if (element.Field != nullptr) {
+            fonts.Require(element.Field->DisplayText());
+            fonts.Require(element.Field->Placeholder);
+        }
+        if (element.Dropdown != nullptr) {
+            for (const std::string& option : element.Dropdown->options()) {
+                fonts.Require(option);
+            }
+        }
+    }
+    if (!fonts.NeedsRebuild()) {
+        return;
+    }
+    fonts.Rebuild();
+    // Before the first frame the backend has made no texture yet; it makes
+    // one from the rebuilt atlas then.
+    if (hasFontTexture) {
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
+}
+
 void DesktopRunner::Impl::Draw(Scene& scene) {
+    const std::vector<UiElement> elements = UiTree::Collect(scene);
+    PrepareFonts(elements);
     ImGui_ImplOpenGL3_NewFrame();
+    hasFontTexture = true;
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
 
@@ -351,8 +388,7 @@ void DesktopRunner::Impl::Draw(Scene& scene) {
     if (camera != nullptr) {
         drawer.DrawWorld(WorldView::Project(scene, *camera));
     }
-    drawer.DrawUi(UiTree::Collect(scene), interaction,
-                  static_cast<double>(SDL_GetTicks()) / 1000.0);
+    drawer.DrawUi(elements, interaction, static_cast<double>(SDL_GetTicks()) / 1000.0);
     if (isConsoleOpen) {
         DrawConsole();
     }
@@ -523,6 +559,10 @@ void DesktopRunner::RequestCapture() {
 
 FrameImage DesktopRunner::TakeCapture() {
     return std::exchange(impl->capture, FrameImage{});
+}
+
+const FontSet& DesktopRunner::fonts() const {
+    return impl->fonts;
 }
 
 void DesktopRunner::SetMuted(bool isMuted) {
