@@ -6,10 +6,12 @@
 #include "engine/ObjectRef.h"
 #include "engine/Scene.h"
 #include "engine/TypeName.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
 #include "screens/ScreenBuilder.h"
 
+#include <memory>
 #include <string>
 
 // Layout and steps shared by the screen builders (ScreenBuilder,
@@ -27,6 +29,13 @@ inline constexpr Engine::Vector2 SMALL_BUTTON_SIZE{400.0F, 140.0F};
 inline constexpr Engine::Vector2 LABEL_SIZE{960.0F, 160.0F};
 inline constexpr Engine::Vector2 INFO_SIZE{960.0F, 600.0F};
 inline constexpr Engine::Color PANEL_COLOR = Engine::Color::FromBytes(245, 245, 240);
+
+// The click of every button (a short high tone).
+inline constexpr const char* BUTTON_CLICK_SOUND = "ButtonClick";
+inline constexpr float BUTTON_CLICK_VOLUME = 0.6F;
+std::shared_ptr<const Engine::AudioClip> ButtonClickSound();
+// Gives the button on `object` the click sound.
+void AddClickSound(Engine::GameObject& object);
 
 constexpr Engine::Vector2 At(float heightFraction) {
     return {CENTRE, heightFraction};
