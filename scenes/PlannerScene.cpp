@@ -167,6 +167,7 @@ void PlannerScene::Build(Engine::Scene& scene) {
     submitObject.AddComponent<Engine::UI::Panel>().BackgroundColor = BUTTON_COLOR;
     auto& submit = submitObject.AddComponent<Engine::UI::Button>();
     ScreenBuildHelpers::AddClickSound(submitObject);
+    submit.IsSubmit = true;
     Text& submitLabel = AddText(submitObject, "Label", "Submit event", 0.0f, 0.0f,
                                 RectTransform::REFERENCE_WIDTH - 2 * MARGIN, 100.0f, 44.0f);
     submitLabel.Alignment = Engine::UI::TextAnchor::MiddleCenter;

@@ -319,6 +319,13 @@ void DesktopRunner::Impl::HandleKey(const SDL_KeyboardEvent& event, Scene& scene
         return;
     }
     const bool isControlHeld = (event.keysym.mod & KMOD_CTRL) != 0;
+    const bool isShiftHeld = (event.keysym.mod & KMOD_SHIFT) != 0;
+    // A held Tab walks on through the fields; a held Return or Escape
+    // presses its button once.
+    if ((event.repeat == 0 || key == Key::Tab) &&
+        interaction.NavigateWithKey(scene, key, isShiftHeld)) {
+        return;
+    }
     if (interaction.KeyDown(key, isControlHeld)) {
         return;
     }

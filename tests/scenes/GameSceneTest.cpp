@@ -141,6 +141,12 @@ TEST_F(GameSceneTest, EveryButtonClicks) {
         ASSERT_NE(sound, nullptr) << button->gameObject().name();
         EXPECT_NE(sound->audioClip, nullptr) << button->gameObject().name();
     }
+    // Return and Escape have a button on every screen that has one to give.
+    EXPECT_FALSE(capture->Contains(Engine::LogLevel::Warning, "No button for the keyboard"));
+    EXPECT_TRUE(Widget<Engine::UI::Button>("Canvas/SettingsScreen/ConfirmButton").IsSubmit);
+    EXPECT_TRUE(Widget<Engine::UI::Button>("Canvas/JoinGroupScreen/HomeButton").IsCancel);
+    EXPECT_FALSE(Widget<Engine::UI::Button>("Canvas/JoinGroupScreen/HomeButton").IsSubmit);
+
     Engine::AudioLog::Clear();
     ASSERT_TRUE(Widget<Engine::UI::Button>("Canvas/SettingsScreen/ConfirmButton").Click());
     const auto played = Engine::AudioLog::Entries();
