@@ -169,7 +169,7 @@ void GroupConnectionState::OnFailMessageReceived(
     const std::shared_ptr<ServerFailMessagePacket>& packet) {
     StopWatchingConnection();
     if (IGroupConnectionScreen* screen = GroupConnectionScreen()) {
-        screen->ReactivateWithWarning(WarningFor(packet->Message));
+        screen->ReactivateWithWarning(WarningFor(packet->Message), packet->Reason());
     }
     if (ClientConnection* connection = clientConnection()) {
         connection->StopReceivingServerPackets(this);

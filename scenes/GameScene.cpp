@@ -12,6 +12,7 @@
 #include "engine/effects/ParticleSystem.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "flow/ChallengeFinishedState.h"
@@ -160,6 +161,20 @@ void SetKeyboardButtons(GameObject& canvas) {
     }
 }
 
+// The player's and the group's name are sent as typed; the server takes at
+// most this many bytes of each, so the fields take no more.
+void LimitNameFields(GameObject& canvas) {
+    for (const char* path : {"SettingsScreen/NameInput", "CreateGroupScreen/GroupNameInput"}) {
+        GameObject* object = canvas.FindChild(path);
+        if (auto* field =
+                object != nullptr ? object->GetComponent<Engine::UI::InputField>() : nullptr) {
+            field->ByteLimit = GameScene::NAME_BYTE_LIMIT;
+        } else {
+            Engine::Debug::LogWarning(std::string("No name field at ") + path);
+        }
+    }
+}
+
 void BuildScreens(GameObject& canvas) {
     SettingsScreen& settings = ScreenBuilder::BuildSettingsScreen(canvas);
     settings.connectingText = GameScene::CONNECTING_TEXT;
@@ -220,6 +235,7 @@ void BuildScreens(GameObject& canvas) {
     overlay.somethingWentWrongWarning = GameScene::SOMETHING_WENT_WRONG_WARNING;
     overlay.warningAudio = Alert("WarningSound", 293.66F, 0.25F);
     SetKeyboardButtons(canvas);
+    LimitNameFields(canvas);
     GuidanceOverlay& guidance = GuidanceOverlay::Build(canvas);
     if (ARPlatform::IsDesktop()) {
         guidance.raiseHint = GameScene::DESKTOP_RAISE_HINT;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace Engine {
@@ -80,6 +81,9 @@ public:
     static constexpr std::string_view GROUP_IS_FULL_WARNING = "This group is already full.";
     static constexpr std::string_view SOMETHING_WENT_WRONG_WARNING =
         "Something went wrong. Please try again.";
+
+    // Bytes of UTF-8 that the server takes of a player's or a group's name.
+    static constexpr std::size_t NAME_BYTE_LIMIT = 100;
 
     // The keyboard player's hints for a flag above or below the phone.
     static constexpr std::string_view DESKTOP_RAISE_HINT =

@@ -187,6 +187,19 @@ INSTANTIATE_TEST_SUITE_P(GroupConnectionState, JoinRefusals,
                                            RefusalCase{FailMessage::VersionOutOfDate, "Other"},
                                            RefusalCase{FailMessage::InvalidSignature, "Other"}));
 
+TEST_F(GroupConnectionStateTest, AGenericRefusalShowsTheServersReasonUnderItsWarning) {
+    Join("ab12");
+    ASSERT_TRUE(fixture.WaitForSent(3));
+    fixture.Answer(ServerFailMessagePacket(
+        FailMessage::InvalidRequest, "A group needs a name, and names have at most 100 bytes"));
+    EXPECT_EQ(Warning(), "Other\nA group needs a name, and names have at most 100 bytes");
+    // A specific warning says enough by itself.
+    ASSERT_TRUE(fixture.Click(JOIN));
+    ASSERT_TRUE(fixture.WaitForSent(4));
+    fixture.Answer(ServerFailMessagePacket(FailMessage::InvalidKey, "no group has the key AB12"));
+    EXPECT_EQ(Warning(), "InvalidGroupKey");
+}
+
 TEST_F(GroupConnectionStateTest, ConfirmingTwiceBeforeTheAnswerShowsOneWarning) {
     Join("ab12");
     // A second tap that got through before the field locked.

@@ -9,6 +9,7 @@
 #include "engine/audio/AudioLog.h"
 #include "engine/automation/AutomationHooks.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "group/Persistence.h"
 #include "screens/ScreenBuildHelpers.h"
@@ -133,7 +134,7 @@ TEST_F(GameSceneTest, StartsInTheSettingsStateWithTheMenuMusicAndReportsItToTheA
     EXPECT_FALSE(Engine::Automation::ScreenProvider());
 }
 
-TEST_F(GameSceneTest, EveryButtonClicks) {
+TEST_F(GameSceneTest, EveryButtonClicksAndTheKeyboardAndFieldsAreSetUp) {
     const auto buttons = runner->scene().FindObjectsOfType<Engine::UI::Button>(true);
     ASSERT_GT(buttons.size(), 10U);
     for (const Engine::UI::Button* button : buttons) {
@@ -146,6 +147,11 @@ TEST_F(GameSceneTest, EveryButtonClicks) {
     EXPECT_TRUE(Widget<Engine::UI::Button>("Canvas/SettingsScreen/ConfirmButton").IsSubmit);
     EXPECT_TRUE(Widget<Engine::UI::Button>("Canvas/JoinGroupScreen/HomeButton").IsCancel);
     EXPECT_FALSE(Widget<Engine::UI::Button>("Canvas/JoinGroupScreen/HomeButton").IsSubmit);
+    // The name fields take no more than the server does.
+    for (const char* path :
+         {"Canvas/SettingsScreen/NameInput", "Canvas/CreateGroupScreen/GroupNameInput"}) {
+        EXPECT_EQ(Widget<Engine::UI::InputField>(path).ByteLimit, GameScene::NAME_BYTE_LIMIT);
+    }
 
     Engine::AudioLog::Clear();
     ASSERT_TRUE(Widget<Engine::UI::Button>("Canvas/SettingsScreen/ConfirmButton").Click());
