@@ -80,6 +80,8 @@ public:
     static constexpr std::string_view GROUP_IS_FULL_WARNING = "This group is already full.";
     static constexpr std::string_view SOMETHING_WENT_WRONG_WARNING =
         "Something went wrong. Please try again.";
+    static constexpr std::string_view GROUP_LOST_WARNING =
+        "The server could not take you back into your group.";
 
     static constexpr std::string_view GAME_INFO_TEXT =
         "You are in the group!\nScan a free area on the floor, then run to the flags one at a "

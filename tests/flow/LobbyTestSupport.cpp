@@ -14,6 +14,7 @@
 #include "engine/ui/Text.h"
 #include "flow/GameInitializer.h"
 #include "flow/WaitForScanningState.h"
+#include "group/GroupConnection.h"
 #include "group/Persistence.h"
 #include "protocol/packets/PacketSender.h"
 #include "screens/GameScreen.h"
@@ -78,6 +79,7 @@ LobbyFixture::LobbyFixture(Options options)
     game->AddComponent<WaitForScanningState>();
     game->AddComponent<GameInitializer>().SetFirstState<SettingsState>();
     connection = &game->AddComponent<ClientConnection>();
+    game->AddComponent<GroupConnection>();
 
     Engine::GameObject& audioObject = scene->CreateGameObject("Audio");
     audioObject.AddComponent<Engine::AudioSource>();

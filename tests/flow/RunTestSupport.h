@@ -13,6 +13,7 @@
 #include "flow/GameStateMachine.h"
 #include "protocol/packets/BasePacket.h"
 #include "protocol/packets/GroupInformationPacket.h"
+#include "protocol/packets/PlayerState.h"
 
 #include <chrono>
 #include <cstdint>
@@ -33,6 +34,8 @@ inline constexpr const char* MENU_MUSIC = "menu music";
 inline constexpr const char* SCANNING_MUSIC = "scanning music";
 inline constexpr const char* GAMEPLAY_MUSIC = "gameplay music";
 inline constexpr const char* FINISH_MUSIC = "finish music";
+// The warning overlay's text for a group that is lost.
+inline constexpr const char* GROUP_LOST = "group lost";
 
 // The flow from the waiting room to the results on the virtual clock
 // (RUN_FRAME_SECONDS a frame), connected to a scripted loopback server:
@@ -83,6 +86,13 @@ public:
     // WaitForGameStartState became current.
     bool ScanArea(bool isFirstScan = true);
 
+    // Cuts the connection and waits for the client's rejoin request on the
+    // next one; answers it with GroupInfo() in which this player is
+    // `localState`, or with a refusal. Returns what the client sent after
+    // the rejoin request, within a few hundred milliseconds.
+    std::vector<Bytes> CutAndRejoin(NorvanePacketLibrary::Packets::PlayerState localState);
+    std::vector<Bytes> CutAndRefuseRejoin();
+
     // Moves the player to a world point (metres), looking along forward,
     // through the automation's pose hook: the AR camera or the desktop player.
     static void SetPose(Engine::Vector3 position,
@@ -110,6 +120,8 @@ public:
     ClientConnection* connection{nullptr};
 
 private:
+    std::vector<Bytes> CutAndAnswerRejoin(const NorvanePacketLibrary::Packets::BasePacket& answer);
+
     std::size_t sentTaken{0};
 };
 
