@@ -48,3 +48,7 @@ void ARScreens::HideRemovalProgress() {
 void ARScreens::ShowTargetRemoved(int remainingTargets) {
     Call(Current().ShowTargetRemoved, remainingTargets);
 }
+
+void ARScreens::ShowTrackingLost(bool isLost) {
+    Call(Current().ShowTrackingLost, isLost);
+}

@@ -23,6 +23,8 @@ public:
         std::function<void()> HideRemovalProgress;
         // GameplayScreen.ShowTargetRemoved: flags still to remove in this run.
         std::function<void(int remainingTargets)> ShowTargetRemoved;
+        // The hint that the phone has lost tracking, shown or hidden.
+        std::function<void(bool isLost)> ShowTrackingLost;
     };
 
     // Replaces every link at once; Links{} removes them all.
@@ -34,4 +36,5 @@ public:
     static void ShowRemovalProgress(float progress);
     static void HideRemovalProgress();
     static void ShowTargetRemoved(int remainingTargets);
+    static void ShowTrackingLost(bool isLost);
 };

@@ -4,6 +4,7 @@
 #include "screens/CheckCornerScreen.h"
 #include "screens/GameplayScreen.h"
 #include "screens/SelectAreaScreen.h"
+#include "screens/TrackingLostHint.h"
 
 #include <utility>
 
@@ -39,6 +40,7 @@ void ARScreenLinks::Awake() {
             screen->ShowTargetRemoved(remainingTargets);
         }
     };
+    links.ShowTrackingLost = [](bool isLost) { TrackingLostHint::Instance().Show(isLost); };
     ARScreens::SetLinks(std::move(links));
 }
 

@@ -39,6 +39,7 @@
 #include "screens/ScreenStateMachine.h"
 #include "screens/SelectAreaScreen.h"
 #include "screens/SettingsScreen.h"
+#include "screens/TrackingLostHint.h"
 #include "screens/WaitingScreen.h"
 #include "screens/WaitingScreenBuilder.h"
 #include "screens/WarningOverlay.h"
@@ -152,6 +153,7 @@ void BuildScreens(GameObject& canvas) {
     GameObject& selectArea = RunScreensBuilder::BuildSelectAreaScreen(canvas).gameObject();
     SetChildText(selectArea, "InstructionText", GameScene::SELECT_AREA_TEXT);
     SetChildText(selectArea, "SurfaceHint/HintText", GameScene::SURFACE_HINT_TEXT);
+    SetChildText(selectArea, "ARUnavailable/InfoText", GameScene::AR_UNAVAILABLE_TEXT);
     GameObject& checkCorner = RunScreensBuilder::BuildCheckCornerScreen(canvas).gameObject();
     SetChildText(checkCorner, "InstructionText", GameScene::CHECK_CORNER_TEXT);
     GameObject& confirmArea = RunScreensBuilder::BuildConfirmAreaScreen(canvas).gameObject();
@@ -172,6 +174,8 @@ void BuildScreens(GameObject& canvas) {
 
     // Drawn over the screens.
     RunScreensBuilder::BuildCountdownPopUp(canvas);
+    SetChildText(RunScreensBuilder::BuildTrackingLostHint(canvas).gameObject(), "Visuals/HintText",
+                 GameScene::TRACKING_LOST_TEXT);
     WarningOverlay& overlay = ScreenBuilder::BuildWarningOverlay(canvas);
     overlay.noConnectionWarning = GameScene::NO_CONNECTION_WARNING;
     overlay.invalidGroupKeyWarning = GameScene::INVALID_GROUP_KEY_WARNING;

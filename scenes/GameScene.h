@@ -95,6 +95,9 @@ public:
         "Point your phone at a free area on the floor.";
     static constexpr std::string_view SURFACE_HINT_TEXT =
         "No floor found yet. Move your phone slowly and point it at the ground.";
+    static constexpr std::string_view AR_UNAVAILABLE_TEXT = "AR is not available on this device.";
+    static constexpr std::string_view TRACKING_LOST_TEXT =
+        "Tracking lost: hold the phone steady and point it at the floor.";
     static constexpr std::string_view CHECK_CORNER_TEXT =
         "Walk to each of the four corners of the area.";
     static constexpr std::string_view CONFIRM_AREA_TEXT = "All corners reached. Play in this area?";

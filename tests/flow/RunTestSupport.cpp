@@ -6,6 +6,7 @@
 #include "engine/Culture.h"
 #include "engine/Screen.h"
 #include "engine/ar/ARPoseInput.h"
+#include "engine/ar/ARSimulation.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioLog.h"
 #include "engine/audio/AudioSource.h"
@@ -95,6 +96,7 @@ RunFixture::RunFixture(ARPlatform::Kind platform)
     RunScreensBuilder::BuildGameplayScreen(canvas);
     ResultScreenBuilder::BuildChallengeFinishedScreen(canvas);
     RunScreensBuilder::BuildCountdownPopUp(canvas);
+    RunScreensBuilder::BuildTrackingLostHint(canvas);
     ScreenBuilder::BuildWarningOverlay(canvas);
     canvas.AddComponent<ARScreenLinks>();
     canvas.AddComponent<ScreenStateMachine>();
@@ -112,6 +114,7 @@ RunFixture::~RunFixture() {
     scene.reset(); // the client goes with its component
     ClientConnection::ClearEndpointOverride();
     Engine::ARPoseInput::Clear();
+    Engine::ARSimulation::Reset();
     ARPlatform::Set(ARPlatform::Kind::Mobile);
     Engine::Culture::ResetCurrent();
     Engine::Debug::RemoveSink(capture);
