@@ -23,6 +23,7 @@
 #include "group/GroupConnection.h"
 #include "group/RunData.h"
 #include "scenes/ARScreenLinks.h"
+#include "scenes/ARSimulationActions.h"
 #include "scenes/GameAutomationHooks.h"
 #include "screens/ARWarningScreen.h"
 #include "screens/ChallengeFinishedScreen.h"
@@ -107,6 +108,7 @@ ChallengeFinishedState& BuildStateMachine(Engine::Scene& scene) {
     object.AddComponent<GroupConnection>().playerJoinedAudio =
         Alert("PlayerJoinedSound", 440.0F, 0.2F);
     object.AddComponent<GameAutomationHooks>();
+    object.AddComponent<ARSimulationActions>();
     return finishState;
 }
 
