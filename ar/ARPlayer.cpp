@@ -14,7 +14,12 @@ Engine::Vector3 ARPlayer::Forward() const {
 }
 
 void ARPlayer::AdvanceSession() const {
-    if (Engine::ARSession* session = Engine::ARSession::FindFor(*this)) {
-        session->AdvanceFrame();
+    Engine::ARSession* found = session.Get();
+    if (found == nullptr) {
+        found = Engine::ARSession::FindFor(*this);
+        session = found;
+    }
+    if (found != nullptr) {
+        found->AdvanceFrame();
     }
 }

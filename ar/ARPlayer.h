@@ -2,6 +2,11 @@
 
 #include "ar/IPlayer.h"
 #include "engine/Component.h"
+#include "engine/ObjectRef.h"
+
+namespace Engine {
+class ARSession;
+}
 
 // The phone's pose source: sits on the AR camera object, which the AR session
 // moves to the tracked pose every frame. Main loop only.
@@ -14,4 +19,8 @@ public:
 
 private:
     void AdvanceSession() const;
+
+    // Found on first use and kept while it lives: the pose is asked for
+    // several times a frame.
+    mutable Engine::ObjectRef<Engine::ARSession> session;
 };
