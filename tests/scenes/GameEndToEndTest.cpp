@@ -3,22 +3,26 @@
 // continues into the waiting room, all through the automation on the
 // client's standard input and output; a restarted client still has the name.
 
-#include "ChildProcess.h"
 #include "scenes/GameScene.h"
+#include "testkit/Automation.h"
+#include "testkit/DevServer.h"
+#include "testkit/Files.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace SceneTests {
 namespace {
 
 using Json = nlohmann::json;
+using Testkit::AutomationClient;
+using Testkit::BinaryDir;
+using Testkit::ChildProcess;
+using Testkit::Click;
+using Testkit::Get;
 
 constexpr const char* NAME_INPUT = "Canvas/SettingsScreen/NameInput";
 
@@ -31,32 +35,21 @@ const Json STATE{{"cmd", "state"}};
 
 class GameEndToEndTest : public ::testing::Test {
 protected:
-    GameEndToEndTest()
-        : folder(std::filesystem::temp_directory_path() /
-                 ("norvane-game-e2e-" + std::to_string(::getpid()))) {
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-    }
-    ~GameEndToEndTest() override { std::filesystem::remove_all(folder); }
-
     // The dev server with a demo event; the port it listens on, or 0.
     int StartServer() {
-        DemoServer started = StartDemoServer(folder / "server.err");
-        server = std::move(started.process);
-        if (started.port == 0) {
-            ADD_FAILURE() << started.failure;
+        server = std::make_unique<Testkit::DevServer>(folder);
+        if (server->Port() == 0) {
+            ADD_FAILURE() << "the server did not start: " << server->Errors();
         }
-        return started.port;
+        return server->Port();
     }
 
     std::unique_ptr<ChildProcess> StartClient(int port, const std::string& errorName) {
-        return std::make_unique<ChildProcess>(
-            std::vector<std::string>{(BinaryDir() / "apps/norvane/norvane").string(), "--headless",
-                                     "--automation", "stdio", "--server",
-                                     "127.0.0.1:" + std::to_string(port)},
-            std::vector<std::string>{"NORVANE_SETTINGS_FILE=" +
-                                     (folder / "settings.json").string()},
-            folder / errorName);
+        return std::make_unique<ChildProcess>(ChildProcess::Options{
+            .arguments = {(BinaryDir() / "apps/norvane/norvane").string(), "--headless",
+                          "--automation", "stdio", "--server", "127.0.0.1:" + std::to_string(port)},
+            .extraEnvironment = {"NORVANE_SETTINGS_FILE=" + (folder / "settings.json").string()},
+            .errorFile = folder / errorName});
     }
 
     // From the name to the waiting room of a new group, as a player does it.
@@ -81,8 +74,8 @@ protected:
         EXPECT_EQ(client.WaitForExit(), 0);
     }
 
-    std::filesystem::path folder;
-    std::unique_ptr<ChildProcess> server;
+    Testkit::ScratchFolder folder{"game-e2e"};
+    std::unique_ptr<Testkit::DevServer> server;
 };
 
 TEST_F(GameEndToEndTest, FromTheNameToTheWaitingRoomAndTheNameSurvivesARestart) {

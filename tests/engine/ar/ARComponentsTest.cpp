@@ -8,6 +8,7 @@
 #include "engine/ar/ARSession.h"
 #include "engine/ar/SimulatedARFramework.h"
 #include "engine/physics/Camera.h"
+#include "testkit/ExpectNear.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +25,7 @@ using Engine::Pose;
 using Engine::Vector2;
 using Engine::Vector3;
 
-void ExpectNear(Vector3 actual, Vector3 expected) {
-    EXPECT_NEAR(actual.x, expected.x, 1e-4f);
-    EXPECT_NEAR(actual.y, expected.y, 1e-4f);
-    EXPECT_NEAR(actual.z, expected.z, 1e-4f);
-}
+using Testkit::ExpectNear;
 
 // The rig as the game builds it: the session first, then the tracked camera
 // with its raycaster, then plane detection. A 1 m square of floor lies 2 m

@@ -1,5 +1,7 @@
 #include "engine/ar/SimulatedARFramework.h"
 
+#include "testkit/ExpectNear.h"
+
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
@@ -8,11 +10,7 @@
 namespace Engine {
 namespace {
 
-void ExpectNear(const Vector3& actual, const Vector3& expected) {
-    EXPECT_NEAR(actual.x, expected.x, 1e-4f);
-    EXPECT_NEAR(actual.y, expected.y, 1e-4f);
-    EXPECT_NEAR(actual.z, expected.z, 1e-4f);
-}
+using Testkit::ExpectNear;
 
 Pose Level(float height) {
     return Pose{{0.0f, height, 0.0f}, Quaternion{1, 0, 0, 0}};
