@@ -401,10 +401,12 @@ TEST_F(EventCreationTest, WrongSignaturesAndUnplayableEventsAreRefused) {
     planner->Send(Signed(MakeEvent("Guessed", 0, 1), "guessed password"));
     EXPECT_EQ(FailOf(planner->Next()), FailMessage::InvalidSignature);
 
+    server.Clock.Advance(std::chrono::minutes{1}); // past the pause after a wrong one
     CreateEventPacket unsigned_{std::make_shared<Objects::Event>(MakeEvent("Unsigned", 0, 1))};
     planner->Send(unsigned_);
     EXPECT_EQ(FailOf(planner->Next()), FailMessage::InvalidSignature);
 
+    server.Clock.Advance(std::chrono::minutes{1});
     auto reversed = MakeEvent("Reversed", 0, 1);
     std::swap(reversed.MinTargetHeight, reversed.MaxTargetHeight);
     planner->Send(Signed(reversed, PASSWORD));
