@@ -49,6 +49,8 @@ struct ConnectionLimits {
     // IsLoopbackCapped.
     std::size_t MaxConnectionsPerPeer{64};
     bool IsLoopbackCapped{false};
+    // Connections served at once; fewer when the descriptors run short.
+    std::size_t MaxConnections{100'000};
     // Descriptors kept free below the process's limit, for the store, the log
     // and turning away a connection cleanly when every other one is taken.
     std::size_t DescriptorReserve{32};

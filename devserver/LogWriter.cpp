@@ -48,9 +48,11 @@ LogWriter::Output LogWriter::ToDescriptor(int descriptor) {
                 ::poll(&ready, 1, 1000);
                 continue;
             }
-            if (errno == EPIPE) {
+            const int error = errno;
+            if (error == EPIPE) {
                 TakePendingSigpipe();
             }
+            errno = error; // for the notice
             return false;
         }
         return true;

@@ -60,7 +60,8 @@ std::uint16_t Server::Start() {
         descriptors = 1U << 20U;
     }
     const std::size_t reserve = std::max<std::size_t>(options.Limits.DescriptorReserve, 8);
-    maxConnections = descriptors > 2 * reserve ? descriptors - reserve : descriptors / 2;
+    maxConnections = std::min(options.Limits.MaxConnections,
+                              descriptors > 2 * reserve ? descriptors - reserve : descriptors / 2);
     reserveDescriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     DoAccept();
     DoTick();
