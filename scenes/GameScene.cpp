@@ -101,9 +101,8 @@ ChallengeFinishedState& BuildStateMachine(Engine::Scene& scene) {
     object.AddComponent<GameplayState>();
     auto& finishState = object.AddComponent<ChallengeFinishedState>();
     object.AddComponent<GameInitializer>().SetFirstState<SettingsState>();
-    // The desktop game plays against a server on this machine unless
-    // --server says otherwise.
-    object.AddComponent<ClientConnection>().useLocalServer = true;
+    // The build's server address (--server for development and tests).
+    object.AddComponent<ClientConnection>();
     // On the connection's object, which it finds there.
     object.AddComponent<GroupConnection>().playerJoinedAudio =
         Alert("PlayerJoinedSound", 440.0F, 0.2F);
