@@ -51,4 +51,14 @@ void ARScreens::ShowTargetRemoved(int remainingTargets) {
 
 void ARScreens::ShowTrackingLost(bool isLost) {
     Call(Current().ShowTrackingLost, isLost);
+void ARScreens::ShowPhoneHeight(float height, bool hasMoved) {
+    Call(Current().ShowPhoneHeight, height, hasMoved);
+}
+
+void ARScreens::ShowTargetGuidance(const TargetGuidance& guidance) {
+    Call(Current().ShowTargetGuidance, guidance);
+}
+
+void ARScreens::HideTargetGuidance() {
+    Call(Current().HideTargetGuidance);
 }

@@ -36,6 +36,7 @@ void ChallengeMonitor::StopChallenge() {
     if (ARTarget* target = spawnedTarget.Get()) {
         target->Activate(false);
     }
+    ARScreens::HideTargetGuidance();
 }
 
 int ChallengeMonitor::remainingTargetCount() const {
@@ -48,6 +49,11 @@ Engine::Vector3 ChallengeMonitor::AreaToWorld(Engine::Vector3 targetPosition) co
 
 Engine::Vector3 ChallengeMonitor::WorldToArea(Engine::Vector3 worldPoint) const {
     return transform().InverseTransformPoint(worldPoint) - standardTargetOffset;
+}
+
+bool ChallengeMonitor::IsShowingTarget() const {
+    return targetIndex >= 0 && targetIndex < static_cast<int>(targetPositions.size()) &&
+           static_cast<int>(removedTargetCount) <= targetIndex;
 }
 
 void ChallengeMonitor::PlaceNewTarget() {
@@ -86,6 +92,9 @@ void ChallengeMonitor::Update() {
         return;
     }
     const Engine::Vector3 playerPosition = source->Position();
+    if (const ARTarget* shown = spawnedTarget.Get(); shown != nullptr && IsShowingTarget()) {
+        ARScreens::ShowTargetGuidance({shown->target().position(), playerPosition, shown->Reach()});
+    }
     if (ARTarget* target = closeTarget.Get()) {
         if (target->PlayerCanRemove(playerPosition)) {
             atTargetTime += Engine::Time::deltaTime();

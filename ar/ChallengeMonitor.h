@@ -69,6 +69,8 @@ protected:
 
 private:
     void PlaceNewTarget();
+    // A target of the list stands and has not been removed yet.
+    bool IsShowingTarget() const;
     void RemoveCloseTarget();
     void StopRemoving();
 

@@ -1,5 +1,6 @@
 #include "scenes/GameScene.h"
 
+#include "ar/ARPlatform.h"
 #include "ar/ArTemplates.h"
 #include "common/Audio.h"
 #include "connection/ClientConnection.h"
@@ -32,6 +33,7 @@
 #include "screens/CreateGroupScreen.h"
 #include "screens/GameInfoScreen.h"
 #include "screens/GameplayScreen.h"
+#include "screens/GuidanceOverlay.h"
 #include "screens/HomeScreen.h"
 #include "screens/JoinGroupScreen.h"
 #include "screens/ResultScreenBuilder.h"
@@ -185,6 +187,11 @@ void BuildScreens(GameObject& canvas) {
     overlay.groupIsFullWarning = GameScene::GROUP_IS_FULL_WARNING;
     overlay.somethingWentWrongWarning = GameScene::SOMETHING_WENT_WRONG_WARNING;
     overlay.warningAudio = Alert("WarningSound", 293.66F, 0.25F);
+    GuidanceOverlay& guidance = GuidanceOverlay::Build(canvas);
+    if (ARPlatform::IsDesktop()) {
+        guidance.raiseHint = GameScene::DESKTOP_RAISE_HINT;
+        guidance.lowerHint = GameScene::DESKTOP_LOWER_HINT;
+    }
 }
 
 } // namespace

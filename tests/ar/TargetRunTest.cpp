@@ -129,6 +129,12 @@ TEST_F(TargetRunTest, ReachIsThreeDimensionalAndIncludesTheThreshold) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(flag()->PlayerCanRemove(top + c.offset), c.canRemove);
     }
+    // The keyboard player's reach is wider by the template's bonus.
+    PlatformScope desktop(ARPlatform::Kind::Desktop);
+    const float reach = flag()->targetReachedThreshold + ArTemplates::EDITOR_BONUS_THRESHOLD;
+    EXPECT_FLOAT_EQ(flag()->Reach(), reach);
+    EXPECT_TRUE(flag()->PlayerCanRemove(top + Vector3{0.0f, -reach, 0.0f}));
+    EXPECT_FALSE(flag()->PlayerCanRemove(top + Vector3{0.0f, -reach - 1e-3f, 0.0f}));
 }
 
 TEST_F(TargetRunTest, RemovalCountsOnlyFramesHeldInReachAndLeavingResets) {
