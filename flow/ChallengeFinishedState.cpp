@@ -4,7 +4,7 @@
 #include "connection/ClientConnection.h"
 #include "engine/Debug.h"
 #include "flow/GameStateMachine.h"
-#include "flow/GroupConnectionState.h"
+#include "flow/LeaveGroup.h"
 #include "flow/StateCallback.h"
 #include "group/GroupConnection.h"
 #include "group/RunData.h"
@@ -53,15 +53,7 @@ void ChallengeFinishedState::Enter(std::shared_ptr<ChallengeFinishedStateStateDa
 }
 
 void ChallengeFinishedState::OnHomeButtonPressed() {
-    GroupConnection::Instance().StopConnection();
-    if (GameStateMachine* machine = stateMachine()) {
-        machine->StartState<GroupConnectionState>(true);
-    }
-    if (ClientConnection* connection = clientConnection()) {
-        connection->Send(
-            NotificationPacket(NotificationPacket::Notification::LeaveGroupAfterFinish),
-            "the leave notification", this);
-    }
+    LeaveGroupForHome(*this);
 }
 
 ChallengeFinishedScreen::Highscores
