@@ -88,12 +88,12 @@ SelectAreaScreen& RunScreensBuilder::BuildSelectAreaScreen(GameObject& parent) {
 
         // A panel, not a see-through overlay: the player has to read it and
         // press its button.
-        GameObject& unavailable =
-            CreateContainer(panel, "ARUnavailable", At(0.5F), NO_OFFSET, INFO_SIZE);
-        unavailable.AddComponent<Engine::UI::Panel>().BackgroundColor = HINT_COLOR;
-        CreateOverlayText(unavailable, "InfoText", At(0.65F), LABEL_SIZE);
-        Bind(ScreenBuilder::CreateButton(unavailable, "BackButton", At(0.2F), NO_OFFSET,
-                                         SMALL_BUTTON_SIZE, "Home"),
+        GameObject& unavailable = CreateContainer(panel, "ARUnavailable", At(0.5F), NO_OFFSET,
+                                                  {TOP_PANEL_SIZE.x, HINT_SIZE.y * 2.0F});
+        Theme::AddOverlayPanel(unavailable);
+        CreateOverlayText(unavailable, "InfoText", At(0.7F), HINT_SIZE, TextRole::Heading);
+        Bind(ScreenBuilder::CreateButton(unavailable, "BackButton", At(0.22F), NO_OFFSET,
+                                         SMALL_BUTTON_SIZE, ButtonKind::Primary),
              screen, &SelectAreaScreen::Button_Back);
         screen.arUnavailableContainer = unavailable;
         unavailable.SetActive(false);
@@ -196,10 +196,10 @@ TrackingLostHint& RunScreensBuilder::BuildTrackingLostHint(GameObject& parent) {
         [&](Engine::Scene& /*scene*/, GameObject* under) -> GameObject& {
             GameObject& object = under->CreateChild("TrackingLostHint");
             object.AddComponent<Engine::UI::RectTransform>().Stretch();
-            GameObject& visuals =
-                CreateContainer(object, "Visuals", At(0.7F), NO_OFFSET, INFO_SIZE);
-            visuals.AddComponent<Engine::UI::Panel>().BackgroundColor = HINT_COLOR;
-            CreateOverlayText(visuals, "HintText", At(CENTRE), INFO_SIZE);
+            GameObject& visuals = CreateContainer(object, "Visuals", At(0.7F), NO_OFFSET,
+                                                  {TOP_PANEL_SIZE.x, HINT_SIZE.y});
+            Theme::AddOverlayPanel(visuals);
+            CreateOverlayText(visuals, "HintText", At(CENTRE), HINT_SIZE);
             visuals.SetActive(false);
             hint = &object.AddComponent<TrackingLostHint>();
             hint->visualsContainer = visuals;
