@@ -36,6 +36,7 @@
 
 namespace FlowTests {
 
+using NorvanePacketLibrary::Packets::BasePacket;
 using NorvanePacketLibrary::Packets::GroupInformationPacket;
 using NorvanePacketLibrary::Packets::GroupMemberStatePacket;
 using NorvanePacketLibrary::Packets::PlayerState;
