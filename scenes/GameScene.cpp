@@ -251,6 +251,7 @@ void BuildScreens(GameObject& canvas) {
     overlay.noSelectedEventWarning = GameScene::NO_SELECTED_EVENT_WARNING;
     overlay.groupIsFullWarning = GameScene::GROUP_IS_FULL_WARNING;
     overlay.somethingWentWrongWarning = GameScene::SOMETHING_WENT_WRONG_WARNING;
+    overlay.groupLostWarning = GameScene::GROUP_LOST_WARNING;
     overlay.warningAudio = Alert("WarningSound", 293.66F, 0.25F);
     GuidanceOverlay& guidance = GuidanceOverlay::Build(canvas);
     if (ARPlatform::IsDesktop()) {
