@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "devserver/EventStore.h"
+#include "testkit/Files.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -87,9 +88,8 @@ TEST(EventStoreTest, HighScoresAreTheBestSuccessfulGroupsOfTheEvent) {
 }
 
 TEST(EventStoreTest, AFileKeepsItsEventsAcrossOpenings) {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("norvane-devserver-test-" + std::to_string(::getpid()) + ".db");
-    std::filesystem::remove(path);
+    const Testkit::ScratchFolder folder{"event-store"};
+    const auto path = folder / "events.db";
     {
         EventStore store{path.string()};
         store.AddEvent(MakeEvent("Kept", 0, 1));
@@ -99,7 +99,6 @@ TEST(EventStoreTest, AFileKeepsItsEventsAcrossOpenings) {
         ASSERT_EQ(store.Events().size(), 1U);
         EXPECT_EQ(store.Events()[0].Name, "Kept");
     }
-    std::filesystem::remove(path);
 }
 
 // A file the server may not write: every result would be lost, so the store
