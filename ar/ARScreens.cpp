@@ -51,6 +51,8 @@ void ARScreens::ShowTargetRemoved(int remainingTargets) {
 
 void ARScreens::ShowTrackingLost(bool isLost) {
     Call(Current().ShowTrackingLost, isLost);
+}
+
 void ARScreens::ShowPhoneHeight(float height, bool hasMoved) {
     Call(Current().ShowPhoneHeight, height, hasMoved);
 }

@@ -24,7 +24,6 @@ class Scene;
 //                                         ClientConnection, GroupConnection (it
 //                                         finds the connection on its object),
 //                                         GameAutomationHooks
-//   GroupConnection                       empty; kept for its stable path
 //   FinishEffect                          ParticleSystem: the results' success effect
 //   Audio                                 AudioSource, Audio
 //   RunData                               RunData
@@ -60,9 +59,11 @@ class Scene;
 class GameScene {
 public:
     static constexpr std::string_view STATE_MACHINE = "GameStateMachine";
-    static constexpr std::string_view GROUP_CONNECTION = "GroupConnection";
     static constexpr std::string_view CANVAS = "Canvas";
     static constexpr std::string_view FINISH_EFFECT = "FinishEffect";
+
+    static constexpr std::string_view GAME_TITLE = "Norvane";
+    static constexpr std::string_view GAME_SUBTITLE = "Run for the flags, together.";
 
     static constexpr std::string_view CONNECTING_TEXT = "Connecting to the server...";
     static constexpr std::string_view CONNECTING_FAILED_TEXT =
