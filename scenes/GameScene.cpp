@@ -1,5 +1,6 @@
 #include "scenes/GameScene.h"
 
+#include "ar/ARPlatform.h"
 #include "ar/ArTemplates.h"
 #include "common/Audio.h"
 #include "connection/ClientConnection.h"
@@ -24,6 +25,7 @@
 #include "group/GroupConnection.h"
 #include "group/RunData.h"
 #include "scenes/ARScreenLinks.h"
+#include "scenes/ARSimulationActions.h"
 #include "scenes/GameAutomationHooks.h"
 #include "screens/ARWarningScreen.h"
 #include "screens/ChallengeFinishedScreen.h"
@@ -33,6 +35,7 @@
 #include "screens/CreateGroupScreen.h"
 #include "screens/GameInfoScreen.h"
 #include "screens/GameplayScreen.h"
+#include "screens/GuidanceOverlay.h"
 #include "screens/HomeScreen.h"
 #include "screens/JoinGroupScreen.h"
 #include "screens/ResultScreenBuilder.h"
@@ -41,6 +44,7 @@
 #include "screens/ScreenStateMachine.h"
 #include "screens/SelectAreaScreen.h"
 #include "screens/SettingsScreen.h"
+#include "screens/TrackingLostHint.h"
 #include "screens/WaitingScreen.h"
 #include "screens/WaitingScreenBuilder.h"
 #include "screens/WarningOverlay.h"
@@ -130,13 +134,13 @@ ChallengeFinishedState& BuildStateMachine(Engine::Scene& scene) {
     object.AddComponent<GameplayState>();
     auto& finishState = object.AddComponent<ChallengeFinishedState>();
     object.AddComponent<GameInitializer>().SetFirstState<SettingsState>();
-    // The desktop game plays against a server on this machine unless
-    // --server says otherwise.
-    object.AddComponent<ClientConnection>().useLocalServer = true;
+    // The build's server address (--server for development and tests).
+    object.AddComponent<ClientConnection>();
     // On the connection's object, which it finds there.
     object.AddComponent<GroupConnection>().playerJoinedAudio =
         Alert("PlayerJoinedSound", 440.0F, 0.2F);
     object.AddComponent<GameAutomationHooks>();
+    object.AddComponent<ARSimulationActions>();
     return finishState;
 }
 
@@ -212,7 +216,9 @@ void BuildScreens(GameObject& canvas) {
     GameObject& selectArea = RunScreensBuilder::BuildSelectAreaScreen(canvas).gameObject();
     SetTexts(selectArea, {{"InstructionText", GameScene::SELECT_AREA_TEXT},
                           {"SurfaceHint/HintText", GameScene::SURFACE_HINT_TEXT},
-                          {"ConfirmButton/Label", "Confirm"}});
+                          {"ConfirmButton/Label", "Confirm"},
+                          {"ARUnavailable/InfoText", GameScene::AR_UNAVAILABLE_TEXT},
+                          {"ARUnavailable/BackButton/Label", "Home"}});
     GameObject& checkCorner = RunScreensBuilder::BuildCheckCornerScreen(canvas).gameObject();
     SetTexts(checkCorner,
              {{"InstructionText", GameScene::CHECK_CORNER_TEXT}, {"CancelButton/Label", "Cancel"}});
@@ -236,6 +242,8 @@ void BuildScreens(GameObject& canvas) {
 
     // Drawn over the screens.
     RunScreensBuilder::BuildCountdownPopUp(canvas);
+    SetChildText(RunScreensBuilder::BuildTrackingLostHint(canvas).gameObject(), "Visuals/HintText",
+                 GameScene::TRACKING_LOST_TEXT);
     WarningOverlay& overlay = ScreenBuilder::BuildWarningOverlay(canvas);
     overlay.noConnectionWarning = GameScene::NO_CONNECTION_WARNING;
     overlay.invalidGroupKeyWarning = GameScene::INVALID_GROUP_KEY_WARNING;
@@ -244,6 +252,11 @@ void BuildScreens(GameObject& canvas) {
     overlay.groupIsFullWarning = GameScene::GROUP_IS_FULL_WARNING;
     overlay.somethingWentWrongWarning = GameScene::SOMETHING_WENT_WRONG_WARNING;
     overlay.warningAudio = Alert("WarningSound", 293.66F, 0.25F);
+    GuidanceOverlay& guidance = GuidanceOverlay::Build(canvas);
+    if (ARPlatform::IsDesktop()) {
+        guidance.raiseHint = GameScene::DESKTOP_RAISE_HINT;
+        guidance.lowerHint = GameScene::DESKTOP_LOWER_HINT;
+    }
 }
 
 } // namespace

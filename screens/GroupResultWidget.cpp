@@ -17,7 +17,7 @@ void GroupResultWidget::Show(int rank, const std::string& groupName, float compl
                                            : Engine::Color{0.0F, 0.0F, 0.0F, 0.0F};
     }
     if (Engine::UI::Text* label = groupNameText.Get()) {
-        label->SetText(groupName);
+        label->SetLiteralText(groupName); // chosen by another group
     }
     if (Engine::UI::Text* label = completionTimeText.Get()) {
         // The time comes from the server; one bad entry must not cost the

@@ -17,6 +17,7 @@
 #include "screens/ScreenBuilder.h"
 #include "screens/SelectAreaScreen.h"
 #include "screens/TargetProgressWidget.h"
+#include "screens/TrackingLostHint.h"
 
 namespace {
 
@@ -84,6 +85,18 @@ SelectAreaScreen& RunScreensBuilder::BuildSelectAreaScreen(GameObject& parent) {
         screen.surfaceHintContainer = hint;
         screen.confirmButton = confirm;
         Bind(confirm, screen, &SelectAreaScreen::Button_Confirm);
+
+        // A panel, not a see-through overlay: the player has to read it and
+        // press its button.
+        GameObject& unavailable =
+            CreateContainer(panel, "ARUnavailable", At(0.5F), NO_OFFSET, INFO_SIZE);
+        unavailable.AddComponent<Engine::UI::Panel>().BackgroundColor = HINT_COLOR;
+        CreateOverlayText(unavailable, "InfoText", At(0.65F), LABEL_SIZE);
+        Bind(ScreenBuilder::CreateButton(unavailable, "BackButton", At(0.2F), NO_OFFSET,
+                                         SMALL_BUTTON_SIZE, "Home"),
+             screen, &SelectAreaScreen::Button_Back);
+        screen.arUnavailableContainer = unavailable;
+        unavailable.SetActive(false);
     });
 }
 
@@ -175,4 +188,23 @@ CountdownPopUp& RunScreensBuilder::BuildCountdownPopUp(GameObject& parent) {
         },
         &parent);
     return *popUp;
+}
+
+TrackingLostHint& RunScreensBuilder::BuildTrackingLostHint(GameObject& parent) {
+    TrackingLostHint* hint = nullptr;
+    parent.scene().Instantiate(
+        [&](Engine::Scene& /*scene*/, GameObject* under) -> GameObject& {
+            GameObject& object = under->CreateChild("TrackingLostHint");
+            object.AddComponent<Engine::UI::RectTransform>().Stretch();
+            GameObject& visuals =
+                CreateContainer(object, "Visuals", At(0.7F), NO_OFFSET, INFO_SIZE);
+            visuals.AddComponent<Engine::UI::Panel>().BackgroundColor = HINT_COLOR;
+            CreateOverlayText(visuals, "HintText", At(CENTRE), INFO_SIZE);
+            visuals.SetActive(false);
+            hint = &object.AddComponent<TrackingLostHint>();
+            hint->visualsContainer = visuals;
+            return object;
+        },
+        &parent);
+    return *hint;
 }

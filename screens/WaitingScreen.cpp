@@ -48,8 +48,13 @@ void WaitingScreen::Awake() {
 
 void WaitingScreen::Activate(std::function<void()> onScanButton) {
     const std::shared_ptr<::Group>& group = GroupConnection::Instance().Group();
-    SetLabel(groupNameText, group ? group->GroupName : std::string());
-    SetLabel(groupKeyText, "#" + (group ? group->GroupKey : std::string()));
+    // Both come from other players, through the server: text, never markup.
+    if (Engine::UI::Text* label = groupNameText.Get()) {
+        label->SetLiteralText(group ? group->GroupName : std::string());
+    }
+    if (Engine::UI::Text* label = groupKeyText.Get()) {
+        label->SetLiteralText("#" + (group ? group->GroupKey : std::string()));
+    }
 
     const bool hasScanButton = static_cast<bool>(onScanButton);
     onScanButtonCallback = std::move(onScanButton);

@@ -67,18 +67,6 @@ UiDrawer::UiDrawer(ImDrawList& drawList, const FontSet& fonts, float screenHeigh
     uiScale = std::min(scale.x, scale.y);
 }
 
-void UiDrawer::DrawWorld(const std::vector<ProjectedFace>& faces) {
-    std::vector<ImVec2> points;
-    for (const ProjectedFace& face : faces) {
-        points.clear();
-        for (const Vector2& point : face.Points) {
-            points.emplace_back(point.x, screenHeight - point.y);
-        }
-        drawList.AddConvexPolyFilled(points.data(), static_cast<int>(points.size()),
-                                     ToImColor(face.FillColor));
-    }
-}
-
 void UiDrawer::DrawUi(const std::vector<UiElement>& elements, const UiInteraction& interaction,
                       double timeSeconds) {
     for (const UiElement& element : elements) {

@@ -1,9 +1,8 @@
 #pragma once
 
-// Draws the UI model and the 3-D view into an ImGui draw list (screen
+// Draws the UI model into an ImGui draw list (screen
 // pixels, y down, as ImGui has it):
-//  - WorldView's faces first, as filled polygons
-//  - then every UiElement in order: panel colour, the widget's own parts
+//  - every UiElement in order: panel colour, the widget's own parts
 //    (field text or placeholder, masked for passwords, with a caret while
 //    it has the keyboard; dropdown caption and arrow; slider track and
 //    handle), then the label's laid-out rich text
@@ -14,9 +13,9 @@
 // Single-line labels that do not fit end in an ellipsis; a dropdown's
 // caption and options show their start.
 
+#include "engine/Color.h"
 #include "engine/desktop/UiInteraction.h"
 #include "engine/desktop/UiTree.h"
-#include "engine/desktop/WorldView.h"
 
 #include <vector>
 
@@ -30,7 +29,6 @@ class UiDrawer {
 public:
     UiDrawer(ImDrawList& drawList, const FontSet& fonts, float screenHeight);
 
-    void DrawWorld(const std::vector<ProjectedFace>& faces);
     // timeSeconds drives the caret's blinking.
     void DrawUi(const std::vector<UiElement>& elements, const UiInteraction& interaction,
                 double timeSeconds);

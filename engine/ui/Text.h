@@ -48,6 +48,12 @@ public:
     // kept buffer costs no allocation once the buffer is large enough.
     void SetText(const std::string& text) { value = text; }
     void SetText(std::string&& text) { value = std::move(text); }
+    // Someone else's text (a name, a server's message): drawn exactly as
+    // written, tags included; the label stays literal from then on.
+    void SetLiteralText(std::string text) {
+        IsRichText = false;
+        value = std::move(text);
+    }
 
     // The text as drawn, in styled runs; the label's Style is folded in, the
     // colour of a run without a colour tag is the label's TextColor.

@@ -131,6 +131,19 @@ TEST_F(GameSceneTest, EveryButtonHasItsCaption) {
               "Create group");
 }
 
+TEST_F(GameSceneTest, TheGameDialsTheBuildsServerAddressUnlessOverridden) {
+    runner.reset();
+    ClientConnection::ClearEndpointOverride();
+    // Built, never connected: no frame runs.
+    runner = std::make_unique<Engine::HeadlessRunner>(&GameScene::Build);
+    auto* connection =
+        Find(std::string(GameScene::STATE_MACHINE))->GetComponent<ClientConnection>();
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(
+        connection->Client().Endpoint(),
+        Engine::Net::IpEndpoint::Parse(ClientConnection::SERVER_IP, ClientConnection::SERVER_PORT));
+}
+
 TEST_F(GameSceneTest, StartsInTheSettingsStateWithTheMenuMusicAndReportsItToTheAutomation) {
     const auto& state = Engine::Automation::StateProvider();
     const auto& screen = Engine::Automation::ScreenProvider();
