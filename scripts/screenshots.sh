@@ -224,8 +224,11 @@ type_text $P/GameLimits/GroupTargetCountInput 12
 type_text $P/GameLimits/GroupTimeLimitInput 60
 type_text $P/GameLimits/RunTargetLimitInput 4
 type_text $P/GameLimits/RunTimeLimitInput 20
-type_text $P/ChallengeStart/StartDateInput "$(date -u -d '-10 min' +%-d/%-m/%Y)"
-type_text $P/ChallengeStart/StartTimeInput "$(date -u -d '-10 min' +%-H:%M)"
+# From this minute on: later than the demo event, so the create screens
+# offer it first.
+now=$(date -u +%s)
+type_text $P/ChallengeStart/StartDateInput "$(date -u -d "@$now" +%-d/%-m/%Y)"
+type_text $P/ChallengeStart/StartTimeInput "$(date -u -d "@$now" +%-H:%M)"
 type_text $P/ChallengeEnd/DurationInput "1:00"
 type_text $P/Password/PasswordInput "$NORVANE_SHOTS_PASSWORD"
 req '{"cmd":"step","frames":120}' # connected by then
