@@ -16,7 +16,6 @@ out=$(realpath -m "${1:-docs/screenshots}")
 build=${BUILD_DIR:-build/default}
 client=$root/$build/apps/norvane/norvane
 server=$root/$build/apps/norvane-devserver/norvane-devserver
-width=${NORVANE_SHOTS_WIDTH:-540}
 
 if [ ! -x "$client" ] || [ ! -x "$server" ]; then
     echo "screenshots.sh: build first (scripts/build.sh default)" >&2
