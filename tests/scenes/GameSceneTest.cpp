@@ -117,6 +117,22 @@ TEST_F(GameSceneTest, TheDocumentedPathsExist) {
     }
 }
 
+TEST_F(GameSceneTest, EveryButtonHasItsCaption) {
+    // The builders leave the captions to the scene: none may be forgotten.
+    int buttons = 0;
+    for (const Engine::UI::Button* button :
+         runner->scene().FindObjectsOfType<Engine::UI::Button>(true)) {
+        const Engine::GameObject* label = button->gameObject().FindChild("Label");
+        ASSERT_NE(label, nullptr) << button->gameObject().name();
+        EXPECT_FALSE(label->GetComponent<Engine::UI::Text>()->text().empty())
+            << button->gameObject().name();
+        ++buttons;
+    }
+    EXPECT_GT(buttons, 15);
+    EXPECT_EQ(Widget<Engine::UI::Text>("Canvas/HomeScreen/CreateGroupButton/Label").text(),
+              "Create group");
+}
+
 TEST_F(GameSceneTest, TheGameDialsTheBuildsServerAddressUnlessOverridden) {
     runner.reset();
     ClientConnection::ClearEndpointOverride();
