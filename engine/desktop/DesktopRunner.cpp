@@ -128,7 +128,9 @@ bool DesktopRunner::Impl::Open(std::string& error) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0); // the world has a depth buffer of its own
+    // The world draws into a picture with a depth buffer of its own; this
+    // one serves where such a picture cannot be made.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     window = SDL_CreateWindow(settings.Title.c_str(), SDL_WINDOWPOS_CENTERED,
                               SDL_WINDOWPOS_CENTERED, settings.WindowWidth, settings.WindowHeight,
                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
@@ -440,26 +442,25 @@ bool DesktopRunner::Impl::HasWorldChanged(const Color& background, int width, in
 }
 
 bool DesktopRunner::Impl::HasUiChanged() {
-    PictureCheck& picture = uiPicture;
-    picture.Begin();
+    uiPicture.Begin();
     const ImDrawData& data = *ImGui::GetDrawData();
-    picture.AddValue(data.DisplayPos);
-    picture.AddValue(data.DisplaySize);
+    uiPicture.AddValue(data.DisplayPos);
+    uiPicture.AddValue(data.DisplaySize);
     for (int list = 0; list < data.CmdListsCount; ++list) {
         const ImDrawList& drawList = *data.CmdLists[list];
-        picture.Add(drawList.VtxBuffer.Data,
-                    static_cast<std::size_t>(drawList.VtxBuffer.Size) * sizeof(ImDrawVert));
-        picture.Add(drawList.IdxBuffer.Data,
-                    static_cast<std::size_t>(drawList.IdxBuffer.Size) * sizeof(ImDrawIdx));
+        uiPicture.Add(drawList.VtxBuffer.Data,
+                      static_cast<std::size_t>(drawList.VtxBuffer.Size) * sizeof(ImDrawVert));
+        uiPicture.Add(drawList.IdxBuffer.Data,
+                      static_cast<std::size_t>(drawList.IdxBuffer.Size) * sizeof(ImDrawIdx));
         for (const ImDrawCmd& command : drawList.CmdBuffer) {
-            picture.AddValue(command.ClipRect);
-            picture.AddValue(command.TextureId);
-            picture.AddValue(command.VtxOffset);
-            picture.AddValue(command.IdxOffset);
-            picture.AddValue(command.ElemCount);
+            uiPicture.AddValue(command.ClipRect);
+            uiPicture.AddValue(command.TextureId);
+            uiPicture.AddValue(command.VtxOffset);
+            uiPicture.AddValue(command.IdxOffset);
+            uiPicture.AddValue(command.ElemCount);
         }
     }
-    return picture.End();
+    return uiPicture.End();
 }
 
 void DesktopRunner::Impl::DrawConsole() {
