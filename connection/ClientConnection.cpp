@@ -50,6 +50,10 @@ std::size_t ClientConnection::QueuedPacketCount() {
     return packetQueue().Count();
 }
 
+void ClientConnection::SetQueueBounds(std::size_t maxPackets, std::size_t maxBytes) {
+    packetQueue().SetBounds(maxPackets, maxBytes);
+}
+
 ClientConnection::ClientConnection() {
     packetQueue(); // exists before any client can produce into it
 }
@@ -88,9 +92,14 @@ void ClientConnection::SetClient(std::unique_ptr<SocketConnection::ISocketClient
 
 void ClientConnection::RegisterHandlers() {
     // These run on whichever thread the client raises its events on.
-    connectedToken = client->OnConnectedEvent().Add([this] { SetIsConnected(true); });
+    connectedToken = client->OnConnectedEvent().Add([this] {
+        isDroppingPackets.store(false);
+        SetIsConnected(true);
+    });
     packetToken = client->OnPacketReceivedEvent().Add(
-        [](const std::shared_ptr<BasePacket>& packet) { packetQueue().Enqueue(packet); });
+        [this, source = client.get()](const std::shared_ptr<BasePacket>& packet) {
+            OnPacketRead(*source, packet);
+        });
     disconnectedToken = client->OnDisconnectedEvent().Add([this] {
         SetIsConnected(false);
         lossCount.fetch_add(1);
@@ -101,6 +110,26 @@ void ClientConnection::UnregisterHandlers() {
     client->OnConnectedEvent().Remove(connectedToken);
     client->OnPacketReceivedEvent().Remove(packetToken);
     client->OnDisconnectedEvent().Remove(disconnectedToken);
+}
+
+void ClientConnection::OnPacketRead(SocketConnection::ISocketClient& source,
+                                    const std::shared_ptr<BasePacket>& packet) {
+    if (isDroppingPackets.load()) {
+        return;
+    }
+    SocketConnection::PacketQueue& queue = packetQueue();
+    if (queue.Enqueue(packet, source.CurrentPacketBytes())) {
+        return;
+    }
+    isDroppingPackets.store(true);
+    Engine::Debug::LogWarning(
+        "The server sends faster than the game reads: " + std::to_string(queue.Count()) +
+        " packets (" + std::to_string(queue.Bytes()) +
+        " bytes) are waiting; closing the connection to start again");
+    // What is queued is stale once the connection goes: after the reconnect
+    // the game asks the server for its state again, as after any loss.
+    queue.Clear();
+    source.Disconnect();
 }
 
 void ClientConnection::AddListener(std::shared_ptr<ClientPacketListener> listener) {

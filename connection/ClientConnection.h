@@ -34,6 +34,8 @@ public:
     static void ClearEndpointOverride();
     // Packets read and not yet dispatched, over the whole application.
     static std::size_t QueuedPacketCount();
+    // The queue's bounds (for tests); the defaults are PacketQueue's.
+    static void SetQueueBounds(std::size_t maxPackets, std::size_t maxBytes);
 
     ClientConnection();
     ~ClientConnection() override;
@@ -73,7 +75,7 @@ protected:
     void FixedUpdate() override;
     // Announces a change of IsConnected since the last frame.
     void Update() override;
-    // Blocks about one second when a connection is open or being made.
+    // Closes the connection; returns at once (no reconnect wait).
     void OnApplicationQuit() override;
 
 private:
@@ -84,6 +86,10 @@ private:
     static SocketConnection::PacketQueue& packetQueue();
 
     void RegisterHandlers();
+    // Socket thread: queues the packet, or gives the connection up when the
+    // main loop has fallen too far behind the server.
+    void OnPacketRead(SocketConnection::ISocketClient& source,
+                      const std::shared_ptr<NorvanePacketLibrary::Packets::BasePacket>& packet);
     void UnregisterHandlers();
     void AddListener(std::shared_ptr<ClientPacketListener> listener);
     // Replaces the list of `listeners` by its listeners that `isKept` accepts.
@@ -97,7 +103,10 @@ private:
     std::atomic<bool> isConnected{false};
     bool previousIsConnected{false};
     std::atomic<std::uint32_t> lossCount{0}; // losses the client announced, any thread
-    std::uint32_t seenLossCount{0};          // of those, the ones Update has seen
+    // Set when the queue overflowed; what the closed connection still
+    // delivers is dropped until the next one is made.
+    std::atomic<bool> isDroppingPackets{false};
+    std::uint32_t seenLossCount{0}; // of those, the ones Update has seen
 
     SocketConnection::ConnectionDelegate::Token connectedToken{0};
     SocketConnection::ConnectionDelegate::Token disconnectedToken{0};

@@ -4,7 +4,7 @@
 #include "connection/ClientConnection.h"
 #include "engine/Debug.h"
 #include "flow/GameStateMachine.h"
-#include "flow/GroupConnectionState.h"
+#include "flow/LeaveGroup.h"
 #include "flow/StateCallback.h"
 #include "flow/StatePacketSender.h"
 #include "group/GroupConnection.h"
@@ -53,11 +53,5 @@ void ChallengeFinishedState::Exit() {
 }
 
 void ChallengeFinishedState::OnHomeButtonPressed() {
-    GroupConnection::Instance().StopConnection();
-    if (GameStateMachine* machine = stateMachine()) {
-        machine->StartState<GroupConnectionState>(true);
-    }
-    StatePacketSender::Send(
-        *this, NotificationPacket(NotificationPacket::Notification::LeaveGroupAfterFinish),
-        "the leave notification");
+    LeaveGroupForHome(*this);
 }

@@ -18,6 +18,7 @@
 #include "engine/desktop/UiDrawer.h"
 #include "engine/desktop/UiInteraction.h"
 #include "engine/desktop/UiTree.h"
+#include "engine/desktop/WindowPlacement.h"
 #include "engine/desktop/WorldView.h"
 #include "engine/physics/Camera.h"
 
@@ -70,6 +71,18 @@ int MouseButtonIndex(Uint8 sdlButton) {
     default:
         return -1;
     }
+}
+
+// The window as asked for, shrunk in proportion to fit the first display's
+// usable area (without panels and docks) and centred in it. Without display
+// information the asked size is kept, centred by the window manager.
+WindowPlacement PlaceWindow(int width, int height) {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+        return {static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
+                width, height};
+    }
+    return FitWindow(width, height, DisplayArea{usable.x, usable.y, usable.w, usable.h});
 }
 
 } // namespace
@@ -131,9 +144,9 @@ bool DesktopRunner::Impl::Open(std::string& error) {
     // The world draws into a picture with a depth buffer of its own; this
     // one serves where such a picture cannot be made.
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    window = SDL_CreateWindow(settings.Title.c_str(), SDL_WINDOWPOS_CENTERED,
-                              SDL_WINDOWPOS_CENTERED, settings.WindowWidth, settings.WindowHeight,
-                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+    const WindowPlacement placement = PlaceWindow(settings.WindowWidth, settings.WindowHeight);
+    window = SDL_CreateWindow(settings.Title.c_str(), placement.X, placement.Y, placement.Width,
+                              placement.Height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
     if (window == nullptr) {
         error = std::string("SDL window: ") + SDL_GetError();
         return false;
@@ -304,6 +317,12 @@ void DesktopRunner::Impl::HandleEvent(const SDL_Event& event, Scene& scene) {
         interaction.PointerMove(scene, point);
         break;
     }
+    case SDL_MOUSEWHEEL:
+        if (!isOverConsole) {
+            const float notches = static_cast<float>(event.wheel.y);
+            input.Scroll(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -notches : notches);
+        }
+        break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         const int button = MouseButtonIndex(event.button.button);

@@ -1,6 +1,8 @@
 // Runs the norvane-wire executable as a user would: input on standard input,
 // results on standard output, problems on standard error and in the exit status.
 
+#include "testkit/Files.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -45,15 +47,6 @@ protected:
         ASSERT_NE(binaryDir, nullptr) << "NORVANE_BINARY_DIR is not set";
         tool = std::filesystem::path{binaryDir} / "apps" / "norvane-wire";
         ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
-        char pattern[] = "/tmp/norvane-wire-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        directory = pattern;
-    }
-
-    void TearDown() override {
-        if (!directory.empty()) {
-            std::filesystem::remove_all(directory);
-        }
     }
 
     RunResult Run(const std::vector<std::string>& arguments, const std::string& input,
@@ -105,7 +98,7 @@ protected:
     }
 
     std::filesystem::path tool;
-    std::filesystem::path directory;
+    Testkit::ScratchFolder directory{"wire"};
 };
 
 TEST_F(WireToolTest, NotificationExampleEncodesToItsFrameAndDecodesBack) {

@@ -2,7 +2,9 @@
 // creates a group for the demo event, three join by its key, and all four
 // play the whole game to the results.
 
-#include "AutoplayTestSupport.h"
+#include "testkit/AutoplayGroup.h"
+#include "testkit/DevServer.h"
+#include "testkit/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,15 @@
 
 namespace AutoplayTests {
 namespace {
+
+using Testkit::AutoplayGroup;
+using Testkit::BinaryDir;
+using Testkit::ChildProcess;
+using Testkit::DevServer;
+using Testkit::LinesStartingWith;
+using Testkit::ReadFile;
+using Testkit::ScratchFolder;
+using namespace std::chrono_literals;
 
 // The screens of one player's road from the start to the results, in order
 // (others, repeated ones included, may come between them).

@@ -15,6 +15,7 @@
 #include "protocol/packets/JoinGroupRequestPacket.h"
 #include "protocol/packets/ServerFailMessagePacket.h"
 #include "support/DateTime.h"
+#include "testkit/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace FlowTests {
@@ -287,9 +287,8 @@ TEST_F(GroupConnectionStateTest, AfterTheHomeButtonLaterEventsDoNotChangeTheHome
 }
 
 TEST(GroupConnectionStateRestart, TheNameAndTheKeySurviveARestart) {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                       ("norvane-flow-" + std::to_string(::getpid()) + ".json");
-    std::filesystem::remove(file);
+    const Testkit::ScratchFolder folder{"flow-restart"};
+    const std::filesystem::path file = folder / "settings.json";
     {
         LobbyFixture fixture(LobbyFixture::Options{file, 0});
         ASSERT_TRUE(fixture.ConnectToLobby("Grace"));

@@ -73,7 +73,7 @@ protected:
     void ScanToReady() {
         fixture.EnterScanning();
         ASSERT_TRUE(fixture.ScanArea());
-        ASSERT_EQ(fixture.TakeSent(), (std::vector<Bytes>{SCANNING_FRAME, READY_FRAME}));
+        ASSERT_EQ(fixture.TakeSent(2), (std::vector<Bytes>{SCANNING_FRAME, READY_FRAME}));
         RunFixture::TakeMusic();
     }
 
@@ -117,7 +117,7 @@ TEST_F(RunStatesTest, TheFirstScanWarnsOnceBuildsTheRigAndTellsTheServerItIsRead
 
     ASSERT_TRUE(fixture.ScanArea());
     EXPECT_NE(fixture.scene->Find("AR Rig"), nullptr);
-    EXPECT_EQ(fixture.TakeSent(), (std::vector<Bytes>{SCANNING_FRAME, READY_FRAME}));
+    EXPECT_EQ(fixture.TakeSent(2), (std::vector<Bytes>{SCANNING_FRAME, READY_FRAME}));
     EXPECT_EQ(RunFixture::TakeMusic(), std::vector<std::string>{MENU_MUSIC});
     EXPECT_EQ(fixture.ActiveScreen(), "WaitingScreen");
 
@@ -145,7 +145,7 @@ TEST_F(RunStatesTest, EveryCancelPlacesTheAreaAgain) {
     EXPECT_FALSE(fixture.State<ScanningState>().ScanAreaAssignment()->IsAssignmentActive());
 
     ASSERT_TRUE(fixture.ScanArea(false));
-    EXPECT_EQ(fixture.TakeSent(), (std::vector<Bytes>{SCANNING_FRAME, READY_FRAME}));
+    EXPECT_EQ(fixture.TakeSent(2), (std::vector<Bytes>{SCANNING_FRAME, READY_FRAME}));
 }
 
 TEST_F(RunStatesTest, ConfirmAreaCancelReturnsToPlacingAndALaterScanReusesTheRig) {
@@ -178,7 +178,7 @@ TEST_F(RunStatesTest, ConfirmAreaCancelReturnsToPlacingAndALaterScanReusesTheRig
     EXPECT_EQ(scanning.ScanAreaAssignment(), area);
     EXPECT_EQ(fixture.scene->FindObjectsOfType<ChallengeInitializer>().size(), 1U);
     // A second scan's entry readies once more.
-    EXPECT_EQ(fixture.TakeSent(), (std::vector<Bytes>{SCANNING_FRAME, READY_FRAME, READY_FRAME}));
+    EXPECT_EQ(fixture.TakeSent(3), (std::vector<Bytes>{SCANNING_FRAME, READY_FRAME, READY_FRAME}));
 }
 
 TEST_F(RunStatesTest, OnlyTheLocalRunStartCountsDownIntoTheRunWithTheServersTargets) {
@@ -223,7 +223,7 @@ TEST_P(PosePathTest, ScansAndRunsThroughTheAutomationsPose) {
     RunFixture fixture(GetParam());
     fixture.EnterScanning();
     ASSERT_TRUE(fixture.ScanArea());
-    EXPECT_EQ(fixture.TakeSent(), (std::vector<Bytes>{SCANNING_FRAME, READY_FRAME}));
+    EXPECT_EQ(fixture.TakeSent(2), (std::vector<Bytes>{SCANNING_FRAME, READY_FRAME}));
     const PlayerController* controller = fixture.State<ScanningState>().GetPlayerController();
     ASSERT_NE(controller, nullptr);
     EXPECT_EQ(dynamic_cast<EditorPlayer*>(controller->Player().Get()) != nullptr,
@@ -237,7 +237,7 @@ TEST_P(PosePathTest, ScansAndRunsThroughTheAutomationsPose) {
     ASSERT_TRUE(fixture.RunFramesUntil(
         [&] { return fixture.State<GameplayState>().IsWaitingForServerFinishConfirmation(); },
         3 * FRAMES_PER_SECOND));
-    const std::vector<Bytes> sent = fixture.TakeSent();
+    const std::vector<Bytes> sent = fixture.TakeSent(1);
     ASSERT_EQ(sent.size(), 1U);
     EXPECT_EQ(sent[0].back(), 1); // the one flag removed
 }
@@ -284,7 +284,7 @@ TEST_P(RunTimingTest, TheFinishCarriesTheRunsTimeAndRemovedCount) {
     ASSERT_TRUE(fixture.RunFramesUntil(
         [&] { return gameplay.IsWaitingForServerFinishConfirmation(); }, 70 * FRAMES_PER_SECOND));
 
-    const std::vector<Bytes> sent = fixture.TakeSent();
+    const std::vector<Bytes> sent = fixture.TakeSent(1);
     ASSERT_EQ(sent.size(), 1U);
     EXPECT_EQ(sent[0], Frame(NorvanePacketLibrary::Packets::RunFinishPacket(end.expectedTime,
                                                                             end.expectedRemoved)));
@@ -351,7 +351,7 @@ TEST_F(RunStatesTest, AReportAwaitingItsConfirmationGoesAgainAfterTheRejoinOfEac
     ASSERT_TRUE(fixture.RunFramesUntil(
         [&] { return gameplay.IsWaitingForServerFinishConfirmation(); }, 70 * FRAMES_PER_SECOND));
     const Bytes report = Frame(NorvanePacketLibrary::Packets::RunFinishPacket(60.0F, 0));
-    ASSERT_EQ(fixture.TakeSent(), std::vector<Bytes>{report});
+    ASSERT_EQ(fixture.TakeSent(1), std::vector<Bytes>{report});
 
     // The report, or its confirmation, went with the connection.
     fixture.server.CloseConnections();
@@ -392,7 +392,7 @@ TEST_F(RunStatesTest, ASecondRunReusesTheAreaAndTheFlagAndEarlyConfirmationsAreI
 
     RemoveShownFlag();
     const ARTarget* flag = monitor.SpawnedTarget();
-    ASSERT_EQ(fixture.TakeSent().size(), 1U);
+    ASSERT_EQ(fixture.TakeSent(1).size(), 1U);
     fixture.Answer(GroupMemberFinishedPacket(RunFixture::LOCAL_ID, 1, 5.0F));
     ASSERT_TRUE(fixture.machine->StateIsActive<WaitForGameStartState>());
 
@@ -468,7 +468,7 @@ TEST_F(RunStatesTest, HomeLeavesTheGroupAfterTheLobbysEventRequest) {
     EXPECT_TRUE(fixture.machine->StateIsActive<GroupConnectionState>());
     EXPECT_EQ(fixture.ActiveScreen(), "HomeScreen");
     EXPECT_FALSE(group.IsListening());
-    EXPECT_EQ(fixture.TakeSent(),
+    EXPECT_EQ(fixture.TakeSent(2),
               (std::vector<Bytes>{Frame(EventDurationRequestPacket(std::vector<DateFilter>{
                                       DateFilter::Current, DateFilter::Next})),
                                   LEAVE_AFTER_FINISH_FRAME}));

@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "do."}));
 
 TEST(SettingsStateConnect, AFailedAttemptShowsTheFailureAndUnlocksTheControls) {
-    ConnectionTests::ClosedPort closed;
+    Testkit::ClosedPort closed;
     LobbyFixture fixture(LobbyFixture::Options{{}, closed.Port()});
     ASSERT_TRUE(fixture.Click(CONFIRM));
     fixture.RunFrames(2);

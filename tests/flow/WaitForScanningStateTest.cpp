@@ -25,6 +25,7 @@
 #include "screens/ScreenStateMachine.h"
 #include "screens/WaitingScreen.h"
 #include "screens/WaitingScreenBuilder.h"
+#include "testkit/FakeSocketClient.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,6 @@ namespace {
 
 using GroupTests::GroupInfo;
 using GroupTests::Member;
-using GroupTests::RecordingSocketClient;
 using NorvanePacketLibrary::Packets::GroupMemberStatePacket;
 using NorvanePacketLibrary::Packets::PlayerState;
 
@@ -74,7 +74,7 @@ protected:
         state = &game.AddComponent<WaitForScanningState>();
         game.AddComponent<ScanningState>();
         connection = &game.AddComponent<ClientConnection>();
-        auto client = std::make_unique<RecordingSocketClient>();
+        auto client = std::make_unique<Testkit::FakeSocketClient>(true);
         fake = client.get();
         connection->SetClient(std::move(client));
         game.AddComponent<GroupConnection>();
@@ -133,7 +133,7 @@ protected:
     GameStateMachine* machine{nullptr};
     WaitForScanningState* state{nullptr};
     ClientConnection* connection{nullptr};
-    RecordingSocketClient* fake{nullptr};
+    Testkit::FakeSocketClient* fake{nullptr};
 };
 
 TEST_F(WaitForScanningStateTest, EntryStartsTheGroupAndShowsTheWaitingRoomWithoutSending) {

@@ -4,7 +4,6 @@
 #include "common/Audio.h"
 #include "connection/Client.h"
 #include "connection/ClientConnection.h"
-#include "connection/TestServer.h"
 #include "engine/Debug.h"
 #include "engine/FrameLoop.h"
 #include "engine/PlayerPrefs.h"
@@ -22,6 +21,8 @@
 #include "protocol/packets/GroupMemberStatePacket.h"
 #include "protocol/packets/RunStartPacket.h"
 #include "protocol/packets/UpdateGroupSizePacket.h"
+#include "testkit/FakeSocketClient.h"
+#include "testkit/TestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +105,7 @@ protected:
         auto& network = scene->CreateGameObject("Network");
         connection = &network.AddComponent<ClientConnection>();
         if (hasFakeClient) {
-            auto client = std::make_unique<RecordingSocketClient>();
+            auto client = std::make_unique<Testkit::FakeSocketClient>(true);
             fake = client.get();
             connection->SetClient(std::move(client));
         }
@@ -163,7 +164,7 @@ protected:
     Engine::FrameLoop loop{*scene, std::make_unique<Engine::VirtualTimeSource>()};
     RecordingWaitingRoom room;
     ClientConnection* connection{nullptr};
-    RecordingSocketClient* fake{nullptr};
+    Testkit::FakeSocketClient* fake{nullptr};
     GroupConnection* groupConnection{nullptr};
 };
 
@@ -313,8 +314,8 @@ protected:
         : GroupConnectionTest(false) {}
 
     bool RunFramesUntil(const std::function<bool()>& condition) {
-        const auto deadline = ConnectionTests::Clock::now() + 10s;
-        while (!condition() && ConnectionTests::Clock::now() < deadline) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!condition() && std::chrono::steady_clock::now() < deadline) {
             loop.RunFrame();
             std::this_thread::sleep_for(1ms);
         }
@@ -323,7 +324,7 @@ protected:
 };
 
 TEST_F(GroupConnectionLoopbackTest, LostConnectionIsFollowedByOneRejoinWithTheStoredIdentifier) {
-    ConnectionTests::TestServer server;
+    Testkit::TestServer server;
     connection->SetClient(std::make_unique<SocketConnection::Client>("127.0.0.1", server.Port()));
     ASSERT_TRUE(connection->Client().TryConnect(2s));
     ASSERT_TRUE(server.WaitForAccepts(1));
@@ -346,7 +347,7 @@ TEST_F(GroupConnectionLoopbackTest, LostConnectionIsFollowedByOneRejoinWithTheSt
 }
 
 TEST_F(GroupConnectionLoopbackTest, KeyOneDisconnectsAndTheClientsOwnReconnectRejoins) {
-    ConnectionTests::TestServer server;
+    Testkit::TestServer server;
     connection->SetClient(std::make_unique<SocketConnection::Client>("127.0.0.1", server.Port()));
     ASSERT_TRUE(connection->Client().TryConnect(2s));
     ASSERT_TRUE(server.WaitForAccepts(1));

@@ -87,7 +87,6 @@ protected:
 TEST_F(GameSceneTest, TheDocumentedPathsExist) {
     for (const char* path : {
              "GameStateMachine",
-             "GroupConnection",
              "Audio",
              "RunData",
              "Canvas",
@@ -114,6 +113,19 @@ TEST_F(GameSceneTest, TheDocumentedPathsExist) {
          }) {
         EXPECT_NE(Find(path), nullptr) << path;
     }
+}
+
+TEST_F(GameSceneTest, TheGameDialsTheBuildsServerAddressUnlessOverridden) {
+    runner.reset();
+    ClientConnection::ClearEndpointOverride();
+    // Built, never connected: no frame runs.
+    runner = std::make_unique<Engine::HeadlessRunner>(&GameScene::Build);
+    auto* connection =
+        Find(std::string(GameScene::STATE_MACHINE))->GetComponent<ClientConnection>();
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(
+        connection->Client().Endpoint(),
+        Engine::Net::IpEndpoint::Parse(ClientConnection::SERVER_IP, ClientConnection::SERVER_PORT));
 }
 
 TEST_F(GameSceneTest, StartsInTheSettingsStateWithTheMenuMusicAndReportsItToTheAutomation) {
