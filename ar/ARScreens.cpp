@@ -49,6 +49,10 @@ void ARScreens::ShowTargetRemoved(int remainingTargets) {
     Call(Current().ShowTargetRemoved, remainingTargets);
 }
 
+void ARScreens::ShowTrackingLost(bool isLost) {
+    Call(Current().ShowTrackingLost, isLost);
+}
+
 void ARScreens::ShowPhoneHeight(float height, bool hasMoved) {
     Call(Current().ShowPhoneHeight, height, hasMoved);
 }

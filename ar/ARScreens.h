@@ -31,6 +31,8 @@ public:
         std::function<void()> HideRemovalProgress;
         // GameplayScreen.ShowTargetRemoved: flags still to remove in this run.
         std::function<void(int remainingTargets)> ShowTargetRemoved;
+        // The hint that the phone has lost tracking, shown or hidden.
+        std::function<void(bool isLost)> ShowTrackingLost;
         // The desktop player's phone height changed (or was held at a limit:
         // hasMoved false), in metres above the floor.
         std::function<void(float height, bool hasMoved)> ShowPhoneHeight;
@@ -50,6 +52,7 @@ public:
     static void ShowRemovalProgress(float progress);
     static void HideRemovalProgress();
     static void ShowTargetRemoved(int remainingTargets);
+    static void ShowTrackingLost(bool isLost);
     static void ShowPhoneHeight(float height, bool hasMoved);
     static void ShowTargetGuidance(const TargetGuidance& guidance);
     static void HideTargetGuidance();

@@ -20,6 +20,8 @@ void ChallengeMonitor::StartChallenge(PlayerRef player,
     this->player = std::move(player);
     onChallengeCompletedCallback = std::move(onChallengeCompleted);
     challengeIsActive = true;
+    // Time spent at a target of an earlier run counts for nothing in this one.
+    StopRemoving();
     if (ARTarget* target = spawnedTarget.Get()) {
         target->Activate(true);
     }
@@ -30,6 +32,7 @@ void ChallengeMonitor::StartChallenge(PlayerRef player,
 
 void ChallengeMonitor::StopChallenge() {
     challengeIsActive = false;
+    trackingLossHint.Hide();
     if (ARTarget* target = spawnedTarget.Get()) {
         target->Activate(false);
     }
@@ -81,6 +84,11 @@ void ChallengeMonitor::Update() {
     }
     const IPlayer* source = player.Get();
     if (source == nullptr) {
+        return;
+    }
+    // A frozen pose must not go on removing a target the player may have left.
+    if (trackingLossHint.Update(*this)) {
+        StopRemoving();
         return;
     }
     const Engine::Vector3 playerPosition = source->Position();

@@ -5,6 +5,7 @@
 #include "screens/GameplayScreen.h"
 #include "screens/GuidanceOverlay.h"
 #include "screens/SelectAreaScreen.h"
+#include "screens/TrackingLostHint.h"
 
 #include <utility>
 
@@ -40,6 +41,7 @@ void ARScreenLinks::Awake() {
             screen->ShowTargetRemoved(remainingTargets);
         }
     };
+    links.ShowTrackingLost = [](bool isLost) { TrackingLostHint::Instance().Show(isLost); };
     links.ShowPhoneHeight = [](float height, bool /*hasMoved*/) {
         GuidanceOverlay::Instance().ShowPhoneHeight(height);
     };

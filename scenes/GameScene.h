@@ -25,7 +25,6 @@ class Scene;
 //                                         ClientConnection, GroupConnection (it
 //                                         finds the connection on its object),
 //                                         GameAutomationHooks
-//   GroupConnection                       empty; kept for its stable path
 //   FinishEffect                          ParticleSystem: the results' success effect
 //   Audio                                 AudioSource, Audio
 //   RunData                               RunData
@@ -61,9 +60,11 @@ class Scene;
 class GameScene {
 public:
     static constexpr std::string_view STATE_MACHINE = "GameStateMachine";
-    static constexpr std::string_view GROUP_CONNECTION = "GroupConnection";
     static constexpr std::string_view CANVAS = "Canvas";
     static constexpr std::string_view FINISH_EFFECT = "FinishEffect";
+
+    static constexpr std::string_view GAME_TITLE = "Norvane";
+    static constexpr std::string_view GAME_SUBTITLE = "Run for the flags, together.";
 
     static constexpr std::string_view CONNECTING_TEXT = "Connecting to the server...";
     static constexpr std::string_view CONNECTING_FAILED_TEXT =
@@ -81,6 +82,8 @@ public:
     static constexpr std::string_view GROUP_IS_FULL_WARNING = "This group is already full.";
     static constexpr std::string_view SOMETHING_WENT_WRONG_WARNING =
         "Something went wrong. Please try again.";
+    static constexpr std::string_view GROUP_LOST_WARNING =
+        "The server could not take you back into your group.";
 
     // Bytes of UTF-8 that the server takes of a player's or a group's name.
     static constexpr std::size_t NAME_BYTE_LIMIT = 100;
@@ -105,6 +108,9 @@ public:
         "Point your phone at a free area on the floor.";
     static constexpr std::string_view SURFACE_HINT_TEXT =
         "No floor found yet. Move your phone slowly and point it at the ground.";
+    static constexpr std::string_view AR_UNAVAILABLE_TEXT = "AR is not available on this device.";
+    static constexpr std::string_view TRACKING_LOST_TEXT =
+        "Tracking lost: hold the phone steady and point it at the floor.";
     static constexpr std::string_view CHECK_CORNER_TEXT =
         "Walk to each of the four corners of the area.";
     static constexpr std::string_view CONFIRM_AREA_TEXT = "All corners reached. Play in this area?";

@@ -48,6 +48,9 @@ void WarningOverlay::ShowWarning(Warning warning, const std::optional<std::strin
     case Warning::Other:
         text = &somethingWentWrongWarning;
         break;
+    case Warning::GroupLost:
+        text = &groupLostWarning;
+        break;
     }
     if (text == nullptr) {
         Engine::Debug::LogWarning(

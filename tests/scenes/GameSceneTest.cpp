@@ -90,7 +90,6 @@ protected:
 TEST_F(GameSceneTest, TheDocumentedPathsExist) {
     for (const char* path : {
              "GameStateMachine",
-             "GroupConnection",
              "Audio",
              "RunData",
              "Canvas",
@@ -117,6 +116,35 @@ TEST_F(GameSceneTest, TheDocumentedPathsExist) {
          }) {
         EXPECT_NE(Find(path), nullptr) << path;
     }
+}
+
+TEST_F(GameSceneTest, EveryButtonHasItsCaption) {
+    // The builders leave the captions to the scene: none may be forgotten.
+    int buttons = 0;
+    for (const Engine::UI::Button* button :
+         runner->scene().FindObjectsOfType<Engine::UI::Button>(true)) {
+        const Engine::GameObject* label = button->gameObject().FindChild("Label");
+        ASSERT_NE(label, nullptr) << button->gameObject().name();
+        EXPECT_FALSE(label->GetComponent<Engine::UI::Text>()->text().empty())
+            << button->gameObject().name();
+        ++buttons;
+    }
+    EXPECT_GT(buttons, 15);
+    EXPECT_EQ(Widget<Engine::UI::Text>("Canvas/HomeScreen/CreateGroupButton/Label").text(),
+              "Create group");
+}
+
+TEST_F(GameSceneTest, TheGameDialsTheBuildsServerAddressUnlessOverridden) {
+    runner.reset();
+    ClientConnection::ClearEndpointOverride();
+    // Built, never connected: no frame runs.
+    runner = std::make_unique<Engine::HeadlessRunner>(&GameScene::Build);
+    auto* connection =
+        Find(std::string(GameScene::STATE_MACHINE))->GetComponent<ClientConnection>();
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(
+        connection->Client().Endpoint(),
+        Engine::Net::IpEndpoint::Parse(ClientConnection::SERVER_IP, ClientConnection::SERVER_PORT));
 }
 
 TEST_F(GameSceneTest, StartsInTheSettingsStateWithTheMenuMusicAndReportsItToTheAutomation) {
