@@ -28,11 +28,13 @@
 #include "group/RunData.h"
 #include "scenes/ARScreenLinks.h"
 #include "scenes/ARSimulationActions.h"
+#include "scenes/ConnectionIndicatorLink.h"
 #include "scenes/GameAutomationHooks.h"
 #include "screens/ARWarningScreen.h"
 #include "screens/ChallengeFinishedScreen.h"
 #include "screens/CheckCornerScreen.h"
 #include "screens/ConfirmAreaScreen.h"
+#include "screens/ConnectionIndicator.h"
 #include "screens/ConnectionScreen.h"
 #include "screens/CreateGroupScreen.h"
 #include "screens/GameInfoScreen.h"
@@ -326,6 +328,9 @@ void GameScene::Build(Engine::Scene& scene) {
     canvas.AddComponent<Engine::UI::RectTransform>().Stretch();
     BuildScreens(canvas);
     canvas.AddComponent<ARScreenLinks>();
+    if (auto* connection = scene.FindObjectOfType<ClientConnection>(true)) {
+        LinkConnectionIndicator(ConnectionIndicator::Build(canvas), *connection);
+    }
     // Last: it registers and hides the screens below it when it awakes.
     canvas.AddComponent<ScreenStateMachine>();
 }

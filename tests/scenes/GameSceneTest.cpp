@@ -113,6 +113,8 @@ TEST_F(GameSceneTest, TheDocumentedPathsExist) {
              "Canvas/GameInfoScreen/InfoText",
              "Canvas/GameInfoScreen/ContinueButton",
              "Canvas/WarningOverlay/WarningText",
+             "Canvas/GuidanceOverlay/HeightPanel/HeightText",
+             "Canvas/ConnectionIndicator/ConnectionText",
          }) {
         EXPECT_NE(Find(path), nullptr) << path;
     }
