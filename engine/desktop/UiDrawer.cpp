@@ -143,10 +143,8 @@ void UiDrawer::DrawLabel(const UiElement& element) {
                        TextBox{rect.Width, rect.Height, label.Alignment, isEllipsis}, fonts);
     const ImVec2 origin{rect.XMin(), screenHeight - rect.YMax()};
     for (const PlacedRun& run : layout.Runs) {
-        drawList.AddText(fonts.Pick(run.IsBold, run.PixelSize), run.PixelSize,
-                         ImVec2{origin.x + run.Position.x, origin.y + run.Position.y},
-                         ToImColor(run.TextColor), run.Text.data(),
-                         run.Text.data() + run.Text.size());
+        fonts.DrawText(drawList, run.IsBold, run.PixelSize, origin.x + run.Position.x,
+                       origin.y + run.Position.y, ToImColor(run.TextColor), run.Text);
     }
 }
 
@@ -175,8 +173,7 @@ void UiDrawer::DrawPlainText(const Rect& rect, const std::string& text, const Co
     const float y = screenHeight - rect.YMax() + (rect.Height - pixelSize) * 0.5f;
     drawList.PushClipRect(ImVec2{rect.XMin() + padding * 0.5f, screenHeight - rect.YMax()},
                           ImVec2{rect.XMax() - padding * 0.5f, screenHeight - rect.YMin()}, true);
-    drawList.AddText(fonts.Pick(false, pixelSize), pixelSize, ImVec2{x, y}, ToImColor(color),
-                     shown.data(), shown.data() + shown.size());
+    fonts.DrawText(drawList, false, pixelSize, x, y, ToImColor(color), shown);
     drawList.PopClipRect();
 }
 

@@ -51,6 +51,8 @@ TEST_F(FontSetTest, EveryScriptOfANameOnScreenGetsItsGlyphs) {
         {"Japanese kana", "\u30e9\u30f3\u30ca\u30fc", U'\u30e9'},
         {"Korean", "\ud55c\uad6d", U'\ud55c'},
         {"a symbol of the emoji font", "\u2764\u26bd", U'\u26bd'},
+        {"an emoji beyond the basic plane", "\U0001F600\U0001F3C3\u200D\u2640\uFE0F",
+         U'\U0001F600'},
     };
     runner->RunFrames(1);
     for (const Case& c : cases) {
