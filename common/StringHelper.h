@@ -30,6 +30,9 @@ public:
     // text gives nullopt.
     static std::optional<std::string> CapitalizeFirstChar(const std::optional<std::string>& text);
 
+    // Every character in upper case: "#ab12" -> "#AB12", "straße" -> "STRAßE".
+    static std::string ToUpper(std::string_view text);
+
     // A space before every upper-case letter but a leading one: "HelloWorld"
     // -> "Hello World".
     static std::string AddSpaceBetweenUpperChars(std::string_view text);

@@ -4,8 +4,10 @@
 #include "engine/Debug.h"
 #include "engine/net/NumericAddress.h"
 #include "protocol/packets/EnumNames.h"
+#include "protocol/packets/PacketSender.h"
 
 #include <algorithm>
+#include <exception>
 #include <mutex>
 #include <utility>
 
@@ -98,6 +100,7 @@ void ClientConnection::SetClient(std::unique_ptr<SocketConnection::ISocketClient
 void ClientConnection::RegisterHandlers() {
     // These run on whichever thread the client raises its events on.
     connectedToken = client->OnConnectedEvent().Add([this] {
+        connectionCount.fetch_add(1);
         isDroppingPackets.store(false);
         SetIsConnected(true);
     });
@@ -186,6 +189,32 @@ void ClientConnection::StopReceivingServerPackets(Engine::Component* listeningBe
         FilterListeners(listeners, [listeningBehaviour](const ClientPacketListener& listener) {
             return listener.ListeningBehaviour() != listeningBehaviour;
         });
+    }
+}
+
+void ClientConnection::StopReceivingServerPacket(
+    const std::weak_ptr<const ClientPacketListener>& listener) {
+    const std::shared_ptr<const ClientPacketListener> target = listener.lock();
+    if (!target) {
+        return;
+    }
+    const auto found = serverPacketListeners.find(target->PacketKey());
+    if (found == serverPacketListeners.end()) {
+        return;
+    }
+    FilterListeners(found->second, [&target](const ClientPacketListener& other) {
+        return &other != target.get();
+    });
+}
+
+bool ClientConnection::Send(const BasePacket& packet, std::string_view what,
+                            const Engine::Object* context) {
+    try {
+        return NorvanePacketLibrary::Packets::PacketSender::SendAsync(packet, Client());
+    } catch (const std::exception& failure) {
+        Engine::Debug::LogWarning("Could not send " + std::string(what) + ": " + failure.what(),
+                                  context);
+        return false;
     }
 }
 

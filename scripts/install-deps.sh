@@ -10,7 +10,7 @@ PACKAGES=(
     clang libclang-rt-14-dev
     libssl-dev libutf8proc-dev nlohmann-json3-dev libcli11-dev libfmt-dev libasio-dev libglm-dev libsqlite3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libsdl2-dev libimgui-dev fonts-dejavu-core
+    libsdl2-dev libimgui-dev libepoxy-dev libpng-dev fonts-dejavu-core
     xvfb xauth libgl1-mesa-dri
 )
 

@@ -23,7 +23,8 @@
 //   log                                  -> lines (level, frame, text,
 //                                           context), dropped
 //   quit
-//   screenshot path                      the next frame's picture as PPM,
+//   screenshot path                      the next frame's picture: PNG for a
+//                                        path ending in .png, else PPM;
 //                                        window only -> path, width, height
 
 #include "engine/DebugConsole.h"

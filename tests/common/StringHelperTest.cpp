@@ -59,6 +59,7 @@ TEST(StringHelperTest, CapitalizeFirstChar) {
         {"event run", "Event run"},
         {"Already", "Already"},
         {"éclair tOUR", "Éclair tOUR"}, // the rest stays as it was
+        {"ßtraße", "ßtraße"},           // no single upper-case form
         {"1st", "1st"},
         {"", std::nullopt},
         {std::nullopt, std::nullopt},
@@ -66,6 +67,24 @@ TEST(StringHelperTest, CapitalizeFirstChar) {
     for (const NameCase& c : cases) {
         EXPECT_EQ(StringHelper::CapitalizeFirstChar(c.input), c.expected)
             << c.input.value_or("<none>");
+    }
+}
+
+// The join screen's keys and the first letters above share this mapping.
+TEST(StringHelperTest, ToUpperMapsEachCharacterByTheSimpleMapping) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"#ab12", "#AB12"},
+        {"äbc-ß1", "ÄBC-ß1"},
+        {"ǆemal", "ǄEMAL"},
+        {"ẞ", "ẞ"},
+        {"", ""},
+        {"a\xFF"
+         "b",
+         "A\xFF"
+         "B"},
+    };
+    for (const auto& [input, expected] : cases) {
+        EXPECT_EQ(StringHelper::ToUpper(input), expected) << input;
     }
 }
 

@@ -1,6 +1,5 @@
 #include "connection/Client.h"
 #include "connection/ClientConnection.h"
-#include "connection/TestServer.h"
 #include "engine/Debug.h"
 #include "engine/FrameLoop.h"
 #include "engine/Scene.h"
@@ -10,6 +9,8 @@
 #include "protocol/packets/PacketSender.h"
 #include "protocol/packets/RunStartPacket.h"
 #include "protocol/packets/VersionPacket.h"
+#include "testkit/FakeSocketClient.h"
+#include "testkit/TestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,9 @@ namespace ConnectionTests {
 namespace {
 
 using namespace std::chrono_literals;
+using Testkit::FakeSocketClient;
+using Testkit::TestServer;
+using Clock = std::chrono::steady_clock;
 using NorvanePacketLibrary::Packets::BasePacket;
 using NorvanePacketLibrary::Packets::NotificationPacket;
 using NorvanePacketLibrary::Packets::Packets;
@@ -32,54 +36,6 @@ using NorvanePacketLibrary::Packets::Objects::Version;
 using SocketConnection::ConnectionDelegate;
 using SocketConnection::PacketDelegate;
 using SocketConnection::SocketErrorDelegate;
-
-// A socket client without a socket: the test raises its events.
-class FakeSocketClient : public SocketConnection::ISocketClient {
-public:
-    void RaiseConnected() { connected.Raise(); }
-    void RaiseDisconnected() { disconnected.Raise(); }
-    void RaisePacket(std::shared_ptr<BasePacket> packet) { packets.Raise(packet); }
-
-    int stopCount{0};
-    int disconnectCount{0};
-    std::size_t packetBytes{0}; // what CurrentPacketBytes reports
-
-    const std::string& Id() const override { return id; }
-    bool IsConnected() const override { return false; }
-    const Engine::Net::IpEndpoint& Endpoint() const override { return endpoint; }
-    SocketErrorDelegate& OnErrorEvent() override { return errors; }
-    ConnectionDelegate& OnDisconnectedEvent() override { return disconnected; }
-    ConnectionDelegate& OnConnectedEvent() override { return connected; }
-    PacketDelegate& OnPacketReceivedEvent() override { return packets; }
-    bool IsConnecting() const override { return false; }
-    bool Connect() override { return false; }
-    bool ConnectAsync() override { return false; }
-    bool TryConnect(std::chrono::steady_clock::duration) override { return false; }
-    bool Reconnect() override { return false; }
-    bool ReconnectAsync() override { return false; }
-    void DisconnectAndStop() override { ++stopCount; }
-    bool Disconnect() override {
-        ++disconnectCount;
-        return false;
-    }
-    std::size_t CurrentPacketBytes() const override { return packetBytes; }
-    std::int64_t Send(std::span<const std::uint8_t>) override { return 0; }
-    std::int64_t Send(std::span<const std::uint8_t>, std::int64_t, std::int64_t) override {
-        return 0;
-    }
-    bool SendAsync(std::span<const std::uint8_t>) override { return false; }
-    bool SendAsync(std::span<const std::uint8_t>, std::int64_t, std::int64_t) override {
-        return false;
-    }
-
-private:
-    std::string id{"fake"};
-    Engine::Net::IpEndpoint endpoint{*Engine::Net::IpEndpoint::Parse("127.0.0.1", 1)};
-    SocketErrorDelegate errors;
-    ConnectionDelegate connected;
-    ConnectionDelegate disconnected;
-    PacketDelegate packets;
-};
 
 // Counts fixed steps; created before the connection, so its count is already
 // up to date when the connection dispatches in the same step.

@@ -1,9 +1,9 @@
 #include "connection/Client.h"
-#include "connection/TestServer.h"
 #include "protocol/objects/Version.h"
 #include "protocol/packets/NotificationPacket.h"
 #include "protocol/packets/PacketSender.h"
 #include "protocol/packets/VersionPacket.h"
+#include "testkit/TestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,10 @@ namespace ConnectionTests {
 namespace {
 
 using namespace std::chrono_literals;
+using Testkit::ClosedPort;
+using Testkit::StalledPort;
+using Testkit::TestServer;
+using Clock = std::chrono::steady_clock;
 using NorvanePacketLibrary::Packets::BasePacket;
 using NorvanePacketLibrary::Packets::NotificationPacket;
 using NorvanePacketLibrary::Packets::PacketSender;

@@ -1,6 +1,6 @@
-#include "connection/TestServer.h"
 #include "engine/net/NumericAddress.h"
 #include "engine/net/TcpClient.h"
+#include "testkit/TestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,10 @@ namespace ConnectionTests {
 namespace {
 
 using namespace std::chrono_literals;
+using Testkit::ClosedPort;
+using Testkit::StalledPort;
+using Testkit::TestServer;
+using Clock = std::chrono::steady_clock;
 using Engine::Net::IpEndpoint;
 using Engine::Net::TcpClient;
 

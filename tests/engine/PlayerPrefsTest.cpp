@@ -1,6 +1,7 @@
 #include "engine/PlayerPrefs.h"
 
 #include "engine/Debug.h"
+#include "testkit/Files.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -41,16 +42,10 @@ std::vector<fs::path> FilesIn(const fs::path& folder) {
 class PlayerPrefsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "norvane-prefs-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
         file = folder / "settings.json";
         Debug::AddSink(log);
     }
-    void TearDown() override {
-        Debug::RemoveSink(log);
-        fs::remove_all(folder);
-    }
+    void TearDown() override { Debug::RemoveSink(log); }
     std::size_t CountOf(LogLevel level) const {
         std::size_t count = 0;
         for (const LogEntry& entry : log->Entries()) {
@@ -59,7 +54,7 @@ protected:
         return count;
     }
 
-    fs::path folder;
+    Testkit::ScratchFolder folder{"prefs"};
     fs::path file;
     std::shared_ptr<CaptureLogSink> log = std::make_shared<CaptureLogSink>();
 };

@@ -47,8 +47,8 @@ std::int64_t UnixMilliseconds(std::chrono::sys_days day, std::chrono::minutes ti
 
 // Nothing listens on a refusing port, so the form stays offline.
 struct OfflinePlanner : ::testing::Test {
-    TempFolder folder;
-    RefusingPort port;
+    const Testkit::ScratchFolder folder{"planner"};
+    const Testkit::ClosedPort port;
     std::filesystem::path settingsFile{folder.Path() / "settings.json"};
 };
 
@@ -257,7 +257,7 @@ struct ConnectedPlanner : ::testing::Test {
         EXPECT_TRUE(server.WaitForClient());
         fixture.RunFor(20ms); // the connection change reaches the status line
     }
-    TempFolder folder;
+    const Testkit::ScratchFolder folder{"planner"};
     LoopbackServer server;
     PlannerFixture fixture{folder.Path() / "settings.json", server.Port()};
 };

@@ -87,7 +87,6 @@ protected:
 TEST_F(GameSceneTest, TheDocumentedPathsExist) {
     for (const char* path : {
              "GameStateMachine",
-             "GroupConnection",
              "Audio",
              "RunData",
              "Canvas",

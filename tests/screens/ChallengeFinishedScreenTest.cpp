@@ -177,6 +177,16 @@ TEST_F(ChallengeFinishedScreenTest, EmptyOrMissingListsLeaveNoRows) {
     EXPECT_TRUE(Rows().empty());
 }
 
+TEST_F(ChallengeFinishedScreenTest, GroupNamesAreDrawnAsWrittenNotAsMarkup) {
+    const std::string name = "<size=500><color=#FF0000>Big</color></b>";
+    screen->ShowHighscores(Scores({{name, 1.0F}}));
+    const Engine::UI::Text& label = *screen->GroupResultWidgets()[0]->groupNameText;
+    const auto runs = label.Runs();
+    ASSERT_EQ(runs.size(), 1U);
+    EXPECT_EQ(runs[0].Text, name);
+    EXPECT_EQ(runs[0].FontSize(10.0F), 10.0F);
+}
+
 // One bad entry from the server costs only its own time text.
 TEST_F(ChallengeFinishedScreenTest, RowsWithoutANameOrANumberStillShow) {
     auto list = Scores({{"a", std::numeric_limits<float>::infinity()}});

@@ -194,6 +194,26 @@ TEST_F(WaitingScreenTest, RowsAreFiledByIdentifierWithTheLocalRowFixed) {
     EXPECT_FALSE(fixture.IsActive(std::string(ROWS) + "PlayerTemplate"));
 }
 
+TEST_F(WaitingScreenTest, GroupAndPlayerNamesAreDrawnAsWrittenNotAsMarkup) {
+    const std::string hostile = "<size=500><color=#FF0000>Big</color></b>";
+    GroupInformationPacket info;
+    info.DisplayName = hostile;
+    info.GroupKey = "K<b>";
+    GroupConnection::Instance().SetGroup(std::make_shared<Group>(info));
+    screen->Activate([] {});
+    screen->UpdateGroup(std::vector{Member(2, hostile, 1), Member(3, "<i>Cleo", 2)});
+    for (const auto& [path, shown] : std::vector<std::pair<std::string, std::string>>{
+             {"GroupNameText", hostile},
+             {"GroupKeyText", "#K<b>"},
+             {"PlayerList/LocalPlayer/NameText", hostile},
+             {"PlayerList/Player3/NameText", "<i>Cleo"}}) {
+        const auto runs = Label(path).Runs();
+        ASSERT_EQ(runs.size(), 1U) << path;
+        EXPECT_EQ(runs[0].Text, shown) << path;
+        EXPECT_FALSE(runs[0].IsItalic) << path;
+    }
+}
+
 TEST_F(WaitingScreenTest, RowsShowFlagsAndLastTimeOrDash) {
     screen->Activate([] {});
     auto local = Member(2, "Runner", 1, PlayerState::Ready);

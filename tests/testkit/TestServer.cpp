@@ -1,4 +1,4 @@
-#include "connection/TestServer.h"
+#include "testkit/TestServer.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -11,7 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace ConnectionTests {
+namespace Testkit {
 
 namespace {
 
@@ -133,6 +133,25 @@ std::vector<Clock::time_point> TestServer::AcceptTimes() const {
 std::vector<std::uint8_t> TestServer::Received() const {
     std::lock_guard lock(mutex);
     return received;
+}
+
+std::vector<std::uint8_t> TestServer::ReceivedSoFar() {
+    Execute([this] {
+        std::vector<std::uint8_t> chunk(64 * 1024);
+        for (Connection& connection : connections) {
+            ssize_t count = 0;
+            while ((count = ::read(connection.fd, chunk.data(), chunk.size())) > 0) {
+                std::lock_guard lock(mutex);
+                received.insert(received.end(), chunk.begin(), chunk.begin() + count);
+                changed.notify_all();
+                if (isEcho) {
+                    connection.outgoing.insert(connection.outgoing.end(), chunk.begin(),
+                                               chunk.begin() + count);
+                }
+            }
+        }
+    });
+    return Received();
 }
 
 void TestServer::ClearReceived() {
@@ -267,4 +286,4 @@ StalledPort::~StalledPort() {
     ::close(listenFd);
 }
 
-} // namespace ConnectionTests
+} // namespace Testkit

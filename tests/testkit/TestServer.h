@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace ConnectionTests {
+namespace Testkit {
 
 using Clock = std::chrono::steady_clock;
 
@@ -35,6 +35,10 @@ public:
     int AcceptCount() const;
     std::vector<Clock::time_point> AcceptTimes() const;
     std::vector<std::uint8_t> Received() const;
+    // Received() once the server thread has read everything that waits on
+    // its connections: every byte a client had handed to its socket before
+    // the call.
+    std::vector<std::uint8_t> ReceivedSoFar();
     void ClearReceived();
 
     // Waits until `condition` (called under the server's lock) holds; false on timeout.
@@ -101,4 +105,4 @@ private:
     int port{0};
 };
 
-} // namespace ConnectionTests
+} // namespace Testkit

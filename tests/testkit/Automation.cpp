@@ -1,58 +1,16 @@
-#include "ChildProcess.h"
+#include "testkit/Automation.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <thread>
 
-namespace SceneTests {
+namespace Testkit {
+
+namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-DemoServer StartDemoServer(const std::filesystem::path& errorFile) {
-    DemoServer server;
-    server.process = std::make_unique<ChildProcess>(
-        std::vector<std::string>{
-            (BinaryDir() / "apps/norvane-devserver/norvane-devserver").string(), "--port", "0",
-            "--db", ":memory:", "--demo-event"},
-        std::vector<std::string>{}, errorFile);
-    const auto line = server.process->ReadLine();
-    const std::string prefix = "listening on 127.0.0.1:";
-    if (!line || line->rfind(prefix, 0) != 0) {
-        server.failure = "the server said " + line.value_or("nothing") + "; " + ReadFile(errorFile);
-        return server;
-    }
-    server.port = std::stoi(line->substr(prefix.size()));
-    return server;
-}
-
-ChildProcess::ChildProcess(const std::vector<std::string>& arguments,
-                           const std::vector<std::string>& extraEnvironment,
-                           const std::filesystem::path& errorFile)
-    : process(Testkit::ChildProcess::Options{
-          .arguments = arguments, .extraEnvironment = extraEnvironment, .errorFile = errorFile}) {}
-
-ChildProcess::~ChildProcess() = default;
-
-bool ChildProcess::WriteLine(const std::string& line) {
-    return process.WriteLine(line);
-}
-
-std::optional<std::string> ChildProcess::ReadLine(std::chrono::milliseconds timeout) {
-    return process.ReadLine(timeout);
-}
-
-std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds timeout) {
-    return process.WaitForExit(timeout);
-}
+} // namespace
 
 AutomationClient::Json AutomationClient::Request(const Json& request) {
     if (process.WriteLine(request.dump())) {
@@ -102,4 +60,21 @@ AutomationClient::Json AutomationClient::WaitForChange(const Json& request, cons
     return unwanted;
 }
 
-} // namespace SceneTests
+bool AutomationClient::WaitForText(std::string_view path, const std::string& part,
+                                   std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        const Json reply = Request({{"cmd", "wait"},
+                                    {"path", path},
+                                    {"property", "text"},
+                                    {"contains", part},
+                                    {"maxFrames", 30}});
+        if (reply.value("ok", false)) {
+            return true;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+} // namespace Testkit
