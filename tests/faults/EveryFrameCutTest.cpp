@@ -5,9 +5,10 @@
 // the results. A game without cuts first gives the conversation's length; the
 // games with a cut run in parallel, each against a server of its own.
 
-#include "autoplay/AutoplayTestSupport.h"
 #include "faults/FaultProxy.h"
 #include "protocol/packets/EnumNames.h"
+#include "testkit/DevServer.h"
+#include "testkit/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,9 @@ namespace FaultTests {
 namespace {
 
 using namespace std::chrono_literals;
-using AutoplayTests::ChildProcess;
-using AutoplayTests::LinesStartingWith;
-using AutoplayTests::ReadFile;
+using Testkit::ChildProcess;
+using Testkit::LinesStartingWith;
+using Testkit::ReadFile;
 
 // Far beyond a game's few seconds and the second a reconnect waits; a game
 // that is still going then is stranded.
@@ -65,9 +66,9 @@ GameResult PlayOneGame(const std::filesystem::path& folder, const std::string& n
                        std::optional<FrameCut> cut) {
     GameResult result;
     std::filesystem::create_directories(folder);
-    AutoplayTests::DevServer server(folder);
+    Testkit::DevServer server(folder);
     if (server.Address().empty()) {
-        result.failure = "the server did not start: " + ReadFile(server.Process().ErrorFile());
+        result.failure = "the server did not start: " + server.Errors();
         return result;
     }
     FaultPlan plan;
@@ -75,10 +76,13 @@ GameResult PlayOneGame(const std::filesystem::path& folder, const std::string& n
     plan.DelayChance = 0.0;
     plan.CutAtFrame = cut;
     FaultProxy proxy("127.0.0.1", PortOf(server.Address()), plan);
-    ChildProcess client({(AutoplayTests::BinaryDir() / "apps" / "norvane" / "norvane").string(),
-                         "--autoplay", "--name", name, "--create", name + "'s team", "--wait-for",
-                         "1", "--time-limit", BOT_TIME_LIMIT, "--server", proxy.Address()},
-                        folder / "client.out", folder / "client.err");
+    ChildProcess client(ChildProcess::Options{
+        .arguments = {(Testkit::BinaryDir() / "apps" / "norvane" / "norvane").string(),
+                      "--autoplay", "--name", name, "--create", name + "'s team", "--wait-for", "1",
+                      "--time-limit", BOT_TIME_LIMIT, "--server", proxy.Address()},
+        .errorFile = folder / "client.err",
+        .outputFile = folder / "client.out",
+        .hasInput = false});
     const std::optional<int> status = client.WaitForExit(GAME_TIMEOUT);
     result.wasCut = proxy.HasCutAtFrame();
     result.idsToServer = proxy.FrameIds(Direction::ToServer);
@@ -97,8 +101,8 @@ GameResult PlayOneGame(const std::filesystem::path& folder, const std::string& n
     return result;
 }
 
-TEST(EveryFrameCut, DISABLED_APlayerCutAtAnyFrameStillReachesTheResults) {
-    const AutoplayTests::ScratchFolder folder("every-frame-cut");
+TEST(EveryFrameCut, APlayerCutAtAnyFrameStillReachesTheResults) {
+    const Testkit::ScratchFolder folder("every-frame-cut");
     const GameResult reference = PlayOneGame(folder / "reference", "Uncut", std::nullopt);
     ASSERT_TRUE(reference.hasReachedResults) << reference.failure;
     ASSERT_FALSE(reference.idsToServer.empty());
