@@ -59,6 +59,10 @@ public:
     // a number or lies beyond the range of a float; values too small for a
     // float give 0.
     std::optional<float> ParseFloat(std::string_view text) const;
+    // A decimal integer: the same blanks around it as ParseFloat, an optional
+    // sign, then digits alone. None when the text is not such a number or lies
+    // beyond the 64-bit range.
+    static std::optional<std::int64_t> ParseInteger(std::string_view text);
 };
 
 } // namespace Engine
