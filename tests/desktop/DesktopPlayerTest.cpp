@@ -83,7 +83,7 @@ struct DesktopPlayerTest : ::testing::Test {
             },
             settings, error);
         if (runner == nullptr) {
-            GTEST_SKIP() << "no window or OpenGL here: " << error;
+            FAIL() << "a display but no window or OpenGL: " << error;
         }
         runner->RunFrames(2);
         player = runner->scene().FindObjectOfType<EditorPlayer>();
