@@ -12,8 +12,10 @@ namespace Engine {
 // How the device writes numbers and dates. The device's culture comes from
 // the locale variables of the environment; the invariant culture is the
 // culture-independent form ("." and MM/dd/yyyy) used for stored and signed
-// values. The C library's own locale is left alone ("C"): whoever formats for
-// the screen goes through a Culture. Main loop only.
+// values. Whoever formats for the screen, and the value objects' display
+// texts, go through a Culture, never through the C library's locale (which
+// the client sets from the environment for the C library's own use, so it
+// can differ from the culture in use). Main loop only.
 class Culture {
 public:
     std::string Name;                  // "de-DE"; empty for the invariant culture
