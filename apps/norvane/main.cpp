@@ -5,6 +5,7 @@
 
 #include "ServerAddress.h"
 #include "autoplay/AutoplayCommandLine.h"
+#include "common/StringHelper.h"
 #include "connection/ClientConnection.h"
 #include "engine/Culture.h"
 #include "engine/Debug.h"
@@ -220,11 +221,8 @@ int main(int argc, char** argv) {
     // number and date formats go through Engine::Culture.
     std::setlocale(LC_NUMERIC, "");
     Engine::Culture::SetCurrent(Engine::Culture::FromEnvironment());
+    Common::StringHelper::UseCultureForValueTexts();
     Engine::Debug::AddSink(std::make_shared<Engine::ConsoleLogSink>());
-    if (Engine::PlayerPrefs::DefaultFilePath().empty()) {
-        Engine::Debug::LogWarning("Neither NORVANE_SETTINGS_FILE, XDG_CONFIG_HOME nor HOME is set; "
-                                  "settings are not kept");
-    }
     Engine::PlayerPrefs::Default();
 
     QuitSignals quitSignals;
