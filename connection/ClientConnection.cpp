@@ -2,6 +2,7 @@
 
 #include "connection/Client.h"
 #include "engine/Debug.h"
+#include "engine/net/NumericAddress.h"
 #include "protocol/packets/EnumNames.h"
 #include "protocol/packets/PacketSender.h"
 
@@ -16,6 +17,10 @@
 
 using NorvanePacketLibrary::Packets::BasePacket;
 using NorvanePacketLibrary::Packets::Packets;
+
+static_assert(Engine::Net::ParseNumericAddress(NORVANE_SERVER_IP).has_value(),
+              "NORVANE_SERVER_IP must be a numeric IPv4 or IPv6 address: the client never "
+              "resolves names");
 
 const std::string_view ClientConnection::SERVER_IP = NORVANE_SERVER_IP;
 
