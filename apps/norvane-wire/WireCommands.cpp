@@ -9,6 +9,7 @@
 #include "protocol/packets/PacketReader.h"
 #include "protocol/packets/PacketSender.h"
 #include "protocol/packets/Packets.h"
+#include "support/Hex.h"
 #include "support/Utf8.h"
 
 #include <algorithm>
@@ -84,7 +85,7 @@ public:
             if (c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f') {
                 continue;
             }
-            const int nibble = NibbleOf(c);
+            const int nibble = Support::HexDigitValue(c);
             if (nibble < 0) {
                 throw std::invalid_argument("line " + std::to_string(line) + ", column " +
                                             std::to_string(column) + ": '" + std::string(1, c) +
@@ -113,19 +114,6 @@ public:
     }
 
 private:
-    static int NibbleOf(char c) {
-        if (c >= '0' && c <= '9') {
-            return c - '0';
-        }
-        if (c >= 'a' && c <= 'f') {
-            return c - 'a' + 10;
-        }
-        if (c >= 'A' && c <= 'F') {
-            return c - 'A' + 10;
-        }
-        return -1;
-    }
-
     int line{1};
     int column{0};
     int digitLine{1};
