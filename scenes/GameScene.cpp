@@ -206,6 +206,9 @@ void BuildScreens(GameObject& canvas) {
               {"CopyKeyButton/Label", "Copy"},
               {"PlayersCaption", "Players"},
               {"FlagsCaption", "Flags"},
+              {"StateColumnCaption", "State"},
+              {"FlagsColumnCaption", "Flags"},
+              {"TimeColumnCaption", "Time"},
               {"PlayerList/LocalPlayer/YouText", "you"},
               {"PrepareButton/Label", "Scan play area"}});
 
