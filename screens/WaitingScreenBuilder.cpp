@@ -167,7 +167,7 @@ WaitingScreen& WaitingScreenBuilder::BuildWaitingScreen(GameObject& parent) {
         };
         waiting.playerCountText = stat("PlayersCaption", "PlayerCountText", -240.0F);
         waiting.targetProgressText = stat("FlagsCaption", "TargetProgressText", 240.0F);
-        Text& time = CreateStyledText(panel, "GroupTimeText", At(Y(580.0F)), STAT_SIZE,
+        Text& time = CreateStyledText(panel, "GroupTimeText", At(Y(580.0F)), {WIDTH - 64.0F, 64.0F},
                                       TextRole::Body, Theme::ACCENT);
         time.Style = Engine::UI::FontStyle::Bold;
         waiting.groupTimeText = time;

@@ -197,8 +197,6 @@ wait_screen ConfirmAreaScreen
 shot confirm-area
 click Canvas/ConfirmAreaScreen/ConfirmButton
 wait_screen WaitingScreen
-req '{"cmd":"step","frames":60}'
-shot waiting-room-scanned
 wait_value Canvas/CountdownPopUp/Visuals active '"true"' 36000
 req '{"cmd":"step","frames":20}'
 shot countdown
@@ -207,6 +205,10 @@ req '{"cmd":"pose","position":[0,1.6,-2.5],"forward":[0,-1.2,4.5]}'
 wait_screen GameplayScreen 600
 req '{"cmd":"step","frames":90}'
 shot run
+# Back in the waiting room over the camera view while the others finish.
+wait_screen WaitingScreen 6000
+req '{"cmd":"step","frames":30}'
+shot waiting-room-scanned
 wait_screen ChallengeFinishedScreen 36000
 req '{"cmd":"step","frames":30}'
 req '{"cmd":"get","path":"Canvas/ChallengeFinishedScreen/Success","property":"active"}'
