@@ -1,9 +1,11 @@
 #include "scenes/PlannerScene.h"
 
+#include "common/Audio.h"
 #include "connection/ClientConnection.h"
 #include "engine/Color.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/InputField.h"
@@ -11,6 +13,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "planner/EventPlanner.h"
+#include "screens/ScreenBuildHelpers.h"
 #include "screens/Theme.h"
 
 #include <string>
@@ -105,6 +108,10 @@ void PlannerScene::Build(Engine::Scene& scene) {
     GameObject& plannerObject = scene.CreateGameObject(std::string(PLANNER));
     plannerObject.AddComponent<ClientConnection>();
     auto& planner = plannerObject.AddComponent<EventPlanner>();
+    // The player of the submit button's click.
+    GameObject& audio = scene.CreateGameObject("Audio");
+    audio.AddComponent<Engine::AudioSource>();
+    audio.AddComponent<Common::Audio>();
 
     GameObject& canvas = scene.CreateGameObject("Canvas");
     canvas.AddComponent<Engine::UI::Canvas>();
@@ -156,6 +163,8 @@ void PlannerScene::Build(Engine::Scene& scene) {
     GameObject& submitObject = form.CreateChild("SubmitButton");
     PlaceFromTop(submitObject, MARGIN, cursor, RectTransform::REFERENCE_WIDTH - 2 * MARGIN, 100.0f);
     auto& submit = submitObject.AddComponent<Engine::UI::Button>();
+    ScreenBuildHelpers::AddClickSound(submitObject);
+    submit.IsSubmit = true;
     AddText(submitObject, "Label", "Submit event", 0.0f, 0.0f,
             RectTransform::REFERENCE_WIDTH - 2 * MARGIN, 100.0f, 44.0f);
     Theme::Style(submit, Theme::ButtonKind::Primary);
