@@ -215,7 +215,8 @@ req '{"cmd":"get","path":"Canvas/ChallengeFinishedScreen/Success","property":"ac
 case $reply in *'"value":true'*) shot results-success ;; *) shot results-fail ;; esac
 
 echo "The organiser's form and a group that runs out of time:"
-coproc PLANNER { run_client Org planner; }
+# (bash warns of a second coproc while the first runs; both are meant)
+{ coproc PLANNER { run_client Org planner; }; } 2>/dev/null
 pids+=("$PLANNER_PID")
 to=${PLANNER[1]}
 from=${PLANNER[0]}
