@@ -2,9 +2,12 @@
 
 #include "connection/Client.h"
 #include "engine/Debug.h"
+#include "engine/net/NumericAddress.h"
 #include "protocol/packets/EnumNames.h"
+#include "protocol/packets/PacketSender.h"
 
 #include <algorithm>
+#include <exception>
 #include <mutex>
 #include <utility>
 
@@ -14,6 +17,10 @@
 
 using NorvanePacketLibrary::Packets::BasePacket;
 using NorvanePacketLibrary::Packets::Packets;
+
+static_assert(Engine::Net::ParseNumericAddress(NORVANE_SERVER_IP).has_value(),
+              "NORVANE_SERVER_IP must be a numeric IPv4 or IPv6 address: the client never "
+              "resolves names");
 
 const std::string_view ClientConnection::SERVER_IP = NORVANE_SERVER_IP;
 
@@ -93,6 +100,7 @@ void ClientConnection::SetClient(std::unique_ptr<SocketConnection::ISocketClient
 void ClientConnection::RegisterHandlers() {
     // These run on whichever thread the client raises its events on.
     connectedToken = client->OnConnectedEvent().Add([this] {
+        connectionCount.fetch_add(1);
         isDroppingPackets.store(false);
         SetIsConnected(true);
     });
@@ -181,6 +189,32 @@ void ClientConnection::StopReceivingServerPackets(Engine::Component* listeningBe
         FilterListeners(listeners, [listeningBehaviour](const ClientPacketListener& listener) {
             return listener.ListeningBehaviour() != listeningBehaviour;
         });
+    }
+}
+
+void ClientConnection::StopReceivingServerPacket(
+    const std::weak_ptr<const ClientPacketListener>& listener) {
+    const std::shared_ptr<const ClientPacketListener> target = listener.lock();
+    if (!target) {
+        return;
+    }
+    const auto found = serverPacketListeners.find(target->PacketKey());
+    if (found == serverPacketListeners.end()) {
+        return;
+    }
+    FilterListeners(found->second, [&target](const ClientPacketListener& other) {
+        return &other != target.get();
+    });
+}
+
+bool ClientConnection::Send(const BasePacket& packet, std::string_view what,
+                            const Engine::Object* context) {
+    try {
+        return NorvanePacketLibrary::Packets::PacketSender::SendAsync(packet, Client());
+    } catch (const std::exception& failure) {
+        Engine::Debug::LogWarning("Could not send " + std::string(what) + ": " + failure.what(),
+                                  context);
+        return false;
     }
 }
 

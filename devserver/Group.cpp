@@ -100,6 +100,10 @@ const Member& Group::Join(ConnectionId connection, std::string playerName) {
 }
 
 bool Group::Rejoin(std::uint16_t identifier, ConnectionId connection) {
+    // The key and the identifier are all a rejoin shows, so whoever knows
+    // both can take a lost member's place while it is kept. Closing that
+    // needs a secret handed out with the place, which the packets do not
+    // carry.
     Member* member = FindByIdentifier(identifier);
     if (member == nullptr || member->Connection) {
         return false;

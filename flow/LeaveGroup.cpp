@@ -1,8 +1,8 @@
 #include "flow/LeaveGroup.h"
 
+#include "connection/ClientConnection.h"
 #include "flow/GameStateMachine.h"
 #include "flow/GroupConnectionState.h"
-#include "flow/StatePacketSender.h"
 #include "group/GroupConnection.h"
 #include "protocol/packets/NotificationPacket.h"
 
@@ -13,7 +13,9 @@ void LeaveGroupForHome(GameState& from) {
     if (GameStateMachine* machine = from.stateMachine()) {
         machine->StartState<GroupConnectionState>(true);
     }
-    StatePacketSender::Send(
-        from, NotificationPacket(NotificationPacket::Notification::LeaveGroupAfterFinish),
-        "the leave notification");
+    if (ClientConnection* connection = from.clientConnection()) {
+        connection->Send(
+            NotificationPacket(NotificationPacket::Notification::LeaveGroupAfterFinish),
+            "the leave notification", &from);
+    }
 }

@@ -9,6 +9,7 @@
 #include "engine/Debug.h"
 #include "engine/GameObject.h"
 #include "flow/GameStateMachine.h"
+#include "flow/GroupFlow.h"
 #include "flow/LeaveGroup.h"
 #include "flow/StateCallback.h"
 #include "flow/WaitForGameStartState.h"
@@ -20,6 +21,7 @@
 
 void ScanningState::Enter(std::shared_ptr<ScanningStateData> data) {
     stateData = std::move(data);
+    GroupFlow::GoHomeWhenRejoinRefused(*this);
     Common::Audio::Instance().PlayMusic(Common::Audio::Music::Scanning);
     if (challengeInitializer) {
         StartScanningProcess();

@@ -4,11 +4,13 @@
 #include "ar/ArTemplates.h"
 #include "common/Audio.h"
 #include "connection/ClientConnection.h"
+#include "engine/Debug.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/effects/ParticleSystem.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
@@ -156,6 +158,41 @@ void BuildAudio(Engine::Scene& scene) {
     audio.finishMusic = Music("FinishMusic", 523.25F);
 }
 
+// What Return and Escape press on each screen (by path below the canvas).
+void SetKeyboardButtons(GameObject& canvas) {
+    static constexpr const char* SUBMIT[] = {
+        "SettingsScreen/ConfirmButton",    "HomeScreen/CreateGroupButton",
+        "CreateGroupScreen/CreateButton",  "JoinGroupScreen/JoinButton",
+        "GameInfoScreen/ContinueButton",   "WaitingScreen/PrepareButton",
+        "ARWarningScreen/AgreeButton",     "SelectAreaScreen/ConfirmButton",
+        "ConfirmAreaScreen/ConfirmButton", "ChallengeFinishedScreen/HomeButton",
+    };
+    static constexpr const char* CANCEL[] = {
+        "CreateGroupScreen/HomeButton",       "JoinGroupScreen/HomeButton",
+        "CheckCornerScreen/CancelButton",     "ConfirmAreaScreen/CancelButton",
+        "ChallengeFinishedScreen/HomeButton",
+    };
+    const auto find = [&canvas](const char* path) -> Engine::UI::Button* {
+        GameObject* object = canvas.FindChild(path);
+        Engine::UI::Button* button =
+            object != nullptr ? object->GetComponent<Engine::UI::Button>() : nullptr;
+        if (button == nullptr) {
+            Engine::Debug::LogWarning(std::string("No button for the keyboard at ") + path);
+        }
+        return button;
+    };
+    for (const char* path : SUBMIT) {
+        if (Engine::UI::Button* button = find(path)) {
+            button->IsSubmit = true;
+        }
+    }
+    for (const char* path : CANCEL) {
+        if (Engine::UI::Button* button = find(path)) {
+            button->IsCancel = true;
+        }
+    }
+}
+
 void BuildScreens(GameObject& canvas) {
     SettingsScreen& settings = ScreenBuilder::BuildSettingsScreen(canvas);
     settings.connectingText = GameScene::CONNECTING_TEXT;
@@ -251,7 +288,9 @@ void BuildScreens(GameObject& canvas) {
     overlay.noSelectedEventWarning = GameScene::NO_SELECTED_EVENT_WARNING;
     overlay.groupIsFullWarning = GameScene::GROUP_IS_FULL_WARNING;
     overlay.somethingWentWrongWarning = GameScene::SOMETHING_WENT_WRONG_WARNING;
+    overlay.groupLostWarning = GameScene::GROUP_LOST_WARNING;
     overlay.warningAudio = Alert("WarningSound", 293.66F, 0.25F);
+    SetKeyboardButtons(canvas);
     GuidanceOverlay& guidance = GuidanceOverlay::Build(canvas);
     if (ARPlatform::IsDesktop()) {
         guidance.raiseHint = GameScene::DESKTOP_RAISE_HINT;

@@ -81,6 +81,8 @@ public:
     static constexpr std::string_view GROUP_IS_FULL_WARNING = "This group is already full.";
     static constexpr std::string_view SOMETHING_WENT_WRONG_WARNING =
         "Something went wrong. Please try again.";
+    static constexpr std::string_view GROUP_LOST_WARNING =
+        "The server could not take you back into your group.";
 
     // The keyboard player's hints for a flag above or below the phone.
     static constexpr std::string_view DESKTOP_RAISE_HINT =

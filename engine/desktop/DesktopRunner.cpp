@@ -21,6 +21,9 @@
 #include "engine/desktop/WindowPlacement.h"
 #include "engine/desktop/WorldView.h"
 #include "engine/physics/Camera.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
 
 #include <SDL.h>
 #include <imgui.h>
@@ -36,6 +39,7 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace Engine::Desktop {
 
@@ -95,6 +99,7 @@ struct DesktopRunner::Impl {
     bool isImGuiSdlReady{false};
     bool isImGuiGlReady{false};
     FontSet fonts;
+    bool hasFontTexture{false}; // the OpenGL backend has uploaded the atlas
     UiInteraction interaction;
     AxisKeys axes;
     bool hasAxisKeyChanged{false};      // an arrow or WASD key went down or up since the last poll
@@ -126,6 +131,8 @@ struct DesktopRunner::Impl {
     bool HasUiChanged();
     void WaitForNextFrame();
     static int OnWindowEvent(void* runner, SDL_Event* event);
+    // The glyphs of every text on screen, before the frame starts.
+    void PrepareFonts(const std::vector<UiElement>& elements);
     void DrawConsole();
     void ReadFramebuffer();
 };
@@ -369,6 +376,13 @@ void DesktopRunner::Impl::HandleKey(const SDL_KeyboardEvent& event, Scene& scene
         return;
     }
     const bool isControlHeld = (event.keysym.mod & KMOD_CTRL) != 0;
+    const bool isShiftHeld = (event.keysym.mod & KMOD_SHIFT) != 0;
+    // A held Tab walks on through the fields; a held Return or Escape
+    // presses its button once.
+    if ((event.repeat == 0 || key == Key::Tab) &&
+        interaction.NavigateWithKey(scene, key, isShiftHeld)) {
+        return;
+    }
     if (interaction.KeyDown(key, isControlHeld)) {
         return;
     }
@@ -398,14 +412,43 @@ void DesktopRunner::Impl::ReleaseAllKeys(Scene& scene) {
 
 // ---- draw ----------------------------------------------------------------------
 
+void DesktopRunner::Impl::PrepareFonts(const std::vector<UiElement>& elements) {
+    for (const UiElement& element : elements) {
+        if (element.Label != nullptr) {
+            fonts.Require(element.Label->text());
+        }
+        if (element.Field != nullptr) {
+            fonts.Require(element.Field->DisplayText());
+            fonts.Require(element.Field->Placeholder);
+        }
+        if (element.Dropdown != nullptr) {
+            for (const std::string& option : element.Dropdown->options()) {
+                fonts.Require(option);
+            }
+        }
+    }
+    if (!fonts.NeedsRebuild()) {
+        return;
+    }
+    fonts.Rebuild();
+    // Before the first frame the backend has made no texture yet; it makes
+    // one from the rebuilt atlas then.
+    if (hasFontTexture) {
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
+}
+
 void DesktopRunner::Impl::Draw(Scene& scene) {
+    const std::vector<UiElement> elements = UiTree::Collect(scene);
+    PrepareFonts(elements);
     ImGui_ImplOpenGL3_NewFrame();
+    hasFontTexture = true;
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
 
     const auto screenWidth = static_cast<float>(Screen::width());
     const auto screenHeight = static_cast<float>(Screen::height());
-    const std::vector<UiElement> elements = UiTree::Collect(scene);
     const Camera* camera = Camera::main();
     // Behind an opaque screen the world costs nothing.
     const bool isWorldShown =
@@ -642,6 +685,10 @@ void DesktopRunner::RequestCapture() {
 
 FrameImage DesktopRunner::TakeCapture() {
     return std::exchange(impl->capture, FrameImage{});
+}
+
+const FontSet& DesktopRunner::fonts() const {
+    return impl->fonts;
 }
 
 void DesktopRunner::SetMuted(bool isMuted) {

@@ -19,6 +19,7 @@
 
 #include "engine/FrameLoop.h"
 #include "engine/Scene.h"
+#include "engine/desktop/FontSet.h"
 #include "engine/desktop/FrameImage.h"
 
 #include <cstdint>
@@ -78,6 +79,8 @@ public:
     FrameImage TakeCapture();
 
     void SetMuted(bool isMuted);
+    // The UI's fonts as the last frame drew with them.
+    const FontSet& fonts() const;
 
 private:
     struct Impl;
