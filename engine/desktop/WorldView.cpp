@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <epoxy/gl.h>
+#include <optional>
 
 namespace Engine::Desktop {
 
