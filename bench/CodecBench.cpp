@@ -18,6 +18,7 @@
 //
 // Sections: counting allocator, recorded streams, memcpy reference, benchmarks,
 // table reporter, main.
+#include "CodecPeers.h"
 #include "CountingAllocator.h"
 #include "protocol/filters/DateFilter.h"
 #include "protocol/objects/Event.h"
@@ -78,6 +79,10 @@ std::atomic<std::uint64_t> allocationCount{0};
 
 void CountAllocation(std::size_t /*size*/) noexcept {
     allocationCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t AllocationsSoFar() {
+    return allocationCount.load(std::memory_order_relaxed);
 }
 
 } // namespace
@@ -393,6 +398,30 @@ std::string ChunksKey(const std::string& name, std::size_t chunk) {
     return name + "/chunks:" + std::to_string(chunk);
 }
 
+// One round of a row, in a function of its own so that
+// `valgrind --tool=callgrind --toggle-collect='*Round*'` counts the
+// instructions of the rounds alone (the peers' rows have theirs too).
+[[gnu::noinline]] void EncodeRound(const Recording& recording) {
+    for (const PacketPtr& packet : recording.Packets) {
+        std::uint16_t size = 0;
+        std::vector<std::uint8_t> frame = PacketSender::ToByteArray(*packet, size);
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::DoNotOptimize(size);
+    }
+    benchmark::ClobberMemory();
+}
+
+[[gnu::noinline]] void DecodeRound(PacketReader& reader, std::span<const std::uint8_t> bytes,
+                                   std::size_t chunk) {
+    const std::size_t total = bytes.size();
+    for (std::size_t offset = 0; offset < total; offset += chunk) {
+        reader.AddData(bytes, static_cast<int>(offset),
+                       static_cast<int>(std::min(chunk, total - offset)));
+        reader.ReadPackets(0);
+    }
+    benchmark::ClobberMemory();
+}
+
 void Encode(benchmark::State& state, const std::string& name, const Recording& recording) {
     std::vector<std::uint8_t> destination(recording.Bytes.size());
     const double reference = MemcpyReference(FramesKey(name), recording.Bytes.size(),
@@ -400,12 +429,7 @@ void Encode(benchmark::State& state, const std::string& name, const Recording& r
     const std::uint64_t allocationsBefore = allocationCount.load(std::memory_order_relaxed);
     const double start = ThreadCpuSeconds();
     for (auto _ : state) {
-        for (const PacketPtr& packet : recording.Packets) {
-            std::uint16_t size = 0;
-            std::vector<std::uint8_t> frame = PacketSender::ToByteArray(*packet, size);
-            benchmark::DoNotOptimize(frame.data());
-            benchmark::DoNotOptimize(size);
-        }
+        EncodeRound(recording);
     }
     const double cpuSeconds = ThreadCpuSeconds() - start;
     Report(state, recording.Bytes.size(), recording.Packets.size(), cpuSeconds,
@@ -446,11 +470,7 @@ void Decode(benchmark::State& state, const std::string& name, const Recording& r
     const std::uint64_t allocationsBefore = allocationCount.load(std::memory_order_relaxed);
     const double start = ThreadCpuSeconds();
     for (auto _ : state) {
-        for (std::size_t offset = 0; offset < total; offset += chunk) {
-            reader.AddData(bytes, static_cast<int>(offset),
-                           static_cast<int>(std::min(chunk, total - offset)));
-            reader.ReadPackets(0);
-        }
+        DecodeRound(reader, bytes, chunk);
     }
     const double cpuSeconds = ThreadCpuSeconds() - start;
     const std::uint64_t allocations =
@@ -509,6 +529,10 @@ void RegisterAll() {
             });
         }
     }
+
+    // The same sessions as the libraries a developer would pick instead.
+    CodecPeers::Register("mixed", MixedStream().Packets, &AllocationsSoFar);
+    CodecPeers::Register("mixed-short", ShortStream().Packets, &AllocationsSoFar);
 
     // The large kinds one at a time, with a state packet for comparison: the
     // allocations per packet of each kind show where the mixed figure comes from.

@@ -34,7 +34,7 @@ struct DesktopScreenshotTest : ::testing::Test {
         runner =
             DesktopRunner::Create([this](Scene& scene) { tiny.Build(scene); }, settings, error);
         if (runner == nullptr) {
-            GTEST_SKIP() << "no window or OpenGL here: " << error;
+            FAIL() << "a display but no window or OpenGL: " << error;
         }
     }
     void TearDown() override {
