@@ -1,20 +1,11 @@
 #include "ar/ARPlayer.h"
 
 #include "engine/Transform.h"
-#include "engine/ar/ARSession.h"
 
 Engine::Vector3 ARPlayer::Position() const {
-    AdvanceSession();
     return transform().position();
 }
 
 Engine::Vector3 ARPlayer::Forward() const {
-    AdvanceSession();
     return transform().Forward();
-}
-
-void ARPlayer::AdvanceSession() const {
-    if (Engine::ARSession* session = Engine::ARSession::FindFor(*this)) {
-        session->AdvanceFrame();
-    }
 }

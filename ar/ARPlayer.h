@@ -4,14 +4,10 @@
 #include "engine/Component.h"
 
 // The phone's pose source: sits on the AR camera object, which the AR session
-// moves to the tracked pose every frame. Main loop only.
+// moves to the tracked pose at the start of the rig's frame (the session is
+// the rig's first component). Reading the pose changes nothing. Main loop only.
 class ARPlayer : public Engine::Component, public IPlayer {
 public:
-    // The tracked pose of the current frame: the session is brought up to
-    // this frame first, whichever component asks first.
     Engine::Vector3 Position() const override;
     Engine::Vector3 Forward() const override;
-
-private:
-    void AdvanceSession() const;
 };

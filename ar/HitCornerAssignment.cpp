@@ -65,6 +65,7 @@ void HitCornerAssignment::StopAssignment(bool hideCorners) {
         }
     }
     assignmentIsActive = false;
+    trackingLossHint.Hide();
 }
 
 void HitCornerAssignment::Update() {
@@ -72,7 +73,7 @@ void HitCornerAssignment::Update() {
         return;
     }
     const IPlayer* source = player.Get();
-    if (source == nullptr) {
+    if (source == nullptr || trackingLossHint.Update(*this)) {
         return;
     }
     const Engine::Vector3 playerPosition = source->Position();
@@ -102,6 +103,7 @@ bool HitCornerAssignment::ShowCornerReached(AreaCorner& corner) {
     ARScreens::ShowCornerProgress(reached);
     if (hittedCorners.size() == corners.size()) {
         assignmentIsActive = false;
+        trackingLossHint.Hide();
         if (onAllCornersScannedCallback) {
             std::function<void()> callback = onAllCornersScannedCallback;
             callback();

@@ -15,12 +15,16 @@
 //   SocketThreadHandOver  one packet at a time: the socket thread enqueues and
 //                       waits until the callback has run; enqueue_to_callback_ns
 //                       is the mean time from the enqueue to the callback
+//   RaiseHandlers       one raise of a handler list of one handler, from one
+//                       thread and from two at once (the socket thread and
+//                       the main loop raising lists that they share)
 #include "connection/ClientConnection.h"
 #include "engine/FrameLoop.h"
 #include "engine/Scene.h"
 #include "engine/TimeSource.h"
 #include "protocol/packets/GroupMemberStatePacket.h"
 #include "protocol/packets/Packets.h"
+#include "support/HandlerList.h"
 #include "testkit/FakeSocketClient.h"
 
 #include <benchmark/benchmark.h>
@@ -210,9 +214,22 @@ void SocketThreadHandOver(benchmark::State& state) {
 
 } // namespace
 
+void RaiseHandlers(benchmark::State& state) {
+    static Support::HandlerList<void(std::int64_t&)> handlers;
+    if (state.thread_index() == 0 && handlers.IsEmpty()) {
+        handlers.Add([](std::int64_t& count) { ++count; });
+    }
+    std::int64_t count = 0;
+    for (auto _ : state) {
+        handlers.Raise(count);
+    }
+    benchmark::DoNotOptimize(count);
+}
+
 BENCHMARK(EmptyFrame);
 BENCHMARK(MainThread);
 BENCHMARK(SocketThreadBurst)->UseRealTime();
 BENCHMARK(SocketThreadHandOver)->UseRealTime();
+BENCHMARK(RaiseHandlers)->Threads(1)->Threads(2);
 
 BENCHMARK_MAIN();

@@ -13,6 +13,11 @@
 //                        of a group of four: the bot creates the group and is
 //                        removed, three plain protocol clients on raw sockets
 //                        join it with the client's own join request
+//   BM_DestroyRows/N     a plain scene of N rows (an object with a text child,
+//                        each with a component that updates) under one list
+//                        object beside 200 other objects: the frame in which
+//                        every row is destroyed, as the waiting room does when
+//                        its rows are rebuilt; rows/s counts the rows per CPU second
 //
 // Counters: CPU time per frame (the main loop's thread) and allocs_per_frame,
 // the calls of the global operator new on the main loop's thread during the
@@ -383,6 +388,15 @@ FrameFixture& FixtureFor(Row row) {
 
 // ---- Benchmarks -------------------------------------------------------------
 
+// One measured frame, in a function of its own so that
+// `valgrind --tool=callgrind --toggle-collect='*RunMeasuredFrame*'` counts the
+// instructions of the measured frames alone (divide by the calls it makes of
+// RunFrame; the barrier keeps that call from becoming a jump).
+[[gnu::noinline]] void RunMeasuredFrame(Engine::HeadlessRunner& runner) {
+    runner.RunFrame();
+    benchmark::ClobberMemory();
+}
+
 void MeasureFrames(benchmark::State& state, Row row) {
     FrameFixture* frames = nullptr;
     try {
@@ -398,7 +412,7 @@ void MeasureFrames(benchmark::State& state, Row row) {
     for (auto _ : state) {
         allocationCount = 0;
         isCountingThread = true;
-        runner.RunFrame();
+        RunMeasuredFrame(runner);
         isCountingThread = false;
         counted += allocationCount;
         ++measured;
@@ -421,8 +435,44 @@ void BM_FrameWaitingRoom(benchmark::State& state) {
 
 } // namespace
 
+class RowWidget : public Engine::Component {
+public:
+    int updates{0};
+
+protected:
+    void Update() override { ++updates; }
+};
+
+void BM_DestroyRows(benchmark::State& state) {
+    const auto rowCount = static_cast<int>(state.range(0));
+    Engine::HeadlessRunner runner([](Engine::Scene& scene) {
+        for (int i = 0; i < 200; ++i) {
+            scene.CreateGameObject("Other").AddComponent<RowWidget>();
+        }
+        scene.CreateGameObject("List");
+    });
+    Engine::GameObject& list = *runner.scene().Find("List");
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < rowCount; ++i) {
+            Engine::GameObject& row = list.CreateChild("Row");
+            row.AddComponent<RowWidget>();
+            row.CreateChild("Text").AddComponent<RowWidget>();
+        }
+        runner.RunFrame();
+        for (std::size_t i = 0; i < list.ChildCount(); ++i) {
+            runner.scene().Destroy(list.GetChild(i));
+        }
+        state.ResumeTiming();
+        runner.RunFrame();
+    }
+    state.counters["rows/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * rowCount, benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(BM_FrameGameplay)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameWaitingRoom)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DestroyRows)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     Bench::SetAllocationObserver(&CountAllocation);

@@ -3,8 +3,10 @@
 #include "engine/Object.h"
 #include "engine/Routine.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace Engine {
@@ -86,7 +88,36 @@ private:
 
     void MarkDestroyed() { ExpireLifeToken(); }
 
+    // Whether T (or a class between it and Component) declares the callback,
+    // so that the scene walks only the components that have one. A
+    // declaration that Component cannot see is not public: it overrides.
+    template <class T>
+    static constexpr bool DeclaresUpdate() {
+        if constexpr (requires { &T::Update; }) {
+            return !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+        } else {
+            return true;
+        }
+    }
+    template <class T>
+    static constexpr bool DeclaresFixedUpdate() {
+        if constexpr (requires { &T::FixedUpdate; }) {
+            return !std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>;
+        } else {
+            return true;
+        }
+    }
+
+    static constexpr std::size_t NO_SLOT = static_cast<std::size_t>(-1);
+
     GameObject* owner{nullptr};
+    // Where the component stands in the scene's lists (NO_SLOT: not in it).
+    std::size_t sceneSlot{NO_SLOT};
+    std::size_t updateSlot{NO_SLOT};
+    std::size_t fixedUpdateSlot{NO_SLOT};
+    std::size_t startSlot{NO_SLOT};
+    bool hasUpdate{false};
+    bool hasFixedUpdate{false};
     bool isEnabled{true};
     bool hasAwoken{false};
     bool hasStarted{false};

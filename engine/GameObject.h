@@ -126,6 +126,8 @@ T& GameObject::AddComponent(Args&&... args) {
         component = std::make_unique<T>(std::forward<Args>(args)...);
     }
     T& result = *component;
+    result.hasUpdate = Component::DeclaresUpdate<T>();
+    result.hasFixedUpdate = Component::DeclaresFixedUpdate<T>();
     Attach(std::move(component));
     return result;
 }

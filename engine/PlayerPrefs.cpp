@@ -1,6 +1,7 @@
 #include "engine/PlayerPrefs.h"
 
 #include "engine/Debug.h"
+#include "engine/JsonDepth.h"
 
 #include <nlohmann/json.hpp>
 
@@ -67,6 +68,14 @@ bool WriteAll(int fd, std::string_view data) {
         data.remove_prefix(static_cast<std::size_t>(count));
     }
     return true;
+}
+
+// Settings are flat strings; a nesting this deep is no file we wrote.
+constexpr int MAX_DEPTH = 64;
+
+bool IsRegularFile(const std::filesystem::path& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 bool IsBlank(std::string_view text) {
@@ -189,6 +198,14 @@ bool PlayerPrefs::Save() {
 }
 
 void PlayerPrefs::Load() {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        // Never set aside: a folder there may hold the user's own files.
+        Debug::LogWarning("Settings file " + file.string() +
+                          " is not a regular file; starting with empty settings, which cannot "
+                          "be saved there");
+        return;
+    }
     std::string contents;
     const int error = ReadFile(file, contents);
     if (error == ENOENT) {
@@ -207,11 +224,13 @@ void PlayerPrefs::Load() {
     nlohmann::json document;
     std::string problem;
     try {
-        document = nlohmann::json::parse(contents);
+        document = ParseJsonWithDepthLimit(contents, MAX_DEPTH);
         if (!document.is_object()) {
             problem = std::string("the top level is ") + document.type_name() + ", not an object";
         }
     } catch (const nlohmann::json::exception& e) {
+        problem = e.what();
+    } catch (const JsonTooDeepError& e) {
         problem = e.what();
     }
     if (!problem.empty()) {
@@ -237,6 +256,12 @@ void PlayerPrefs::Load() {
 }
 
 bool PlayerPrefs::KeepCorruptFileAside() {
+    if (!IsRegularFile(file)) {
+        // Gone, or replaced by something that is not ours to move; the
+        // write then fails (and says so) or takes the free place.
+        isFileCorrupt = false;
+        return true;
+    }
     std::filesystem::path aside = file;
     aside += ".corrupt-" + UtcStamp();
     // Never replace an earlier copy kept in the same second.

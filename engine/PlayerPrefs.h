@@ -12,10 +12,12 @@ namespace Engine {
 // The stored settings: a string key-value store that survives restarts, kept
 // as one JSON object in a file. Every change is written at once, atomically:
 // the file on disk always holds either the previous or the new complete set.
-// A missing file reads as empty. An unreadable or corrupt file reads as empty
-// with one warning and is renamed aside ("<file>.corrupt-<UTC time>") before
-// the first write would replace it. Entries whose value is not a string are
-// ignored with a warning and written back unchanged. Main loop only.
+// A missing file reads as empty. An unreadable or corrupt file (also one
+// nested deeper than any settings file) reads as empty with one warning and
+// is renamed aside ("<file>.corrupt-<UTC time>") before the first write would
+// replace it; only a regular file is ever moved: a folder at the path reads
+// as empty with one warning and stays as it is. Entries whose value is not a
+// string are ignored with a warning and written back unchanged. Main loop only.
 class PlayerPrefs {
 public:
     // The environment variable that overrides the default file, so that tests

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <stdexcept>
-#include <unordered_set>
 
 namespace Engine {
 
@@ -119,7 +119,7 @@ void Scene::Destroy(GameObject& object) {
     }
     // One that lies under an object already going is freed with it.
     if (!HasPendingAncestor(object)) {
-        objectsToDestroy.push_back(&object);
+        objectsToDestroy.emplace_back(&object);
     }
 }
 
@@ -132,7 +132,7 @@ void Scene::Destroy(Component& component) {
         return;
     }
     component.isDestroyPending = true;
-    componentsToDestroy.push_back(&component);
+    componentsToDestroy.emplace_back(&component);
 }
 
 void Destroy(GameObject& object) {
@@ -194,8 +194,7 @@ void Scene::Quit() {
         return;
     }
     hasQuitValue = true;
-    std::vector<Component*> all = components;
-    all.insert(all.end(), joiningComponents.begin(), joiningComponents.end());
+    const std::vector<Component*> all = components.Members();
     for (Component* component : all) {
         if (component->hasAwoken && component->owner->activeInHierarchy()) {
             Invoke(*component, &Component::OnApplicationQuit, "OnApplicationQuit");
@@ -209,8 +208,7 @@ void Scene::Quit() {
 void Scene::Unload() {
     isUnloading = true;
     scheduler.Clear();
-    std::vector<Component*> all = components;
-    all.insert(all.end(), joiningComponents.begin(), joiningComponents.end());
+    const std::vector<Component*> all = components.Members();
     for (Component* component : all) {
         Disable(*component);
     }
@@ -221,8 +219,9 @@ void Scene::Unload() {
         }
     }
     scheduler.Clear();
-    components.clear();
-    joiningComponents.clear();
+    for (ComponentList* list : {&components, &updates, &fixedUpdates, &starts}) {
+        list->Clear();
+    }
     awaitingAwake.clear();
     objectsToDestroy.clear();
     componentsToDestroy.clear();
@@ -233,17 +232,56 @@ void Scene::Unload() {
 
 // ---- frame phases ----
 
-template <class Each>
-void Scene::Walk(Each&& each) {
-    ++walkDepth;
-    const std::size_t count = components.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        each(*components[i]);
+void Scene::ComponentList::Add(Component& component) {
+    component.*slot = entries.size();
+    entries.push_back(&component);
+}
+
+void Scene::ComponentList::Remove(Component& component) {
+    std::size_t& index = component.*slot;
+    if (index != Component::NO_SLOT) {
+        entries[index] = nullptr;
+        index = Component::NO_SLOT;
+        ++holeCount;
     }
-    --walkDepth;
-    if (walkDepth == 0 && !joiningComponents.empty()) {
-        components.insert(components.end(), joiningComponents.begin(), joiningComponents.end());
-        joiningComponents.clear();
+}
+
+std::vector<Component*> Scene::ComponentList::Members() const {
+    std::vector<Component*> members;
+    members.reserve(entries.size() - holeCount);
+    std::copy_if(entries.begin(), entries.end(), std::back_inserter(members),
+                 [](const Component* entry) { return entry != nullptr; });
+    return members;
+}
+
+void Scene::ComponentList::CloseHoles() {
+    if (holeCount * 2 <= entries.size()) {
+        return;
+    }
+    std::erase(entries, nullptr);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        entries[i]->*slot = i;
+    }
+    holeCount = 0;
+}
+
+void Scene::ComponentList::Clear() {
+    for (Component* entry : entries) {
+        if (entry != nullptr) {
+            entry->*slot = Component::NO_SLOT;
+        }
+    }
+    entries.clear();
+    holeCount = 0;
+}
+
+template <class Each>
+void Scene::Walk(ComponentList& list, Each&& each) {
+    const std::size_t count = list.Size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (Component* component = list.At(i)) {
+            each(*component);
+        }
     }
 }
 
@@ -252,7 +290,7 @@ void Scene::PollInput() {
 }
 
 void Scene::RunFixedUpdate() {
-    Walk([this](Component& component) {
+    Walk(fixedUpdates, [this](Component& component) {
         if (component.isEnableNotified && component.hasStarted && !component.isDestroyPending) {
             Invoke(component, &Component::FixedUpdate, "FixedUpdate");
         }
@@ -260,16 +298,22 @@ void Scene::RunFixedUpdate() {
 }
 
 void Scene::RunStarts() {
-    Walk([this](Component& component) {
-        if (component.isEnableNotified && !component.hasStarted && !component.isDestroyPending) {
-            component.hasStarted = true;
-            Invoke(component, &Component::Start, "Start");
-        }
+    // Those enabled from here on start in the next Starts phase.
+    std::vector<Component*> due = starts.Members();
+    starts.Clear();
+    std::sort(due.begin(), due.end(), [](const Component* left, const Component* right) {
+        return left->sceneSlot < right->sceneSlot;
     });
+    for (Component* component : due) {
+        if (component->isEnableNotified && !component->hasStarted && !component->isDestroyPending) {
+            component->hasStarted = true;
+            Invoke(*component, &Component::Start, "Start");
+        }
+    }
 }
 
 void Scene::RunUpdates() {
-    Walk([this](Component& component) {
+    Walk(updates, [this](Component& component) {
         if (component.isEnableNotified && component.hasStarted && !component.isDestroyPending) {
             Invoke(component, &Component::Update, "Update");
         }
@@ -286,28 +330,20 @@ void Scene::RunEndOfFrameDestruction() {
             return;
         }
         // Handles, because a callback of one destruction may free another.
-        std::vector<ObjectRef<Component>> componentBatch;
-        for (Component* component : std::exchange(componentsToDestroy, {})) {
-            if (!component->owner->isDestroyPending) {
-                componentBatch.emplace_back(component);
-            }
-        }
-        std::vector<ObjectRef<GameObject>> objectBatch;
-        for (GameObject* object : std::exchange(objectsToDestroy, {})) {
-            if (!HasPendingAncestor(*object)) {
-                objectBatch.emplace_back(object);
-            }
-        }
-        for (const auto& component : componentBatch) {
-            if (Component* alive = component.Get()) {
+        // A component whose object goes too is freed with the object.
+        for (const auto& component : std::exchange(componentsToDestroy, {})) {
+            if (Component* alive = component.Get(); alive && !alive->owner->isDestroyPending) {
                 DestroyComponentNow(*alive);
             }
         }
-        for (const auto& object : objectBatch) {
-            if (GameObject* alive = object.Get()) {
+        for (const auto& object : std::exchange(objectsToDestroy, {})) {
+            if (GameObject* alive = object.Get(); alive && !HasPendingAncestor(*alive)) {
                 DestroyObjectNow(*alive);
             }
         }
+    }
+    for (ComponentList* list : {&components, &updates, &fixedUpdates, &starts}) {
+        list->CloseHoles();
     }
     if (!objectsToDestroy.empty() || !componentsToDestroy.empty()) {
         Debug::LogWarning("Destroying objects went on for too long; the rest is destroyed in the "
@@ -329,7 +365,13 @@ void Scene::Invoke(Component& component, void (Component::*callback)(), const ch
 }
 
 void Scene::OnComponentAttached(Component& component) {
-    (walkDepth > 0 ? joiningComponents : components).push_back(&component);
+    components.Add(component);
+    if (component.hasUpdate) {
+        updates.Add(component);
+    }
+    if (component.hasFixedUpdate) {
+        fixedUpdates.Add(component);
+    }
     if (isUnloading) {
         return;
     }
@@ -350,6 +392,9 @@ void Scene::AwakeAndEnable(Component& component) {
     if (component.isEnabled && !component.isEnableNotified &&
         component.owner->activeInHierarchy()) {
         component.isEnableNotified = true;
+        if (!component.hasStarted && component.startSlot == Component::NO_SLOT) {
+            starts.Add(component);
+        }
         Invoke(component, &Component::OnEnable, "OnEnable");
     }
 }
@@ -423,7 +468,7 @@ void Scene::DestroyComponentNow(Component& component) {
         Invoke(component, &Component::OnDestroy, "OnDestroy");
     }
     scheduler.StopAll(component);
-    ForgetComponents({&component});
+    Forget(component);
     component.MarkDestroyed();
     auto& owned = component.owner->components;
     const auto it = std::find_if(owned.begin(), owned.end(), [&](const auto& candidate) {
@@ -451,32 +496,27 @@ void Scene::DestroyObjectNow(GameObject& object) {
     CollectComponents(object, false, gone);
     for (Component* component : gone) {
         scheduler.StopAll(*component);
+        Forget(*component);
         component->MarkDestroyed();
-        component->owner->transform().MarkDestroyed();
     }
-    ForgetComponents(gone);
+    // Handles of the objects, queued ones included, read empty from here on.
     std::vector<GameObject*> goneObjects;
     CollectObjects(object, goneObjects);
     for (GameObject* member : goneObjects) {
         member->MarkDestroyed();
         member->transform().MarkDestroyed();
     }
-    std::erase_if(objectsToDestroy, [&](GameObject* queued) {
-        return std::find(goneObjects.begin(), goneObjects.end(), queued) != goneObjects.end();
-    });
     std::unique_ptr<GameObject> freed = DetachObject(object);
 }
 
-void Scene::ForgetComponents(const std::vector<Component*>& gone) {
-    if (gone.empty()) {
-        return;
+void Scene::Forget(Component& component) {
+    for (ComponentList* list : {&components, &updates, &fixedUpdates, &starts}) {
+        list->Remove(component);
     }
-    const std::unordered_set<const Component*> goneSet(gone.begin(), gone.end());
-    const auto isGone = [&](const Component* component) { return goneSet.contains(component); };
-    std::erase_if(components, isGone);
-    std::erase_if(joiningComponents, isGone);
-    std::erase_if(awaitingAwake, isGone);
-    std::erase_if(componentsToDestroy, isGone);
+    // Only while a scene or template builds, never in a frame's destruction.
+    if (!awaitingAwake.empty()) {
+        std::erase(awaitingAwake, &component);
+    }
 }
 
 } // namespace Engine

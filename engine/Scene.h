@@ -6,6 +6,7 @@
 #include "engine/GameClock.h"
 #include "engine/GameObject.h"
 #include "engine/InputState.h"
+#include "engine/ObjectRef.h"
 #include "engine/RoutineScheduler.h"
 
 #include <cstddef>
@@ -35,10 +36,12 @@ using Template = std::function<GameObject&(Scene& scene, GameObject* parent)>;
 // whole scene built and its designer-set fields filled, and all Awakes of
 // the scene run before any Start.
 //
-// Walking: the frame's phases walk the components in creation order. A
-// component created during a walk joins the walk's list when the walk ends
-// (it gets its Start in a later Starts phase); destruction waits for the end
-// of the frame, so nothing is removed under a walker's feet.
+// Walking: the frame's phases walk the components in creation order: the
+// fixed steps and the Updates only those whose class has the callback, the
+// Starts only those enabled since the last Starts phase. A component created
+// during a walk is not walked by it (it gets its Start in a later Starts
+// phase); destruction waits for the end of the frame, so nothing is removed
+// under a walker's feet, and it costs no search of the scene's lists.
 //
 // Current scene: the Time, Input and Application facades read the current
 // scene. A new scene becomes current if there is none; the frame loop makes
@@ -120,27 +123,52 @@ private:
     void Disable(Component& component);
     void DestroyObjectNow(GameObject& object);
     void DestroyComponentNow(Component& component);
-    void ForgetComponents(const std::vector<Component*>& gone);
     void Unload();
 
     // Runs one callback, turning an escaping exception into a logged error.
     void Invoke(Component& component, void (Component::*callback)(), const char* callbackName);
+
+    // Components in creation order, each knowing its own slot, so that one
+    // leaves without a search: it leaves a hole that walks skip, and the
+    // holes are closed, keeping the order, once they make up half the list.
+    class ComponentList {
+    public:
+        explicit ComponentList(std::size_t Component::*slot)
+            : slot{slot} {}
+        void Add(Component& component);
+        void Remove(Component& component);
+        std::size_t Size() const { return entries.size(); }
+        Component* At(std::size_t index) const { return entries[index]; } // nullptr: a hole
+        std::vector<Component*> Members() const;
+        void CloseHoles();
+        void Clear();
+
+    private:
+        std::size_t Component::*slot;
+        std::vector<Component*> entries;
+        std::size_t holeCount{0};
+    };
+
+    // Calls each for the members that list holds when the walk starts. Holes
+    // are closed only at the end of the frame's destruction, never in a walk.
     template <class Each>
-    void Walk(Each&& each);
+    void Walk(ComponentList& list, Each&& each);
+    void Forget(Component& component);
 
     std::vector<std::unique_ptr<GameObject>> roots;
-    std::vector<Component*> components;        // creation order; walked by phases
-    std::vector<Component*> joiningComponents; // created during a walk
-    std::vector<Component*> awaitingAwake;     // created while building
-    std::vector<GameObject*> objectsToDestroy;
-    std::vector<Component*> componentsToDestroy;
+    ComponentList components{&Component::sceneSlot}; // every component but the Transforms
+    ComponentList updates{&Component::updateSlot};
+    ComponentList fixedUpdates{&Component::fixedUpdateSlot};
+    ComponentList starts{&Component::startSlot}; // enabled and not started yet
+    std::vector<Component*> awaitingAwake;       // created while building
+    std::vector<ObjectRef<GameObject>> objectsToDestroy;
+    std::vector<ObjectRef<Component>> componentsToDestroy;
     GameClock gameClock;
     InputState inputState;
     InputFrame latchedInput;
     RoutineScheduler scheduler{gameClock};
     int templateDepth{0}; // templates being instantiated, nested
     bool isSceneBuilding{true};
-    int walkDepth{0};
     bool isQuitRequested{false};
     bool hasQuitValue{false};
     bool isUnloading{false};

@@ -84,5 +84,22 @@ TEST(AutoplayEndToEnd, FourClientsFinishAGroupGameAndShowTheSameResults) {
     EXPECT_EQ(removedFlags, 12u);
 }
 
+// Every member waits in the waiting room until the group is whole: the
+// joins that reach a member on the game information screen must count.
+TEST(AutoplayEndToEnd, FourClientsThatAllWaitForTheWholeGroupFinish) {
+    const ScratchFolder folder("all-wait");
+    DevServer server(folder);
+    ASSERT_FALSE(server.Address().empty()) << ReadFile(server.Process().ErrorFile());
+
+    AutoplayGroup group(server.Address(), "Patient team", folder);
+    group.Create();
+    ASSERT_TRUE(group.Join(60s, {"--wait-for", std::to_string(AutoplayGroup::SIZE)}))
+        << ReadFile(group.Clients().front()->OutputFile());
+    const auto statuses = group.WaitForAll(600s);
+    for (std::size_t i = 0; i < group.Clients().size(); ++i) {
+        EXPECT_EQ(statuses[i], 0) << ReadFile(group.Clients()[i]->OutputFile());
+    }
+}
+
 } // namespace
 } // namespace AutoplayTests

@@ -266,8 +266,8 @@ TEST(ClientTest, DisconnectAndStopWhileConnectedRaisesOneEventAndNeverReconnects
     const auto start = Clock::now();
     client.DisconnectAndStop();
     const auto elapsed = Clock::now() - start;
-    EXPECT_GE(elapsed, 900ms); // the disconnected callback's wait runs on this thread
-    EXPECT_LT(elapsed, 3s);
+    // A stop waits for no reconnect: quitting the game is immediate.
+    EXPECT_LT(elapsed, SocketConnection::Client::RECONNECT_DELAY);
     ASSERT_EQ(events.Disconnected().size(), 1U);
     EXPECT_EQ(events.Disconnected()[0].thread, std::this_thread::get_id());
     EXPECT_FALSE(client.IsConnected());

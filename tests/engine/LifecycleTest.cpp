@@ -191,6 +191,34 @@ TEST(LifecycleTest, ObjectsAddedAndRemovedDuringUpdateJoinAndLeaveSafely) {
     EXPECT_EQ(fixture.scene->RootCount(), 2U);
 }
 
+// Most of the scene goes at once (its lists close their holes), then an
+// object created later and one shown later start in the same phase.
+TEST(LifecycleTest, StartsAndUpdatesKeepCreationOrderWhileObjectsComeAndGo) {
+    SceneFixture fixture;
+    std::vector<GameObject*> objects;
+    for (const char* tag : {"a", "b", "c", "d", "e", "f"}) {
+        objects.push_back(&fixture.scene->CreateGameObject(tag));
+        fixture.AddRecorder(*objects.back(), tag);
+    }
+    GameObject& hidden = *objects[2];
+    hidden.SetActive(false);
+    fixture.scene->FinishBuilding();
+    fixture.RunFrames(1);
+    for (GameObject* gone : {objects[1], objects[3], objects[4]}) {
+        Engine::Destroy(*gone);
+    }
+    fixture.RunFrames(1);
+    fixture.Take();
+
+    GameObject& late = fixture.scene->CreateGameObject("g");
+    fixture.AddRecorder(late, "g");
+    hidden.SetActive(true);
+    fixture.Take();
+    fixture.RunFrames(1);
+    EXPECT_THAT(fixture.Take(), ElementsAre("a.FixedUpdate", "f.FixedUpdate", "c.Start", "g.Start",
+                                            "a.Update", "c.Update", "f.Update", "g.Update"));
+}
+
 TEST(LifecycleTest, ExceptionInUpdateIsLoggedWithContextAndTheFrameGoesOn) {
     SceneFixture fixture;
     GameObject& root = fixture.scene->CreateGameObject("Root");

@@ -138,10 +138,15 @@ TEST_F(PlayerPrefsTest, FileOnDiskIsAlwaysACompleteOldOrNewVersion) {
 TEST_F(PlayerPrefsTest, CorruptFileReadsAsEmptyWithOneWarningAndIsKeptAside) {
     const std::vector<std::string> corruptContents{
         "{\"username\": \"Ann\"", // cut short
-        "[\"username\", \"Ann\"]", "\"Ann\"", "username=Ann", "{\"a\": \"\xff\xfe\"}",
+        "[\"username\", \"Ann\"]",
+        "\"Ann\"",
+        "username=Ann",
+        "{\"a\": \"\xff\xfe\"}",
+        // Nested far deeper than any settings file: no crash on reading or keeping it.
+        "{\"a\": " + std::string(70'000, '[') + std::string(70'000, ']') + "}",
     };
     for (const std::string& contents : corruptContents) {
-        SCOPED_TRACE(contents);
+        SCOPED_TRACE(contents.substr(0, 40));
         fs::remove_all(folder);
         fs::create_directories(folder);
         log->Clear();
@@ -163,6 +168,21 @@ TEST_F(PlayerPrefsTest, CorruptFileReadsAsEmptyWithOneWarningAndIsKeptAside) {
         EXPECT_EQ(CountOf(LogLevel::Warning), 1u);
         EXPECT_EQ(CountOf(LogLevel::Error), 0u);
     }
+}
+
+TEST_F(PlayerPrefsTest, FolderAtTheSettingsPathIsNeverMovedAside) {
+    fs::create_directories(file);
+    WriteAll(file / "photo.jpg", "the user's own file");
+    PlayerPrefs prefs(file);
+    EXPECT_FALSE(prefs.HasKey("username"));
+    EXPECT_EQ(CountOf(LogLevel::Warning), 1u);
+    EXPECT_TRUE(log->Contains(LogLevel::Warning, "not a regular file"));
+
+    prefs.SetString("username", "Ann");
+    EXPECT_EQ(prefs.GetString("username"), "Ann");
+    EXPECT_FALSE(prefs.Save());
+    EXPECT_EQ(FilesIn(folder), std::vector<fs::path>{"settings.json"});
+    EXPECT_EQ(ReadAll(file / "photo.jpg"), "the user's own file");
 }
 
 TEST_F(PlayerPrefsTest, NonStringValuesAreIgnoredWithAWarningButNotDropped) {

@@ -7,6 +7,7 @@
 #include "engine/ui/RectTransform.h"
 #include "flow/GameInitializer.h"
 #include "flow/WaitForScanningState.h"
+#include "group/GroupConnection.h"
 #include "group/Persistence.h"
 #include "protocol/packets/ServerSuccessMessagePacket.h"
 #include "screens/ScreenBuilder.h"
@@ -28,6 +29,7 @@ LobbyFixture::LobbyFixture(Options options)
     game->AddComponent<WaitForScanningState>();
     game->AddComponent<GameInitializer>().SetFirstState<SettingsState>();
     connection = &game->AddComponent<ClientConnection>();
+    game->AddComponent<GroupConnection>();
 
     Engine::GameObject& audioObject = scene->CreateGameObject("Audio");
     audioObject.AddComponent<Engine::AudioSource>();

@@ -20,7 +20,7 @@ inline constexpr const char* WARNING_SOUND = "warning sound";
 // The game flow's lobby part on the virtual clock, its connection aimed at a
 // scripted loopback server (or at `port` when given): the state machine with
 // SettingsState, GroupConnectionState and WaitForScanningState on "Game" with
-// the ClientConnection, the audio player, and the screens on "Canvas" as
+// the ClientConnection and the GroupConnection, the audio player, and the screens on "Canvas" as
 // the screen builders make them (paths "Canvas/<Screen>/<Widget>"). Stored
 // settings live in memory, or in `settingsFile` when given. The log is
 // captured. The first frame has run (SettingsState entered) when the

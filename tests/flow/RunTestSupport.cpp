@@ -4,6 +4,7 @@
 #include "ar/ArTemplates.h"
 #include "common/Audio.h"
 #include "engine/ar/ARPoseInput.h"
+#include "engine/ar/ARSimulation.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioLog.h"
 #include "engine/audio/AudioSource.h"
@@ -21,6 +22,7 @@
 #include "group/RunData.h"
 #include "protocol/objects/Vector2.h"
 #include "protocol/packets/GroupMemberStatePacket.h"
+#include "protocol/packets/ServerFailMessagePacket.h"
 #include "scenes/ARScreenLinks.h"
 #include "scenes/GameAutomationHooks.h"
 #include "screens/ResultScreenBuilder.h"
@@ -34,6 +36,7 @@
 
 namespace FlowTests {
 
+using NorvanePacketLibrary::Packets::BasePacket;
 using NorvanePacketLibrary::Packets::GroupInformationPacket;
 using NorvanePacketLibrary::Packets::GroupMemberStatePacket;
 using NorvanePacketLibrary::Packets::PlayerState;
@@ -75,7 +78,8 @@ RunFixture::RunFixture(ARPlatform::Kind platform)
     RunScreensBuilder::BuildGameplayScreen(canvas);
     ResultScreenBuilder::BuildChallengeFinishedScreen(canvas);
     RunScreensBuilder::BuildCountdownPopUp(canvas);
-    ScreenBuilder::BuildWarningOverlay(canvas);
+    RunScreensBuilder::BuildTrackingLostHint(canvas);
+    ScreenBuilder::BuildWarningOverlay(canvas).groupLostWarning = GROUP_LOST;
     canvas.AddComponent<ARScreenLinks>();
     canvas.AddComponent<ScreenStateMachine>();
 
@@ -91,6 +95,7 @@ RunFixture::RunFixture(ARPlatform::Kind platform)
 RunFixture::~RunFixture() {
     scene.reset(); // before the platform its components use
     Engine::ARPoseInput::Clear();
+    Engine::ARSimulation::Reset();
     ARPlatform::Set(ARPlatform::Kind::Mobile);
 }
 
@@ -104,6 +109,36 @@ std::shared_ptr<GroupInformationPacket> RunFixture::GroupInfo() {
     return std::make_shared<GroupInformationPacket>(
         "Runners", "ABCD", TARGET_GOAL, 300.0F, players, 0, 0.0F, LOCAL_ID,
         std::make_shared<NorvanePacketLibrary::Packets::Objects::Vector2>(3.0F, 2.0F));
+}
+
+std::vector<Bytes> RunFixture::CutAndAnswerRejoin(const BasePacket& answer) {
+    TakeSent();
+    server.CloseConnections();
+    constexpr std::uint8_t JOIN_GROUP_REQUEST_ID = 4;
+    bool isRejoinSent = false;
+    if (!RunUntil([&] {
+            for (const Bytes& frame : TakeSent()) {
+                isRejoinSent = isRejoinSent || frame.at(2) == JOIN_GROUP_REQUEST_ID;
+            }
+            return isRejoinSent;
+        })) {
+        throw std::runtime_error("the client sent no rejoin request");
+    }
+    Answer(answer);
+    RunUntil([] { return false; }, std::chrono::milliseconds(300));
+    return TakeSent();
+}
+
+std::vector<Bytes> RunFixture::CutAndRejoin(PlayerState localState) {
+    const auto info = GroupInfo();
+    info->PlayerData->front()->State = localState;
+    return CutAndAnswerRejoin(*info);
+}
+
+std::vector<Bytes> RunFixture::CutAndRefuseRejoin() {
+    return CutAndAnswerRejoin(NorvanePacketLibrary::Packets::ServerFailMessagePacket(
+        NorvanePacketLibrary::Packets::ServerFailMessagePacket::FailMessage::InvalidRequest,
+        "no place kept"));
 }
 
 void RunFixture::EnterScanning() {

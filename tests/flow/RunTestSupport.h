@@ -4,6 +4,7 @@
 #include "ar/ARPlatform.h"
 #include "engine/Math.h"
 #include "protocol/packets/GroupInformationPacket.h"
+#include "protocol/packets/PlayerState.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,8 @@ inline constexpr const char* MENU_MUSIC = "menu music";
 inline constexpr const char* SCANNING_MUSIC = "scanning music";
 inline constexpr const char* GAMEPLAY_MUSIC = "gameplay music";
 inline constexpr const char* FINISH_MUSIC = "finish music";
+// The warning overlay's text for a group that is lost.
+inline constexpr const char* GROUP_LOST = "group lost";
 
 // The flow from the waiting room to the results on the virtual clock
 // (RUN_FRAME_SECONDS a frame), connected to a scripted loopback server:
@@ -54,6 +57,13 @@ public:
     // WaitForGameStartState became current.
     bool ScanArea(bool isFirstScan = true);
 
+    // Cuts the connection and waits for the client's rejoin request on the
+    // next one; answers it with GroupInfo() in which this player is
+    // `localState`, or with a refusal. Returns what the client sent after
+    // the rejoin request, within a few hundred milliseconds.
+    std::vector<Bytes> CutAndRejoin(NorvanePacketLibrary::Packets::PlayerState localState);
+    std::vector<Bytes> CutAndRefuseRejoin();
+
     // Moves the player to a world point (metres), looking along forward,
     // through the automation's pose hook: the AR camera or the desktop player.
     static void SetPose(Engine::Vector3 position,
@@ -61,6 +71,9 @@ public:
 
     // The main clips started since the last call, by name.
     static std::vector<std::string> TakeMusic();
+
+private:
+    std::vector<Bytes> CutAndAnswerRejoin(const NorvanePacketLibrary::Packets::BasePacket& answer);
 };
 
 } // namespace FlowTests

@@ -52,6 +52,23 @@ protected:
             .errorFile = folder / errorName});
     }
 
+    // From the name to the waiting room of a new group, as a player does it.
+    static void CreateGroup(AutomationClient& automation, const std::string& name) {
+        automation.Request({{"cmd", "step"}});
+        automation.Value(Type(NAME_INPUT, name));
+        ASSERT_EQ(automation.Request(Click("Canvas/SettingsScreen/ConfirmButton"))["ok"], true);
+        ASSERT_TRUE(automation.WaitForValue(STATE, "GroupConnectionState"));
+        ASSERT_EQ(automation.Request(Click("Canvas/HomeScreen/CreateGroupButton"))["ok"], true);
+        ASSERT_NE(automation.WaitForChange(Get("Canvas/CreateGroupScreen/EventDropdown", "options"),
+                                           Json::array()),
+                  Json::array());
+        automation.Value(Type("Canvas/CreateGroupScreen/GroupNameInput", name + "'s group"));
+        ASSERT_EQ(automation.Request(Click("Canvas/CreateGroupScreen/CreateButton"))["ok"], true);
+        ASSERT_TRUE(automation.WaitForValue(SCREEN, "GameInfoScreen"));
+        ASSERT_EQ(automation.Request(Click("Canvas/GameInfoScreen/ContinueButton"))["ok"], true);
+        ASSERT_TRUE(automation.WaitForValue(STATE, "WaitForScanningState"));
+    }
+
     void Quit(AutomationClient& automation, ChildProcess& client) {
         automation.Request({{"cmd", "quit"}});
         EXPECT_EQ(client.WaitForExit(), 0);
@@ -108,6 +125,33 @@ TEST_F(GameEndToEndTest, FromTheNameToTheWaitingRoomAndTheNameSurvivesARestart) 
         EXPECT_EQ(automation.Value(Get(NAME_INPUT)), "Ada Lovelace");
         Quit(automation, *client);
     }
+}
+
+// The console action that a script uses to play on a phone without AR: the
+// scan says so, and its button leads out of the group to the home screen.
+TEST_F(GameEndToEndTest, OnADeviceWithoutARTheScanSaysSoAndLeadsHome) {
+    const int port = StartServer();
+    ASSERT_NE(port, 0);
+    auto client = StartClient(port, "client.err");
+    AutomationClient automation(*client);
+    CreateGroup(automation, "Grace");
+    ASSERT_EQ(automation.Request({{"cmd", "console"}, {"action", "AR: device without AR"}})["ok"],
+              true);
+
+    ASSERT_EQ(automation.Request(Click("Canvas/WaitingScreen/PrepareButton"))["ok"], true);
+    ASSERT_TRUE(automation.WaitForValue(SCREEN, "ARWarningScreen"));
+    ASSERT_EQ(automation.Request(Click("Canvas/ARWarningScreen/AgreeButton"))["ok"], true);
+    ASSERT_TRUE(
+        automation.WaitForValue(Get("Canvas/SelectAreaScreen/ARUnavailable", "active"), true));
+    EXPECT_EQ(automation.Value(Get("Canvas/SelectAreaScreen/ARUnavailable/InfoText")),
+              GameScene::AR_UNAVAILABLE_TEXT);
+    EXPECT_EQ(automation.Value(Get("Canvas/SelectAreaScreen/ConfirmButton", "active")), false);
+
+    ASSERT_EQ(automation.Request(Click("Canvas/SelectAreaScreen/ARUnavailable/BackButton"))["ok"],
+              true);
+    EXPECT_TRUE(automation.WaitForValue(STATE, "GroupConnectionState"));
+    EXPECT_EQ(automation.Value(SCREEN), "HomeScreen");
+    Quit(automation, *client);
 }
 
 } // namespace

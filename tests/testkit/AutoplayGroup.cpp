@@ -38,7 +38,8 @@ void AutoplayGroup::Create() {
     clients.push_back(StartClient(0, {"--create", groupName, "--wait-for", std::to_string(SIZE)}));
 }
 
-bool AutoplayGroup::Join(std::chrono::milliseconds timeout) {
+bool AutoplayGroup::Join(std::chrono::milliseconds timeout,
+                         const std::vector<std::string>& options) {
     // autoplay: group "NAME" key KEY
     const auto line = clients.front()->WaitForLine("autoplay: group \"", timeout);
     const auto at = line ? line->rfind(" key ") : std::string::npos;
@@ -47,7 +48,9 @@ bool AutoplayGroup::Join(std::chrono::milliseconds timeout) {
     }
     key = line->substr(at + 5);
     for (int i = 1; i < SIZE; ++i) {
-        clients.push_back(StartClient(i, {"--group-key", key}));
+        std::vector<std::string> joinOptions{"--group-key", key};
+        joinOptions.insert(joinOptions.end(), options.begin(), options.end());
+        clients.push_back(StartClient(i, joinOptions));
     }
     return true;
 }

@@ -22,8 +22,9 @@ public:
                   const std::filesystem::path& folder);
     // Starts the creator; Join() starts the others once it has its key.
     void Create();
-    // False when the creator printed no key within the timeout.
-    bool Join(std::chrono::milliseconds timeout);
+    // False when the creator printed no key within the timeout. The joiners
+    // get `options` too.
+    bool Join(std::chrono::milliseconds timeout, const std::vector<std::string>& options = {});
     // Every client's exit status, in order; none for one that did not exit in time.
     std::vector<std::optional<int>> WaitForAll(std::chrono::milliseconds timeout);
 

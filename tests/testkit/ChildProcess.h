@@ -77,6 +77,8 @@ public:
     std::optional<int> WaitForExit(std::chrono::milliseconds timeout = 10s);
     // Reaps the process if it has ended, without waiting.
     bool HasExited();
+    // The process id, for reading its figures in /proc; -1 once reaped.
+    pid_t Id() const { return exitCode ? -1 : pid; }
 
 private:
     pid_t pid{-1};

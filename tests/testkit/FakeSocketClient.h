@@ -4,6 +4,7 @@
 #include "engine/net/IpEndpoint.h"
 #include "protocol/packets/BasePacket.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -34,6 +35,7 @@ public:
     int disconnectCount{0};
     int reconnectAsyncCount{0};
     int stopCount{0};
+    std::size_t packetBytes{0}; // what CurrentPacketBytes reports
 
     const std::string& Id() const override { return id; }
     bool IsConnected() const override { return isConnected; }
@@ -55,6 +57,7 @@ public:
         return false;
     }
     void DisconnectAndStop() override { ++stopCount; }
+    std::size_t CurrentPacketBytes() const override { return packetBytes; }
     bool Disconnect() override {
         ++disconnectCount;
         return isConnected;
