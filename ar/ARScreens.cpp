@@ -48,3 +48,19 @@ void ARScreens::HideRemovalProgress() {
 void ARScreens::ShowTargetRemoved(int remainingTargets) {
     Call(Current().ShowTargetRemoved, remainingTargets);
 }
+
+void ARScreens::ShowTrackingLost(bool isLost) {
+    Call(Current().ShowTrackingLost, isLost);
+}
+
+void ARScreens::ShowPhoneHeight(float height, bool hasMoved) {
+    Call(Current().ShowPhoneHeight, height, hasMoved);
+}
+
+void ARScreens::ShowTargetGuidance(const TargetGuidance& guidance) {
+    Call(Current().ShowTargetGuidance, guidance);
+}
+
+void ARScreens::HideTargetGuidance() {
+    Call(Current().HideTargetGuidance);
+}

@@ -1,12 +1,18 @@
 #include "ar/ARTarget.h"
 
+#include "ar/ARPlatform.h"
 #include "common/Audio.h"
 #include "engine/Transform.h"
 
 #include <span>
 
+float ARTarget::Reach() const {
+    return ARPlatform::IsDesktop() ? targetReachedThreshold + editorBonusThreshold
+                                   : targetReachedThreshold;
+}
+
 bool ARTarget::PlayerCanRemove(Engine::Vector3 playerPosition) const {
-    return glm::distance(target().position(), playerPosition) <= targetReachedThreshold;
+    return glm::distance(target().position(), playerPosition) <= Reach();
 }
 
 void ARTarget::Activate(bool active) {

@@ -27,12 +27,14 @@ public:
     std::vector<std::shared_ptr<const Engine::AudioClip>> killedSFX; // one plays on removal
     float removalDuration{0.0f};                                     // seconds; set by the template
     float targetReachedThreshold{0.35f}; // metres, 3-D distance, inclusive
-    // Metres. Carried for the desktop build but not read: both platforms use
-    // the same reach so that a desktop run plays like a phone run.
+    // Metres added to the reach on the desktop platform: a keyboard player
+    // steers the phone in steps and cannot lean in as a hand does.
     float editorBonusThreshold{0.5f};
 
     float RemovalDuration() const { return removalDuration; }
-    // Within reach of the reference point, height included, threshold inclusive.
+    // The reach distance on the current platform, metres.
+    float Reach() const;
+    // Within Reach() of the reference point, height included, inclusive.
     bool PlayerCanRemove(Engine::Vector3 playerPosition) const;
     // Shows or hides the target with its children; the removal effect is
     // moved out first when hiding, so it plays on.

@@ -156,6 +156,7 @@ Engine::GameObject& BuildFlag(Engine::Scene& scene, Engine::GameObject* parent) 
     Engine::GameObject& flag = scene.CreateGameObject("Flag", parent);
     auto& target = flag.AddComponent<FlagTarget>();
     target.removalDuration = REMOVAL_DURATION;
+    target.editorBonusThreshold = EDITOR_BONUS_THRESHOLD;
     target.killedSFX = {
         Engine::AudioClip::Create("FlagRemoved1", 0.3f, Engine::AudioTone{880.0f, 0.4f}),
         Engine::AudioClip::Create("FlagRemoved2", 0.3f, Engine::AudioTone{1046.5f, 0.4f}),

@@ -29,11 +29,13 @@
 // points up) and "Flag Top" carrying "Removing Effect" and "Killed Effect".
 namespace ArTemplates {
 
-inline constexpr float CAMERA_HEIGHT = 1.4f;             // metres above the floor
-inline constexpr float CAMERA_AIM_DISTANCE = 2.0f;       // metres ahead, on the floor
-inline constexpr float FLOOR_HALF_EXTENT = 50.0f;        // metres
-inline constexpr float MOVE_SPEED = 1.5f;                // metres per second
-inline constexpr float REMOVAL_DURATION = 1.5f;          // seconds
+inline constexpr float CAMERA_HEIGHT = 1.4f;       // metres above the floor
+inline constexpr float CAMERA_AIM_DISTANCE = 2.0f; // metres ahead, on the floor
+inline constexpr float FLOOR_HALF_EXTENT = 50.0f;  // metres
+inline constexpr float MOVE_SPEED = 1.5f;          // metres per second
+inline constexpr float REMOVAL_DURATION = 1.5f;    // seconds
+// The desktop reach is the phone's 0.35 m and this: 0.5 m in all.
+inline constexpr float EDITOR_BONUS_THRESHOLD = 0.15f;   // metres
 inline constexpr float MIN_GROUND_DETECTION_TIME = 3.0f; // seconds
 inline constexpr float KILLED_EFFECT_DURATION = 1.0f;    // seconds
 

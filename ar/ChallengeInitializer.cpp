@@ -11,6 +11,7 @@
 #include "engine/Screen.h"
 #include "engine/Time.h"
 #include "engine/Transform.h"
+#include "engine/ar/ARSession.h"
 
 #include <utility>
 
@@ -53,6 +54,7 @@ void ChallengeInitializer::PlaceArea(std::function<void(HitCornerAssignment&)> o
     SetPlaneDetection(true);
     scanningState = ScanningState::PlaceArea;
     placeAreaStartTime = Engine::Time::time();
+    hasReportedUnavailable = false;
 }
 
 void ChallengeInitializer::DisableMovement() {
@@ -72,10 +74,32 @@ void ChallengeInitializer::Update() {
         PlaceArea(groundPosition);
         return;
     }
-    if (scanningState == ScanningState::PlaceArea &&
-        Engine::Time::time() - placeAreaStartTime >= minGroundDetectionTime) {
+    if (scanningState != ScanningState::PlaceArea) {
+        return;
+    }
+    // A repeated availability check passes through CheckingAvailability:
+    // once found unavailable, the placement stays so.
+    if (hasReportedUnavailable || IsARUnavailable()) {
+        if (!hasReportedUnavailable) {
+            hasReportedUnavailable = true;
+            if (onARUnavailable) {
+                std::function<void()> callback = onARUnavailable;
+                callback();
+            }
+        }
+        return;
+    }
+    if (Engine::Time::time() - placeAreaStartTime >= minGroundDetectionTime) {
         ARScreens::ShowSurfaceHint();
     }
+}
+
+bool ChallengeInitializer::IsARUnavailable() const {
+    if (ARPlatform::IsDesktop()) {
+        return false;
+    }
+    const Engine::ARSession* session = Engine::ARSession::FindFor(*this);
+    return session != nullptr && session->sessionState() == Engine::ARSessionState::Unsupported;
 }
 
 void ChallengeInitializer::PlaceArea(Engine::Vector3 position) {

@@ -35,6 +35,10 @@ public:
     float minGroundDetectionTime{3.0f}; // seconds without a hit before the surface hint
     Engine::ObjectRef<WindowsAreaRaycaster> windowsAreaRaycaster; // the desktop's
     Engine::ObjectRef<MobileAreaRaycaster> mobileAreaRaycaster;   // the phone's
+    // Called once per placement, in place of the surface hint, when the
+    // phone's AR session finds that the device cannot run AR: no floor will
+    // ever be found, so the caller offers the way back.
+    std::function<void()> onARUnavailable;
 
     // Size of the area (x = width, y = depth, metres) and the player whose
     // position turns it. Logs "Scan area: (w, d)".
@@ -58,6 +62,7 @@ protected:
 private:
     void PlaceArea(Engine::Vector3 position);
     void SetPlaneDetection(bool isDetecting) const;
+    bool IsARUnavailable() const;
 
     Engine::ObjectRef<Engine::Component> areaRaycasterComponent; // keeps areaRaycaster alive
     IAreaRaycaster* areaRaycaster{nullptr};
@@ -67,4 +72,5 @@ private:
     ScanningState scanningState{ScanningState::None};
     Engine::ObjectRef<HitCornerAssignment> scanAreaAssignment;
     float placeAreaStartTime{0.0f};
+    bool hasReportedUnavailable{false}; // in this placement
 };

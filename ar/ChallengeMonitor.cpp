@@ -20,6 +20,8 @@ void ChallengeMonitor::StartChallenge(PlayerRef player,
     this->player = std::move(player);
     onChallengeCompletedCallback = std::move(onChallengeCompleted);
     challengeIsActive = true;
+    // Time spent at a target of an earlier run counts for nothing in this one.
+    StopRemoving();
     if (ARTarget* target = spawnedTarget.Get()) {
         target->Activate(true);
     }
@@ -30,9 +32,11 @@ void ChallengeMonitor::StartChallenge(PlayerRef player,
 
 void ChallengeMonitor::StopChallenge() {
     challengeIsActive = false;
+    trackingLossHint.Hide();
     if (ARTarget* target = spawnedTarget.Get()) {
         target->Activate(false);
     }
+    ARScreens::HideTargetGuidance();
 }
 
 int ChallengeMonitor::remainingTargetCount() const {
@@ -45,6 +49,11 @@ Engine::Vector3 ChallengeMonitor::AreaToWorld(Engine::Vector3 targetPosition) co
 
 Engine::Vector3 ChallengeMonitor::WorldToArea(Engine::Vector3 worldPoint) const {
     return transform().InverseTransformPoint(worldPoint) - standardTargetOffset;
+}
+
+bool ChallengeMonitor::IsShowingTarget() const {
+    return targetIndex >= 0 && targetIndex < static_cast<int>(targetPositions.size()) &&
+           static_cast<int>(removedTargetCount) <= targetIndex;
 }
 
 void ChallengeMonitor::PlaceNewTarget() {
@@ -77,7 +86,15 @@ void ChallengeMonitor::Update() {
     if (source == nullptr) {
         return;
     }
+    // A frozen pose must not go on removing a target the player may have left.
+    if (trackingLossHint.Update(*this)) {
+        StopRemoving();
+        return;
+    }
     const Engine::Vector3 playerPosition = source->Position();
+    if (const ARTarget* shown = spawnedTarget.Get(); shown != nullptr && IsShowingTarget()) {
+        ARScreens::ShowTargetGuidance({shown->target().position(), playerPosition, shown->Reach()});
+    }
     if (ARTarget* target = closeTarget.Get()) {
         if (target->PlayerCanRemove(playerPosition)) {
             atTargetTime += Engine::Time::deltaTime();

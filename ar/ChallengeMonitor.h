@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ar/IPlayer.h"
+#include "ar/TrackingLossHint.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/ObjectRef.h"
@@ -40,7 +41,8 @@ public:
     // removed. The target object is created on the first run and reused.
     void StartChallenge(PlayerRef player, std::vector<Engine::Vector3> targetPositions,
                         std::function<void()> onChallengeCompleted);
-    // Ends the run and hides the target. A removal in progress keeps its time.
+    // Ends the run and hides the target. A removal in progress keeps its
+    // time until the next run starts, which begins with none under way.
     void StopChallenge();
 
     std::uint8_t RemovedTargetCount() const { return removedTargetCount; }
@@ -67,6 +69,8 @@ protected:
 
 private:
     void PlaceNewTarget();
+    // A target of the list stands and has not been removed yet.
+    bool IsShowingTarget() const;
     void RemoveCloseTarget();
     void StopRemoving();
 
@@ -78,6 +82,7 @@ private:
     std::vector<Engine::Vector3> targetPositions;
     int targetIndex{-1};
     Engine::ObjectRef<ARTarget> spawnedTarget;
+    TrackingLossHint trackingLossHint;
     Engine::ObjectRef<ARTarget> closeTarget;
     float atTargetTime{0.0f};
 };

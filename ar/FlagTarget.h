@@ -12,7 +12,8 @@ public:
     // from the flag's foot.
     Engine::ObjectRef<Engine::GameObject> pole;
 
-    // The foot at (P.x, 0, P.z), the pole stretched to P.y − 0.5, the top at P.
+    // The foot at (P.x, 0, P.z), the pole stretched to P.y − 0.5 (never less
+    // than 0), the top at P.
     void Spawn(Engine::Vector3 position) override;
     // The flag's top; the flag itself when the template has none.
     Engine::Transform& target() const override;

@@ -65,6 +65,7 @@ void HitCornerAssignment::StopAssignment(bool hideCorners) {
         }
     }
     assignmentIsActive = false;
+    trackingLossHint.Hide();
 }
 
 void HitCornerAssignment::Update() {
@@ -72,14 +73,14 @@ void HitCornerAssignment::Update() {
         return;
     }
     const IPlayer* source = player.Get();
-    if (source == nullptr) {
+    if (source == nullptr || trackingLossHint.Update(*this)) {
         return;
     }
     const Engine::Vector3 playerPosition = source->Position();
-    // A copy: the callback of the last corner may lay the corners out anew.
-    const std::vector<Engine::ObjectRef<AreaCorner>> walked = corners;
-    for (const auto& handle : walked) {
-        AreaCorner* corner = handle.Get();
+    // By index, and left as soon as the walk is complete: the callback of the
+    // last corner may lay the corners out anew.
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        AreaCorner* corner = corners[i].Get();
         if (corner == nullptr || IsHit(*corner)) {
             continue;
         }
@@ -102,6 +103,7 @@ bool HitCornerAssignment::ShowCornerReached(AreaCorner& corner) {
     ARScreens::ShowCornerProgress(reached);
     if (hittedCorners.size() == corners.size()) {
         assignmentIsActive = false;
+        trackingLossHint.Hide();
         if (onAllCornersScannedCallback) {
             std::function<void()> callback = onAllCornersScannedCallback;
             callback();

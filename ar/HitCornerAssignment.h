@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ar/IPlayer.h"
+#include "ar/TrackingLossHint.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/Math.h"
@@ -59,4 +60,5 @@ private:
     bool assignmentIsActive{false};
     PlayerRef player;
     std::function<void()> onAllCornersScannedCallback;
+    TrackingLossHint trackingLossHint;
 };

@@ -423,6 +423,35 @@ int main(int argc, char** argv) {
          {},
          {},
          ""},
+        // A tenth of what the window took while it drew its world on the CPU
+        // (59 % at home, 76 % in a run).
+        {"window CPU, home screen",
+         "Window/Home/iterations:1/manual_time",
+         "cpu_share",
+         100,
+         "%",
+         "xvfb_share",
+         6,
+         {},
+         ""},
+        {"window CPU, waiting room over the view",
+         "Window/WaitingRoom/iterations:1/manual_time",
+         "cpu_share",
+         100,
+         "%",
+         "xvfb_share",
+         {},
+         {},
+         ""},
+        {"window CPU, run with a flag in view",
+         "Window/Run/iterations:1/manual_time",
+         "cpu_share",
+         100,
+         "%",
+         "xvfb_share",
+         8,
+         {},
+         ""},
     };
 
     std::printf("\n%-40s %14s %14s %22s  %s\n", "figure", "reached", "target", "reference",
@@ -454,8 +483,13 @@ int main(int argc, char** argv) {
         std::string reference;
         if (!row.Reference.empty() && figures.contains(row.Reference)) {
             const double other = figures.at(row.Reference);
-            reference = row.Reference == "server_wait" ? "core taken " + Format(100 * other, "%")
-                                                       : "raw " + Format(other / 1e3, "us");
+            if (row.Reference == "server_wait") {
+                reference = "core taken " + Format(100 * other, "%");
+            } else if (row.Reference == "xvfb_share") {
+                reference = "Xvfb " + Format(100 * other, "%");
+            } else {
+                reference = "raw " + Format(other / 1e3, "us");
+            }
         }
         std::string holds;
         if (row.AtMost || row.AtLeast) {

@@ -19,13 +19,13 @@
 //                       thread and from two at once (the socket thread and
 //                       the main loop raising lists that they share)
 #include "connection/ClientConnection.h"
-#include "connection/ISocketClient.h"
 #include "engine/FrameLoop.h"
 #include "engine/Scene.h"
 #include "engine/TimeSource.h"
 #include "protocol/packets/GroupMemberStatePacket.h"
 #include "protocol/packets/Packets.h"
 #include "support/HandlerList.h"
+#include "testkit/FakeSocketClient.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,45 +48,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int BURST_SIZE = 64;
 
-// A socket client without a socket: the benchmark raises its packet event
-// from whichever thread plays the socket thread.
-class BenchSocketClient : public SocketConnection::ISocketClient {
-public:
-    void RaisePacket(const std::shared_ptr<BasePacket>& packet) { packets.Raise(packet); }
-
-    const std::string& Id() const override { return id; }
-    bool IsConnected() const override { return true; }
-    const Engine::Net::IpEndpoint& Endpoint() const override { return endpoint; }
-    SocketConnection::SocketErrorDelegate& OnErrorEvent() override { return errors; }
-    SocketConnection::ConnectionDelegate& OnDisconnectedEvent() override { return disconnected; }
-    SocketConnection::ConnectionDelegate& OnConnectedEvent() override { return connected; }
-    SocketConnection::PacketDelegate& OnPacketReceivedEvent() override { return packets; }
-    bool IsConnecting() const override { return false; }
-    bool Connect() override { return false; }
-    bool ConnectAsync() override { return false; }
-    bool TryConnect(std::chrono::steady_clock::duration) override { return false; }
-    bool Reconnect() override { return false; }
-    bool ReconnectAsync() override { return false; }
-    void DisconnectAndStop() override {}
-    bool Disconnect() override { return false; }
-    std::int64_t Send(std::span<const std::uint8_t>) override { return 0; }
-    std::int64_t Send(std::span<const std::uint8_t>, std::int64_t, std::int64_t) override {
-        return 0;
-    }
-    bool SendAsync(std::span<const std::uint8_t>) override { return false; }
-    bool SendAsync(std::span<const std::uint8_t>, std::int64_t, std::int64_t) override {
-        return false;
-    }
-
-private:
-    std::string id{"bench"};
-    Engine::Net::IpEndpoint endpoint{*Engine::Net::IpEndpoint::Parse("127.0.0.1", 1)};
-    SocketConnection::SocketErrorDelegate errors;
-    SocketConnection::ConnectionDelegate connected;
-    SocketConnection::ConnectionDelegate disconnected;
-    SocketConnection::PacketDelegate packets;
-};
-
 class Listener : public Engine::Component {};
 
 // The scene: "Network" with the connection on the bench client, "Listener"
@@ -96,7 +57,7 @@ public:
     DispatchScene() {
         auto& network = scene->CreateGameObject("Network");
         connection = &network.AddComponent<ClientConnection>();
-        auto ownedClient = std::make_unique<BenchSocketClient>();
+        auto ownedClient = std::make_unique<Testkit::FakeSocketClient>(true);
         client = ownedClient.get();
         connection->SetClient(std::move(ownedClient));
         auto& listener = scene->CreateGameObject("Listener").AddComponent<Listener>();
@@ -128,7 +89,7 @@ public:
     std::unique_ptr<Engine::Scene> scene{std::make_unique<Engine::Scene>()};
     Engine::FrameLoop loop{*scene, std::make_unique<Engine::VirtualTimeSource>(0.02)};
     ClientConnection* connection{nullptr};
-    BenchSocketClient* client{nullptr};
+    Testkit::FakeSocketClient* client{nullptr};
     std::atomic<std::int64_t> received{0};
     // Enqueue times (steady clock ticks) by PlayerID, for the hand-over row.
     const std::vector<std::atomic<std::int64_t>>* stamps{nullptr};

@@ -1,5 +1,7 @@
 #include "common/StringHelper.h"
 
+#include "engine/Culture.h"
+#include "protocol/io/NumberText.h"
 #include "support/Utf8.h"
 
 #include <utf8proc.h>
@@ -44,25 +46,39 @@ bool IsDecimalDigit(const DecodedCharacter& character) {
 
 enum class CaseMapping { Upper, Lower };
 
+// utf8proc maps the sharp s to the capital sharp s, which the simple Unicode
+// mapping does not: the letter has no single upper-case form and stays.
+constexpr char32_t SHARP_S = 0xDF;
+
+char32_t Mapped(char32_t codePoint, CaseMapping mapping) {
+    if (mapping == CaseMapping::Upper && codePoint == SHARP_S) {
+        return codePoint;
+    }
+    const auto point = static_cast<utf8proc_int32_t>(codePoint);
+    return static_cast<char32_t>(mapping == CaseMapping::Upper ? utf8proc_toupper(point)
+                                                               : utf8proc_tolower(point));
+}
+
 void AppendMapped(std::string& out, const DecodedCharacter& character, std::string_view bytes,
                   CaseMapping mapping) {
     if (!character.IsValid) {
         out.append(bytes);
         return;
     }
-    const auto codePoint = static_cast<utf8proc_int32_t>(character.CodePoint);
-    const utf8proc_int32_t mapped =
-        mapping == CaseMapping::Upper ? utf8proc_toupper(codePoint) : utf8proc_tolower(codePoint);
-    Support::Utf8::AppendCodePoint(out, static_cast<char32_t>(mapped));
+    Support::Utf8::AppendCodePoint(out, Mapped(character.CodePoint, mapping));
 }
 
-std::string ToLower(std::string_view text) {
+std::string MapAll(std::string_view text, CaseMapping mapping) {
     std::string result;
     result.reserve(text.size());
     ForEachCharacter(text, [&](const DecodedCharacter& character, std::string_view bytes) {
-        AppendMapped(result, character, bytes, CaseMapping::Lower);
+        AppendMapped(result, character, bytes, mapping);
     });
     return result;
+}
+
+std::string ToLower(std::string_view text) {
+    return MapAll(text, CaseMapping::Lower);
 }
 
 // Integer text with at least `minDigits` digits, zero-filled after the sign.
@@ -254,6 +270,10 @@ std::optional<std::string> StringHelper::LowerDashToPascal(const std::optional<s
     return result;
 }
 
+std::string StringHelper::ToUpper(std::string_view text) {
+    return MapAll(text, CaseMapping::Upper);
+}
+
 std::optional<std::string>
 StringHelper::CapitalizeFirstChar(const std::optional<std::string>& text) {
     if (!text || text->empty()) {
@@ -332,6 +352,11 @@ std::string StringHelper::RemoveNumbers(std::string_view input) {
 
 std::string StringHelper::NumberToWords(std::int32_t number) {
     return NumberToWordsWide(number);
+}
+
+void StringHelper::UseCultureForValueTexts() {
+    NorvanePacketLibrary::IO::SetDisplayDecimalSeparatorSource(
+        [] { return Engine::Culture::Current().DecimalSeparator; });
 }
 
 } // namespace Common

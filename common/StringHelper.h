@@ -30,6 +30,9 @@ public:
     // text gives nullopt.
     static std::optional<std::string> CapitalizeFirstChar(const std::optional<std::string>& text);
 
+    // Every character in upper case: "#ab12" -> "#AB12", "straße" -> "STRAßE".
+    static std::string ToUpper(std::string_view text);
+
     // A space before every upper-case letter but a leading one: "HelloWorld"
     // -> "Hello World".
     static std::string AddSpaceBetweenUpperChars(std::string_view text);
@@ -54,6 +57,11 @@ public:
     // negation does not fit, is spelled like every other negative value
     // ("minus two thousand one hundred and forty-seven million ...").
     static std::string NumberToWords(std::int32_t number);
+
+    // From now on the wire value objects' display texts (Vector2::ToString)
+    // take their decimal separator from Engine::Culture::Current(). Called
+    // once at start-up, on the main loop.
+    static void UseCultureForValueTexts();
 };
 
 } // namespace Common

@@ -1,11 +1,14 @@
 #include "connection/Client.h"
 
+#include <utility>
+
 namespace SocketConnection {
 
 Client::Client(std::string_view address, std::int32_t port)
     : TcpClient(address, port) {
     packetReader.OnPacketReceived.Add(
         [this](const std::shared_ptr<NorvanePacketLibrary::Packets::BasePacket>& packet) {
+            currentPacketBytes = std::exchange(unclaimedBytes, 0);
             onPacketReceivedEvent.Raise(packet);
         });
     SetKeepAlive(true);
@@ -26,8 +29,9 @@ void Client::DisconnectAndStop() {
         std::lock_guard lock(reconnectMutex);
         stop.store(true);
     }
+    reconnectWake.notify_all();
     // A connection open or being made ends here, and the disconnected callback
-    // (with its wait) runs on this thread.
+    // runs on this thread.
     Disconnect();
 }
 
@@ -35,6 +39,7 @@ void Client::OnConnected() {
     // The rest of a frame that the last connection broke off would be read
     // as the start of this stream's first frame.
     packetReader.WriteToStart({});
+    unclaimedBytes = 0;
     isConnected.store(true);
     onConnectedEvent.Raise();
 }
@@ -44,17 +49,17 @@ void Client::OnDisconnected() {
         onDisconnectedEvent.Raise();
     }
     std::unique_lock lock(reconnectMutex);
-    if (reconnectWake.wait_for(lock, RECONNECT_DELAY, [this] { return isDisposing; })) {
+    if (reconnectWake.wait_for(lock, RECONNECT_DELAY,
+                               [this] { return isDisposing || stop.load(); })) {
         return;
     }
-    if (!stop.load()) {
-        ConnectAsync();
-    }
+    ConnectAsync();
 }
 
 void Client::OnReceived(std::span<const std::uint8_t> buffer, std::size_t offset,
                         std::size_t size) {
     // Chunks are at most the facility's receive buffer (a few KiB), so they fit an int.
+    unclaimedBytes += size;
     packetReader.AddData(buffer, static_cast<int>(offset), static_cast<int>(size));
     packetReader.ReadPackets(0);
 }

@@ -27,6 +27,10 @@ public:
     // Ends the I/O thread; a reconnect wait in progress is cut short.
     ~Client() override;
 
+    // While OnPacketReceivedEvent is raised, on its thread: the received bytes
+    // that the packet accounts for (those since the previous packet).
+    std::size_t CurrentPacketBytes() const override { return currentPacketBytes; }
+
     const std::string& Id() const override { return TcpClient::Id(); }
     bool IsConnected() const override { return TcpClient::IsConnected(); }
     const Engine::Net::IpEndpoint& Endpoint() const override { return TcpClient::Endpoint(); }
@@ -45,6 +49,7 @@ public:
     bool Disconnect() override { return TcpClient::Disconnect(); }
     bool Reconnect() override { return TcpClient::Reconnect(); }
     bool ReconnectAsync() override { return TcpClient::ReconnectAsync(); }
+    // Returns as soon as the connection is closed: a stop waits for no reconnect.
     void DisconnectAndStop() override;
 
     std::int64_t Send(std::span<const std::uint8_t> buffer) override {
@@ -64,8 +69,8 @@ public:
 
 protected:
     void OnConnected() override;
-    // Raises OnDisconnectedEvent once per loss, then waits RECONNECT_DELAY on
-    // this thread and starts the next attempt unless stopped.
+    // Raises OnDisconnectedEvent once per loss, then, unless stopped, waits
+    // RECONNECT_DELAY on this thread and starts the next attempt.
     void OnDisconnected() override;
     void OnReceived(std::span<const std::uint8_t> buffer, std::size_t offset,
                     std::size_t size) override;
@@ -77,6 +82,8 @@ private:
 
     // Used only on the I/O thread (one receive at a time); kept across reconnects.
     NorvanePacketLibrary::Packets::PacketReader packetReader;
+    std::size_t unclaimedBytes{0};     // I/O thread: received, not yet counted for a packet
+    std::size_t currentPacketBytes{0}; // I/O thread: of the packet being raised
 
     SocketErrorDelegate onErrorEvent;
     PacketDelegate onPacketReceivedEvent;
@@ -84,7 +91,8 @@ private:
     ConnectionDelegate onDisconnectedEvent;
 
     // Makes "not stopped, so start the next attempt" atomic with respect to
-    // DisconnectAndStop, and lets the destructor cut a reconnect wait short.
+    // DisconnectAndStop, and lets a stop or the destructor cut a reconnect
+    // wait short.
     std::mutex reconnectMutex;
     std::condition_variable reconnectWake;
     bool isDisposing{false}; // under reconnectMutex

@@ -2,9 +2,12 @@
 
 #include "connection/Client.h"
 #include "engine/Debug.h"
+#include "engine/net/NumericAddress.h"
 #include "protocol/packets/EnumNames.h"
+#include "protocol/packets/PacketSender.h"
 
 #include <algorithm>
+#include <exception>
 #include <mutex>
 #include <utility>
 
@@ -14,6 +17,10 @@
 
 using NorvanePacketLibrary::Packets::BasePacket;
 using NorvanePacketLibrary::Packets::Packets;
+
+static_assert(Engine::Net::ParseNumericAddress(NORVANE_SERVER_IP).has_value(),
+              "NORVANE_SERVER_IP must be a numeric IPv4 or IPv6 address: the client never "
+              "resolves names");
 
 const std::string_view ClientConnection::SERVER_IP = NORVANE_SERVER_IP;
 
@@ -48,6 +55,10 @@ SocketConnection::PacketQueue& ClientConnection::packetQueue() {
 
 std::size_t ClientConnection::QueuedPacketCount() {
     return packetQueue().Count();
+}
+
+void ClientConnection::SetQueueBounds(std::size_t maxPackets, std::size_t maxBytes) {
+    packetQueue().SetBounds(maxPackets, maxBytes);
 }
 
 ClientConnection::ClientConnection() {
@@ -88,9 +99,15 @@ void ClientConnection::SetClient(std::unique_ptr<SocketConnection::ISocketClient
 
 void ClientConnection::RegisterHandlers() {
     // These run on whichever thread the client raises its events on.
-    connectedToken = client->OnConnectedEvent().Add([this] { SetIsConnected(true); });
+    connectedToken = client->OnConnectedEvent().Add([this] {
+        connectionCount.fetch_add(1);
+        isDroppingPackets.store(false);
+        SetIsConnected(true);
+    });
     packetToken = client->OnPacketReceivedEvent().Add(
-        [](const std::shared_ptr<BasePacket>& packet) { packetQueue().Enqueue(packet); });
+        [this, source = client.get()](const std::shared_ptr<BasePacket>& packet) {
+            OnPacketRead(*source, packet);
+        });
     disconnectedToken = client->OnDisconnectedEvent().Add([this] {
         SetIsConnected(false);
         lossCount.fetch_add(1);
@@ -101,6 +118,26 @@ void ClientConnection::UnregisterHandlers() {
     client->OnConnectedEvent().Remove(connectedToken);
     client->OnPacketReceivedEvent().Remove(packetToken);
     client->OnDisconnectedEvent().Remove(disconnectedToken);
+}
+
+void ClientConnection::OnPacketRead(SocketConnection::ISocketClient& source,
+                                    const std::shared_ptr<BasePacket>& packet) {
+    if (isDroppingPackets.load()) {
+        return;
+    }
+    SocketConnection::PacketQueue& queue = packetQueue();
+    if (queue.Enqueue(packet, source.CurrentPacketBytes())) {
+        return;
+    }
+    isDroppingPackets.store(true);
+    Engine::Debug::LogWarning(
+        "The server sends faster than the game reads: " + std::to_string(queue.Count()) +
+        " packets (" + std::to_string(queue.Bytes()) +
+        " bytes) are waiting; closing the connection to start again");
+    // What is queued is stale once the connection goes: after the reconnect
+    // the game asks the server for its state again, as after any loss.
+    queue.Clear();
+    source.Disconnect();
 }
 
 void ClientConnection::AddListener(std::shared_ptr<ClientPacketListener> listener) {
@@ -152,6 +189,32 @@ void ClientConnection::StopReceivingServerPackets(Engine::Component* listeningBe
         FilterListeners(listeners, [listeningBehaviour](const ClientPacketListener& listener) {
             return listener.ListeningBehaviour() != listeningBehaviour;
         });
+    }
+}
+
+void ClientConnection::StopReceivingServerPacket(
+    const std::weak_ptr<const ClientPacketListener>& listener) {
+    const std::shared_ptr<const ClientPacketListener> target = listener.lock();
+    if (!target) {
+        return;
+    }
+    const auto found = serverPacketListeners.find(target->PacketKey());
+    if (found == serverPacketListeners.end()) {
+        return;
+    }
+    FilterListeners(found->second, [&target](const ClientPacketListener& other) {
+        return &other != target.get();
+    });
+}
+
+bool ClientConnection::Send(const BasePacket& packet, std::string_view what,
+                            const Engine::Object* context) {
+    try {
+        return NorvanePacketLibrary::Packets::PacketSender::SendAsync(packet, Client());
+    } catch (const std::exception& failure) {
+        Engine::Debug::LogWarning("Could not send " + std::string(what) + ": " + failure.what(),
+                                  context);
+        return false;
     }
 }
 

@@ -34,6 +34,8 @@ public:
     static void ClearEndpointOverride();
     // Packets read and not yet dispatched, over the whole application.
     static std::size_t QueuedPacketCount();
+    // The queue's bounds (for tests); the defaults are PacketQueue's.
+    static void SetQueueBounds(std::size_t maxPackets, std::size_t maxBytes);
 
     ClientConnection();
     ~ClientConnection() override;
@@ -51,21 +53,35 @@ public:
     // The state as last reported by the client's events; any thread.
     bool IsConnected() const { return isConnected.load(); }
     void SetIsConnected(bool value) { isConnected.store(value); }
+    // Connections the client has made so far (any thread): tells one
+    // connection from the next.
+    std::uint32_t ConnectionCount() const { return connectionCount.load(); }
 
     SocketConnection::ConnectionDelegate OnConnectionStarted; // raised in Update
     SocketConnection::ConnectionDelegate OnConnectionEnded;   // raised in Update
 
     // Every later packet with id `packetKey` is handed to `onPacketReceived`
     // until the registration is removed. T is the packet class of that id.
+    // The result names this one registration (for StopReceivingServerPacket).
     template <class T>
-    void WaitForServerPacket(NorvanePacketLibrary::Packets::Packets packetKey,
-                             Engine::Component* listeningBehaviour,
-                             std::function<void(const std::shared_ptr<T>&)> onPacketReceived);
+    std::weak_ptr<const ClientPacketListener>
+    WaitForServerPacket(NorvanePacketLibrary::Packets::Packets packetKey,
+                        Engine::Component* listeningBehaviour,
+                        std::function<void(const std::shared_ptr<T>&)> onPacketReceived);
     // Removes the newest listener of `listeningBehaviour` for `packetKey`.
     void StopReceivingServerPacket(NorvanePacketLibrary::Packets::Packets packetKey,
                                    Engine::Component* listeningBehaviour);
     // Removes every listener of `listeningBehaviour`.
     void StopReceivingServerPackets(Engine::Component* listeningBehaviour);
+    // Removes that one registration, if it is still there.
+    void StopReceivingServerPacket(const std::weak_ptr<const ClientPacketListener>& listener);
+
+    // The one way the game sends: frames `packet` onto the client's send
+    // queue. False when the connection is down (the packet is lost, like
+    // every send while the client reconnects) or the packet cannot be framed
+    // (a warning naming `what`, with `context`).
+    bool Send(const NorvanePacketLibrary::Packets::BasePacket& packet, std::string_view what,
+              const Engine::Object* context = nullptr);
 
 protected:
     void Awake() override;
@@ -73,7 +89,7 @@ protected:
     void FixedUpdate() override;
     // Announces a change of IsConnected since the last frame.
     void Update() override;
-    // Blocks about one second when a connection is open or being made.
+    // Closes the connection; returns at once (no reconnect wait).
     void OnApplicationQuit() override;
 
 private:
@@ -84,6 +100,10 @@ private:
     static SocketConnection::PacketQueue& packetQueue();
 
     void RegisterHandlers();
+    // Socket thread: queues the packet, or gives the connection up when the
+    // main loop has fallen too far behind the server.
+    void OnPacketRead(SocketConnection::ISocketClient& source,
+                      const std::shared_ptr<NorvanePacketLibrary::Packets::BasePacket>& packet);
     void UnregisterHandlers();
     void AddListener(std::shared_ptr<ClientPacketListener> listener);
     // Replaces the list of `listeners` by its listeners that `isKept` accepts.
@@ -97,7 +117,11 @@ private:
     std::atomic<bool> isConnected{false};
     bool previousIsConnected{false};
     std::atomic<std::uint32_t> lossCount{0}; // losses the client announced, any thread
-    std::uint32_t seenLossCount{0};          // of those, the ones Update has seen
+    std::atomic<std::uint32_t> connectionCount{0};
+    // Set when the queue overflowed; what the closed connection still
+    // delivers is dropped until the next one is made.
+    std::atomic<bool> isDroppingPackets{false};
+    std::uint32_t seenLossCount{0}; // of those, the ones Update has seen
 
     SocketConnection::ConnectionDelegate::Token connectedToken{0};
     SocketConnection::ConnectionDelegate::Token disconnectedToken{0};
@@ -108,10 +132,12 @@ private:
 };
 
 template <class T>
-void ClientConnection::WaitForServerPacket(
+std::weak_ptr<const ClientPacketListener> ClientConnection::WaitForServerPacket(
     NorvanePacketLibrary::Packets::Packets packetKey, Engine::Component* listeningBehaviour,
     std::function<void(const std::shared_ptr<T>&)> onPacketReceived) {
     auto listener = std::make_shared<ClientPacketListener>(packetKey, listeningBehaviour);
     listener->StartListening<T>(std::move(onPacketReceived));
+    std::weak_ptr<const ClientPacketListener> registration = listener;
     AddListener(std::move(listener));
+    return registration;
 }

@@ -3,6 +3,7 @@
 #include "connection/IConnection.h"
 
 #include <chrono>
+#include <cstddef>
 
 namespace SocketConnection {
 
@@ -19,9 +20,13 @@ public:
     virtual bool TryConnect(std::chrono::steady_clock::duration timeout) = 0;
     virtual bool Reconnect() = 0;
     virtual bool ReconnectAsync() = 0;
-    // Disconnects and turns the automatic reconnect off for good. Blocks about
-    // one second when a connection was open or being made.
+    // Disconnects and turns the automatic reconnect off for good; returns once
+    // the connection is closed, without waiting for a reconnect.
     virtual void DisconnectAndStop() = 0;
+
+    // While OnPacketReceivedEvent is raised, on its thread: the received bytes
+    // that the packet accounts for; 0 where the client does not count them.
+    virtual std::size_t CurrentPacketBytes() const { return 0; }
 };
 
 } // namespace SocketConnection

@@ -27,6 +27,12 @@ bool IsReadableId(std::uint16_t id) {
     return id >= 1 && id <= 23 && id != 3 && id != 14 && id != 17;
 }
 
+std::string PeerAddressText(const asio::ip::tcp::socket& socket) {
+    asio::error_code error;
+    const auto endpoint = socket.remote_endpoint(error);
+    return error ? std::string{} : endpoint.address().to_string();
+}
+
 std::string PeerText(const asio::ip::tcp::socket& socket) {
     asio::error_code error;
     const auto endpoint = socket.remote_endpoint(error);
@@ -36,17 +42,26 @@ std::string PeerText(const asio::ip::tcp::socket& socket) {
     return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
 }
 
+std::string SecondsText(std::chrono::milliseconds span) {
+    const auto tenths = span.count() / 100;
+    return std::to_string(tenths / 10) +
+           (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "") + " s";
+}
+
 } // namespace
 
 Connection::Connection(asio::ip::tcp::socket socket, ConnectionId id, ConnectionLimits limits,
-                       PacketHandler onPacket, ClosedHandler onClosed, Log log)
+                       QueuedBytes& totalQueued, PacketHandler onPacket, ClosedHandler onClosed,
+                       Log log)
     : socket{std::move(socket)}
     , id{id}
     , limits{limits}
+    , totalQueued{totalQueued}
     , onPacket{std::move(onPacket)}
     , onClosed{std::move(onClosed)}
     , log{std::move(log)}
     , peer{PeerText(this->socket)}
+    , peerAddress{PeerAddressText(this->socket)}
     , tokens{limits.BurstPackets} {
     reader.OnPacketReceived.Add(
         [this](const std::shared_ptr<BasePacket>& packet) { decoded = packet; });
@@ -54,6 +69,29 @@ Connection::Connection(asio::ip::tcp::socket socket, ConnectionId id, Connection
 
 void Connection::Start() {
     DoRead();
+}
+
+std::optional<std::string> Connection::FindStall(SteadyClock::time_point now,
+                                                 std::chrono::milliseconds idleLimit) const {
+    if (isClosed) {
+        return std::nullopt;
+    }
+    const auto since = [now](SteadyClock::time_point then) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(now - then);
+    };
+    if (frameBegunAt && since(*frameBegunAt) >= limits.FrameTimeout) {
+        return "a frame begun " + SecondsText(since(*frameBegunAt)) + " ago is still incomplete";
+    }
+    if (!hasSentAFrame && since(connectedAt) >= limits.FirstFrameTimeout) {
+        return "no frame within " + SecondsText(limits.FirstFrameTimeout) + " of connecting";
+    }
+    if (hasSentAFrame && since(lastFrameAt) >= idleLimit) {
+        return "silent for " + SecondsText(since(lastFrameAt));
+    }
+    if (isWriting && since(writeBegunAt) >= limits.DrainDeadline) {
+        return "replies have not been read for " + SecondsText(since(writeBegunAt));
+    }
+    return std::nullopt;
 }
 
 void Connection::DoRead() {
@@ -115,6 +153,8 @@ bool Connection::TakeFrames() {
             return false;
         }
         const auto packet = std::move(decoded);
+        hasSentAFrame = true;
+        lastFrameAt = SteadyClock::now();
         bool isKept = false;
         try {
             isKept = onPacket(id, *packet);
@@ -134,6 +174,11 @@ bool Connection::TakeFrames() {
         }
     }
     incoming.erase(incoming.begin(), incoming.begin() + static_cast<long>(offset));
+    if (incoming.empty()) {
+        frameBegunAt.reset();
+    } else if (offset > 0 || !frameBegunAt) {
+        frameBegunAt = SteadyClock::now();
+    }
     return true;
 }
 
@@ -179,19 +224,34 @@ bool Connection::SendFrame(std::span<const std::uint8_t> frame) {
     if (isClosed) {
         return false;
     }
-    if (pending.size() + writing.size() + frame.size() > limits.MaxQueuedBytes) {
+    if (queued + frame.size() > limits.MaxQueuedBytes) {
         Close("replies are not being read");
         return false;
     }
+    // A connection with nothing waiting may always start a write, so one
+    // reader's backlog never silences the others.
+    if (queued > 0 && totalQueued.Used + frame.size() > totalQueued.Limit) {
+        Close("replies are not being read, and the server holds " +
+              std::to_string(totalQueued.Used) + " bytes of replies in all");
+        return false;
+    }
     pending.insert(pending.end(), frame.begin(), frame.end());
+    queued += frame.size();
+    totalQueued.Used += frame.size();
     if (!isWriting) {
         DoWrite();
     }
     return true;
 }
 
+void Connection::ReleaseQueued(std::size_t bytes) {
+    queued -= bytes;
+    totalQueued.Used -= bytes;
+}
+
 void Connection::DoWrite() {
     isWriting = true;
+    writeBegunAt = SteadyClock::now();
     writing.swap(pending);
     pending.clear();
     asio::async_write(socket, asio::buffer(writing),
@@ -203,6 +263,7 @@ void Connection::DoWrite() {
                               self->Close(""); // the client went away
                               return;
                           }
+                          self->ReleaseQueued(self->writing.size());
                           self->writing.clear();
                           // A client that once fell far behind does not keep its
                           // backlog's memory for the rest of its connection.
@@ -222,6 +283,7 @@ void Connection::Close(const std::string& reason) {
         return;
     }
     isClosed = true;
+    ReleaseQueued(queued);
     if (!reason.empty()) {
         log("connection " + std::to_string(id) + " closed by the server: " + reason);
     }

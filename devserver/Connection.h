@@ -12,13 +12,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace DevServer {
 
-// What one client may do before it is cut off.
+// What one client may do before it is cut off, and what all of them together
+// may make the server hold.
 struct ConnectionLimits {
     // Largest frame a client may send, and so the most of an incomplete frame
     // the server holds for it. Client requests are far smaller.
@@ -28,6 +30,36 @@ struct ConnectionLimits {
     double BurstPackets{2000.0};
     // Replies queued for a client that does not read them.
     std::size_t MaxQueuedBytes{1024 * 1024};
+    // Replies queued across every connection: readers that stop just under
+    // their own limit cannot add up to the machine's memory.
+    std::size_t MaxTotalQueuedBytes{64 * 1024 * 1024};
+    // A write that has not gone out by then belongs to a reader that stopped.
+    std::chrono::milliseconds DrainDeadline{20'000};
+    // A frame that was begun must be complete within this time.
+    std::chrono::milliseconds FrameTimeout{5'000};
+    // A connection that has sent no whole frame yet. The organisers' form
+    // connects when it opens and sends nothing until its first submit, so
+    // this is minutes, not seconds.
+    std::chrono::milliseconds FirstFrameTimeout{120'000};
+    // Silence after that, longer than a player waits in a waiting room; a
+    // member of a group that still plays gets the group's time limit on top.
+    std::chrono::milliseconds IdleTimeout{30 * 60'000};
+    // Connections from one address. Every player on this machine shares the
+    // loopback address, so it counts only for other addresses unless
+    // IsLoopbackCapped.
+    std::size_t MaxConnectionsPerPeer{64};
+    bool IsLoopbackCapped{false};
+    // Connections served at once; fewer when the descriptors run short.
+    std::size_t MaxConnections{100'000};
+    // Descriptors kept free below the process's limit, for the store, the log
+    // and turning away a connection cleanly when every other one is taken.
+    std::size_t DescriptorReserve{32};
+};
+
+// The bytes queued on every connection together, against a shared bound.
+struct QueuedBytes {
+    std::size_t Used{0};
+    std::size_t Limit{0};
 };
 
 // One accepted socket: a read loop that cuts frames and decodes them with a
@@ -47,11 +79,22 @@ public:
     using ClosedHandler = std::function<void(ConnectionId)>;
 
     Connection(asio::ip::tcp::socket socket, ConnectionId id, ConnectionLimits limits,
-               PacketHandler onPacket, ClosedHandler onClosed, Log log);
+               QueuedBytes& totalQueued, PacketHandler onPacket, ClosedHandler onClosed, Log log);
 
     ConnectionId Id() const { return id; }
     const std::string& Peer() const { return peer; }
+    // The peer's address without the port; empty when it is unknown.
+    const std::string& PeerAddress() const { return peerAddress; }
     bool IsClosed() const { return isClosed; }
+    // Whether a whole frame has come from the client yet.
+    bool HasSentAFrame() const { return hasSentAFrame; }
+    std::chrono::steady_clock::time_point ConnectedAt() const { return connectedAt; }
+
+    // Why the connection has gone on too long without progress at `now`, if
+    // it has: a begun frame, a first frame, silence beyond `idleLimit`, or a
+    // write that does not drain.
+    std::optional<std::string> FindStall(std::chrono::steady_clock::time_point now,
+                                         std::chrono::milliseconds idleLimit) const;
 
     void Start();
     // Queues the packet's frame; a packet that cannot be framed is logged and dropped.
@@ -73,14 +116,25 @@ private:
     // Takes every complete frame of `incoming`; false when the connection closed.
     bool TakeFrames();
     bool IsWithinRate();
+    void ReleaseQueued(std::size_t bytes);
 
     asio::ip::tcp::socket socket;
     ConnectionId id;
     ConnectionLimits limits;
+    QueuedBytes& totalQueued;
     PacketHandler onPacket;
     ClosedHandler onClosed;
     Log log;
     std::string peer;
+    std::string peerAddress;
+    std::size_t queued{0}; // of totalQueued: pending and writing
+
+    using SteadyClock = std::chrono::steady_clock;
+    SteadyClock::time_point connectedAt{SteadyClock::now()};
+    SteadyClock::time_point lastFrameAt{connectedAt};
+    std::optional<SteadyClock::time_point> frameBegunAt; // while part of a frame waits
+    SteadyClock::time_point writeBegunAt{connectedAt};
+    bool hasSentAFrame{false};
 
     NorvanePacketLibrary::Packets::PacketReader reader;
     std::shared_ptr<NorvanePacketLibrary::Packets::BasePacket> decoded; // set by the reader's event

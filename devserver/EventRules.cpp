@@ -25,9 +25,21 @@ std::optional<std::string> EventRules::FindProblem(const Event& event) {
         event.AreaSize->X <= 0.0F || event.AreaSize->Y <= 0.0F) {
         return "the play area has no positive width and length";
     }
-    if (!std::isfinite(event.MinTargetHeight) || !std::isfinite(event.MaxTargetHeight) ||
-        event.MinTargetHeight > event.MaxTargetHeight) {
+    if (event.AreaSize->X > MAX_AREA_METRES || event.AreaSize->Y > MAX_AREA_METRES) {
+        return "the play area is wider or longer than " +
+               std::to_string(static_cast<int>(MAX_AREA_METRES)) + " m";
+    }
+    if (!std::isfinite(event.MinTargetHeight) || !std::isfinite(event.MaxTargetHeight)) {
+        return "the target heights are not finite";
+    }
+    if (event.MinTargetHeight > event.MaxTargetHeight) {
         return "the target heights are reversed";
+    }
+    // Within these bounds the span, and every height between, is finite.
+    if (std::fabs(event.MinTargetHeight) > MAX_HEIGHT_METRES ||
+        std::fabs(event.MaxTargetHeight) > MAX_HEIGHT_METRES) {
+        return "the target heights lie beyond " +
+               std::to_string(static_cast<int>(MAX_HEIGHT_METRES)) + " m of the floor";
     }
     // Either would hand a runner a run without flags, which no client can finish.
     if (event.GroupTargetCount == 0 || event.RunTargetLimit == 0) {

@@ -45,6 +45,21 @@ constexpr const char* EVENT_COLUMNS =
     "id, name, group_target_count, group_time_limit, run_target_limit, run_time_limit, "
     "area_width, area_length, min_target_height, max_target_height, start_ms, end_ms";
 
+// A lock held by another program; worth trying again later.
+class StoreBusy : public StoreError {
+public:
+    using StoreError::StoreError;
+};
+
+void Execute(sqlite3* database, const char* sql, const std::string& what) {
+    char* error = nullptr;
+    if (sqlite3_exec(database, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error != nullptr ? error : sqlite3_errmsg(database);
+        sqlite3_free(error);
+        throw StoreError(what + ": " + message);
+    }
+}
+
 // One prepared statement; parameters are numbered from 1, columns from 0.
 class Statement {
 public:
@@ -73,6 +88,9 @@ public:
         }
         if (result == SQLITE_DONE) {
             return false;
+        }
+        if (result == SQLITE_BUSY || result == SQLITE_LOCKED) {
+            throw StoreBusy(std::string{"The database is locked: "} + sqlite3_errmsg(database));
         }
         throw StoreError(std::string{"Query failed: "} + sqlite3_errmsg(database));
     }
@@ -123,13 +141,24 @@ EventStore::EventStore(const std::string& path) {
         sqlite3_close(database);
         throw StoreError("Cannot open the database '" + path + "': " + message);
     }
-    sqlite3_busy_timeout(database, 2000);
-    char* error = nullptr;
-    if (sqlite3_exec(database, SCHEMA, nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string message = error != nullptr ? error : "unknown error";
-        sqlite3_free(error);
+    try {
+        sqlite3_busy_timeout(database, BUSY_TIMEOUT_MS);
+        // Not for a database in memory, which has no log file.
+        if (path != ":memory:") {
+            Execute(database, "PRAGMA journal_mode=WAL",
+                    "Cannot use a write-ahead log in '" + path + "'");
+        }
+        Execute(database, SCHEMA, "Cannot create the tables in '" + path + "'");
+        if (sqlite3_db_readonly(database, "main") == 1) {
+            throw StoreError("The database '" + path + "' is read-only");
+        }
+        // Proves that a write can start: a file that SQLite opened read-only,
+        // a folder where the log cannot be made, a lock that never ends.
+        Execute(database, "BEGIN IMMEDIATE; ROLLBACK",
+                "The database '" + path + "' cannot be written");
+    } catch (const StoreError&) {
         sqlite3_close(database);
-        throw StoreError("Cannot create the tables in '" + path + "': " + message);
+        throw;
     }
 }
 
@@ -182,6 +211,26 @@ std::vector<Event> EventStore::Events() {
 }
 
 void EventStore::AddGroupResult(const GroupResultRecord& result) {
+    pending.push_back(result);
+    RetryPending();
+}
+
+bool EventStore::RetryPending() {
+    while (!pending.empty()) {
+        try {
+            Insert(pending.front());
+        } catch (const StoreBusy&) {
+            return false;
+        } catch (const StoreError&) {
+            pending.erase(pending.begin());
+            throw;
+        }
+        pending.erase(pending.begin());
+    }
+    return true;
+}
+
+void EventStore::Insert(const GroupResultRecord& result) {
     Statement insert{database, "INSERT INTO group_results (event_id, group_name, total_time, "
                                "removed_targets, is_success, finished_ms) "
                                "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"};

@@ -35,8 +35,14 @@ struct GroupResultRecord {
 class EventStore {
 public:
     // Opens or creates the database at `path` (":memory:" for a private one
-    // that lives as long as the store). Fails with StoreError.
+    // that lives as long as the store). Fails with StoreError, also when the
+    // database cannot be written: every result would be lost.
     explicit EventStore(const std::string& path);
+
+    // How long a statement waits for a lock that another program holds: the
+    // server's one thread must not stall for long. Readers do not wait for
+    // writers at all (write-ahead log).
+    static constexpr int BUSY_TIMEOUT_MS = 50;
     ~EventStore();
     EventStore(const EventStore&) = delete;
     EventStore& operator=(const EventStore&) = delete;
@@ -48,14 +54,22 @@ public:
     // Every event, by start time, then identifier.
     std::vector<NorvanePacketLibrary::Packets::Objects::Event> Events();
 
+    // A result that meets a lock waits in memory and is written by a later
+    // AddGroupResult or RetryPending; other failures throw StoreError.
     void AddGroupResult(const GroupResultRecord& result);
+    // Writes the results that waited for a lock; false while some still wait.
+    bool RetryPending();
+    std::size_t PendingCount() const { return pending.size(); }
     // The event's successful groups with the shortest total times, best first;
     // equal times in the order they finished.
     std::vector<NorvanePacketLibrary::Packets::Objects::GroupResult>
     HighScores(std::int32_t eventId, int limit);
 
 private:
+    void Insert(const GroupResultRecord& result);
+
     sqlite3* database{nullptr};
+    std::vector<GroupResultRecord> pending;
 };
 
 } // namespace DevServer

@@ -17,6 +17,7 @@
 #include "protocol/packets/ServerSuccessMessagePacket.h"
 #include "protocol/packets/VersionPacket.h"
 
+#include <algorithm>
 #include <chrono>
 #include <tuple>
 #include <utility>
@@ -39,6 +40,30 @@ const T* As(const BasePacket& packet) {
     return dynamic_cast<const T*>(&packet);
 }
 
+// "192.0.2.1:5000" and "::1:5000" without the port.
+std::string AddressOf(const std::string& peer) {
+    const auto colon = peer.rfind(':');
+    return colon == std::string::npos ? peer : peer.substr(0, colon);
+}
+
+// Each kind of filter once: a request that repeats one a thousand times costs
+// what one with each kind once costs.
+std::vector<Filters::DateFilter>
+Folded(const std::optional<std::vector<Filters::DateFilter>>& filters) {
+    std::vector<Filters::DateFilter> folded;
+    for (const Filters::DateFilter filter : filters.value_or(std::vector<Filters::DateFilter>{})) {
+        if (std::find(folded.begin(), folded.end(), filter) == folded.end()) {
+            folded.push_back(filter);
+        }
+    }
+    return folded;
+}
+
+std::string SecondsText(Support::TimeSpan span) {
+    const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(span).count() / 100;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
+}
+
 } // namespace
 
 GameService::GameService(IPacketSink& sink, EventStore& store, const IClock& clock,
@@ -48,7 +73,10 @@ GameService::GameService(IPacketSink& sink, EventStore& store, const IClock& clo
     , clock{clock}
     , options{std::move(options)}
     , log{std::move(log)}
-    , lobby{sink, store, clock, this->log, this->options.Seed} {}
+    , events{store}
+    , lobby{sink, store, events, clock, this->log, this->options.Seed}
+    , lobbyTokens{this->options.LobbyRequestBurst}
+    , lobbyRefilledAt{clock.UtcNow()} {}
 
 bool GameService::IsVersionAccepted(const Objects::Version& version,
                                     const Objects::SystemVersion& minimum) {
@@ -78,7 +106,7 @@ std::int32_t GameService::EnsureDemoEvent(EventStore& store, Support::DateTime n
 }
 
 void GameService::Connect(ConnectionId connection, const std::string& peer) {
-    sessions[connection] = Session{peer, false};
+    sessions[connection] = Session{peer, AddressOf(peer)};
     log("connection " + std::to_string(connection) + " from " + peer);
 }
 
@@ -92,6 +120,14 @@ void GameService::Disconnect(ConnectionId connection) {
 
 void GameService::Tick() {
     lobby.Tick();
+    try {
+        const std::size_t waiting = store.PendingCount();
+        if (waiting > 0 && store.RetryPending()) {
+            log(std::to_string(waiting) + " results that waited for the database are stored");
+        }
+    } catch (const StoreError& error) {
+        log("cannot keep a result: " + std::string{error.what()});
+    }
 }
 
 bool GameService::Receive(ConnectionId connection, const BasePacket& packet) {
@@ -138,10 +174,14 @@ bool GameService::Receive(ConnectionId connection, const BasePacket& packet) {
                 " without a version, from a client that came back");
         }
 
-        if (const auto* request = As<EventDurationRequestPacket>(packet)) {
-            SendEventDurations(connection, *request);
-        } else if (const auto* events = As<EventRequestPacket>(packet)) {
-            SendEvents(connection, *events);
+        const auto* durationRequest = As<EventDurationRequestPacket>(packet);
+        const auto* eventRequest = As<EventRequestPacket>(packet);
+        if ((durationRequest != nullptr || eventRequest != nullptr) && !TakeLobbyRequest()) {
+            Refuse(connection, "The server is busy; ask again in a moment");
+        } else if (durationRequest != nullptr) {
+            SendEventDurations(connection, *durationRequest);
+        } else if (eventRequest != nullptr) {
+            SendEvents(connection, *eventRequest);
         } else if (const auto* create = As<CreateGroupPacket>(packet)) {
             lobby.CreateGroup(connection, *create);
         } else if (const auto* join = As<JoinGroupRequestPacket>(packet)) {
@@ -158,7 +198,7 @@ bool GameService::Receive(ConnectionId connection, const BasePacket& packet) {
     } catch (const StoreError& error) {
         log("store failure for connection " + std::to_string(connection) + ": " + error.what());
         sink.Send(connection, ServerFailMessagePacket{FailMessage::InvalidRequest,
-                                                      "The server cannot read its events"});
+                                                      "The server's store failed; try again"});
     }
     return true;
 }
@@ -197,17 +237,37 @@ void GameService::CreateEvent(ConnectionId connection, const CreateEventPacket& 
                                                       "This server does not create events"});
         return;
     }
+    const Support::DateTime now = clock.UtcNow();
+    const std::string& address = sessions.at(connection).PeerAddress;
+    if (const auto wait = SignatureWait(address, now)) {
+        log(prefix + " refused unchecked: wrong signatures before it");
+        sink.Send(connection, ServerFailMessagePacket{FailMessage::InvalidSignature,
+                                                      "Too many wrong signatures; try again in " +
+                                                          SecondsText(*wait)});
+        return;
+    }
     if (!EventRules::HasValidSignature(packet, options.EventPassword)) {
+        NoteWrongSignature(address, now);
         log(prefix + " refused: wrong signature");
         sink.Send(connection, ServerFailMessagePacket{FailMessage::InvalidSignature});
         return;
     }
+    signatureFailures.erase(address);
     if (const auto problem = EventRules::FindProblem(*packet.Event)) {
         log(prefix + " refused: " + *problem);
         sink.Send(connection, ServerFailMessagePacket{FailMessage::InvalidRequest, *problem});
         return;
     }
-    const std::int32_t eventId = store.AddEvent(*packet.Event);
+    // A signed creation sent again, by a client that missed the answer or by
+    // someone who recorded it, stores nothing new.
+    if (const auto stored = events.FindIdentical(*packet.Event)) {
+        const std::string text =
+            "An identical event is stored already as event " + std::to_string(*stored);
+        log(prefix + " refused: " + text);
+        sink.Send(connection, ServerFailMessagePacket{FailMessage::InvalidRequest, text});
+        return;
+    }
+    const std::int32_t eventId = events.Add(*packet.Event);
     log("event " + std::to_string(eventId) + " " + Quoted(*packet.Event->Name) + " created from " +
         packet.Event->StartTime.ToUniversalTime().ToIsoString() + " to " +
         packet.Event->EndTime.ToUniversalTime().ToIsoString());
@@ -217,11 +277,10 @@ void GameService::CreateEvent(ConnectionId connection, const CreateEventPacket& 
 
 void GameService::SendEventDurations(ConnectionId connection,
                                      const EventDurationRequestPacket& packet) {
-    const auto filters = packet.Filters.value_or(std::vector<Filters::DateFilter>{});
+    const auto filters = Folded(packet.Filters);
     auto durations = std::make_shared<List<EventDurationPacket>>();
     std::size_t bytes = 0;
-    for (const Objects::Event& event :
-         EventRules::Select(store.Events(), filters, clock.UtcNow())) {
+    for (const Objects::Event& event : EventRules::Select(events.All(), filters, clock.UtcNow())) {
         bytes += DURATION_FIXED_BYTES + event.Name->size();
         if (bytes > EVENT_LIST_BYTES) {
             break;
@@ -235,17 +294,62 @@ void GameService::SendEventDurations(ConnectionId connection,
 }
 
 void GameService::SendEvents(ConnectionId connection, const EventRequestPacket& packet) {
-    const auto filters = packet.Filters.value_or(std::vector<Filters::DateFilter>{});
-    auto events = std::make_shared<List<Objects::Event>>();
+    const auto filters = Folded(packet.Filters);
+    auto selected = std::make_shared<List<Objects::Event>>();
     std::size_t bytes = 0;
-    for (Objects::Event& event : EventRules::Select(store.Events(), filters, clock.UtcNow())) {
+    for (Objects::Event& event : EventRules::Select(events.All(), filters, clock.UtcNow())) {
         bytes += EVENT_FIXED_BYTES + event.Name->size();
         if (bytes > EVENT_LIST_BYTES) {
             break;
         }
-        events->push_back(std::make_shared<Objects::Event>(std::move(event)));
+        selected->push_back(std::make_shared<Objects::Event>(std::move(event)));
     }
-    sink.Send(connection, EventResponsePacket{std::move(events)});
+    sink.Send(connection, EventResponsePacket{std::move(selected)});
+}
+
+bool GameService::TakeLobbyRequest() {
+    const Support::DateTime now = clock.UtcNow();
+    const double seconds = std::chrono::duration<double>(now - lobbyRefilledAt).count();
+    if (seconds > 0.0) {
+        lobbyTokens = std::min(options.LobbyRequestBurst,
+                               lobbyTokens + seconds * options.LobbyRequestsPerSecond);
+        lobbyRefilledAt = now;
+    }
+    if (lobbyTokens < 1.0) {
+        return false;
+    }
+    lobbyTokens -= 1.0;
+    return true;
+}
+
+std::optional<Support::TimeSpan> GameService::SignatureWait(const std::string& address,
+                                                            Support::DateTime now) const {
+    Support::DateTime checkFrom = anySignatureCheckFrom;
+    if (const auto found = signatureFailures.find(address); found != signatureFailures.end()) {
+        checkFrom = std::max(checkFrom, found->second.CheckFrom);
+    }
+    if (now >= checkFrom) {
+        return std::nullopt;
+    }
+    return checkFrom - now;
+}
+
+void GameService::NoteWrongSignature(const std::string& address, Support::DateTime now) {
+    // Addresses that have long been allowed again are forgotten, so the table
+    // stays as small as the recent guessers.
+    if (signatureFailures.size() > 1024) {
+        std::erase_if(signatureFailures, [&](const auto& entry) {
+            return entry.second.CheckFrom + options.MaxSignaturePause < now;
+        });
+    }
+    SignatureFailures& failures = signatureFailures[address];
+    failures.Count = std::min(failures.Count + 1, 30);
+    Support::TimeSpan pause = options.SignaturePause;
+    for (int i = 1; i < failures.Count && pause < options.MaxSignaturePause; ++i) {
+        pause *= 2;
+    }
+    failures.CheckFrom = now + std::min(pause, options.MaxSignaturePause);
+    anySignatureCheckFrom = now + options.GlobalSignaturePause;
 }
 
 void GameService::Refuse(ConnectionId connection, const std::string& text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devserver/Clock.h"
+#include "devserver/EventCache.h"
 #include "devserver/EventStore.h"
 #include "devserver/IPacketSink.h"
 #include "devserver/Lobby.h"
@@ -27,6 +28,17 @@ struct GameOptions {
     // The organisers' event password; nullopt refuses every event creation.
     std::optional<std::string> EventPassword;
     std::uint32_t Seed{0}; // group keys and target positions
+    // Event and duration requests of all connections together, each of
+    // which walks the event list: sustained per second, and the burst.
+    double LobbyRequestsPerSecond{400.0};
+    double LobbyRequestBurst{800.0};
+    // After a wrong signature, an address waits this long before its next
+    // creation is checked, doubled for each further one up to the maximum;
+    // and every address waits the global pause, so guesses from many
+    // connections or addresses add up to a few a second at most.
+    Support::TimeSpan SignaturePause{std::chrono::milliseconds{500}};
+    Support::TimeSpan MaxSignaturePause{std::chrono::seconds{30}};
+    Support::TimeSpan GlobalSignaturePause{std::chrono::milliseconds{200}};
 };
 
 // The server's side of the protocol for every connection: the version check,
@@ -45,6 +57,10 @@ public:
     void Disconnect(ConnectionId connection);
     // Expiries of the lobby; called about twice a second.
     void Tick();
+    // See Lobby::IdleAllowance.
+    std::chrono::milliseconds IdleAllowance(ConnectionId connection) const {
+        return lobby.IdleAllowance(connection);
+    }
 
     // Whether a client version is at least `minimum`, comparing major, minor,
     // build and revision in that order (a missing part counts as -1).
@@ -60,6 +76,7 @@ public:
 private:
     struct Session {
         std::string Peer;
+        std::string PeerAddress;
         bool IsVerified{false}; // passed the version check, or came back without it
         bool IsRefused{false};  // sent a version that was turned down
     };
@@ -74,14 +91,30 @@ private:
     void SendEvents(ConnectionId connection,
                     const NorvanePacketLibrary::Packets::EventRequestPacket& packet);
     void Refuse(ConnectionId connection, const std::string& text);
+    // Takes one request from the lobby's budget; false when it is spent.
+    bool TakeLobbyRequest();
+    // The wait before the address's next signature check, if it must wait.
+    std::optional<Support::TimeSpan> SignatureWait(const std::string& address,
+                                                   Support::DateTime now) const;
+    void NoteWrongSignature(const std::string& address, Support::DateTime now);
+
+    struct SignatureFailures {
+        int Count{0};
+        Support::DateTime CheckFrom; // no check before
+    };
 
     IPacketSink& sink;
     EventStore& store;
     const IClock& clock;
     GameOptions options;
     Log log;
+    EventCache events;
     Lobby lobby;
     std::unordered_map<ConnectionId, Session> sessions;
+    double lobbyTokens;
+    Support::DateTime lobbyRefilledAt;
+    std::unordered_map<std::string, SignatureFailures> signatureFailures; // by address
+    Support::DateTime anySignatureCheckFrom;
 };
 
 } // namespace DevServer

@@ -100,12 +100,21 @@ const Member& Group::Join(ConnectionId connection, std::string playerName) {
 }
 
 bool Group::Rejoin(std::uint16_t identifier, ConnectionId connection) {
+    // The key and the identifier are all a rejoin shows, so whoever knows
+    // both can take a lost member's place while it is kept. Closing that
+    // needs a secret handed out with the place, which the packets do not
+    // carry.
     Member* member = FindByIdentifier(identifier);
     if (member == nullptr || member->Connection) {
         return false;
     }
     member->Connection = connection;
     SendInformation(*member);
+    if (run && run->RunnerIdentifier == identifier) {
+        sink.Send(connection, *run->Start);
+    } else if (latestFinish && latestFinish == member->LastFinish) {
+        sink.Send(connection, *latestFinish);
+    }
     if (finishedPacket) {
         sink.Send(connection, *finishedPacket);
     }
@@ -140,6 +149,9 @@ void Group::Lose(ConnectionId connection, Support::DateTime now) {
     }
     member->Connection.reset();
     member->LostAt = now;
+    if (run && run->RunnerIdentifier == member->Identifier && !run->LostAt) {
+        run->LostAt = now;
+    }
     // A run goes on without its connection: the player is still running and
     // the client reconnects by itself, rejoins and reports. A runner who does
     // not come back is ended by the report's deadline or the slot's expiry.
@@ -195,9 +207,10 @@ void Group::ChangeState(ConnectionId connection, PlayerState state) {
     Broadcast(GroupMemberStatePacket{state, member->Identifier});
 }
 
-bool Group::FinishRun(ConnectionId connection, float time, std::uint8_t removed) {
+bool Group::FinishRun(ConnectionId connection, float time, std::uint8_t removed,
+                      Support::DateTime now) {
     const Member* member = FindMember(connection);
-    if (member == nullptr) {
+    if (member == nullptr || !std::isfinite(time)) {
         return false;
     }
     if (!run || run->RunnerIdentifier != member->Identifier) {
@@ -214,9 +227,10 @@ bool Group::FinishRun(ConnectionId connection, float time, std::uint8_t removed)
         }
         return false;
     }
-    const float heldTime =
-        std::isnan(time) ? run->TimeLimit : std::clamp(time, 0.0F, run->TimeLimit);
-    EndRun(heldTime, std::min(removed, run->TargetCount));
+    const float seen = SecondsBetween(run->StartedAt, run->LostAt.value_or(now));
+    const float floor =
+        std::clamp(seen - COUNTDOWN_SECONDS - REPORT_TOLERANCE_SECONDS, 0.0F, run->TimeLimit);
+    EndRun(std::clamp(time, floor, run->TimeLimit), std::min(removed, run->TargetCount));
     return true;
 }
 
@@ -234,6 +248,7 @@ void Group::EndRun(float time, std::uint8_t removed) {
     const std::uint16_t runner = run->RunnerIdentifier;
     const auto finish = std::make_shared<GroupMemberFinishedPacket>(runner, removed, time);
     run.reset();
+    latestFinish = finish;
     removedTargets = static_cast<std::uint16_t>(removedTargets + removed);
     runningTime += time;
     if (Member* member = FindByIdentifier(runner)) {
@@ -290,10 +305,13 @@ bool Group::TryStartRun(Support::DateTime now, std::mt19937& random) {
         const float y = Between(event.MinTargetHeight, event.MaxTargetHeight, random);
         targets.push_back(std::make_shared<Target>(x, y, z));
     }
-    run = Run{runner->Identifier, count, static_cast<float>(event.RunTimeLimit), now};
+    const auto start = std::make_shared<RunStartPacket>(static_cast<float>(event.RunTimeLimit),
+                                                        runner->Identifier, targets);
+    run = Run{runner->Identifier, count, start->MaxCompletionTime, now, std::nullopt, start};
+    latestFinish.reset();
     lastRunnerStartIndex = runner->StartIndex;
     runner->State = PlayerState::Running;
-    Broadcast(RunStartPacket{run->TimeLimit, runner->Identifier, targets});
+    Broadcast(*start);
     log("run started in group " + key + ": " + Quoted(runner->Name) + " (member " +
         std::to_string(runner->Identifier) + "), " + std::to_string(count) + " targets, " +
         std::to_string(event.RunTimeLimit) + " s");

@@ -7,6 +7,7 @@
 #include "protocol/packets/GroupFinishedPacket.h"
 #include "protocol/packets/GroupMemberFinishedPacket.h"
 #include "protocol/packets/PlayerState.h"
+#include "protocol/packets/RunStartPacket.h"
 #include "support/DateTime.h"
 
 #include <cstdint>
@@ -39,6 +40,11 @@ struct Run {
     std::uint8_t TargetCount{0};
     float TimeLimit{0.0F}; // seconds
     Support::DateTime StartedAt;
+    // When the runner's connection was first lost during the run: the run
+    // may have ended at any moment after it.
+    std::optional<Support::DateTime> LostAt;
+    // Sent again to a runner who rejoins during its run.
+    std::shared_ptr<NorvanePacketLibrary::Packets::RunStartPacket> Start;
 };
 
 // A group playing one event: its members, its runs and its totals. Pure game
@@ -48,6 +54,10 @@ public:
     static constexpr std::size_t MAX_MEMBERS = 4;
     // Flags stand at least this far inside the area's edges, in metres.
     static constexpr float TARGET_EDGE_MARGIN = 0.2F;
+    // The client's 3-2-1 before a run, which its reported time leaves out,
+    // and the slack allowed for clocks and networks on top of it.
+    static constexpr float COUNTDOWN_SECONDS = 3.0F;
+    static constexpr float REPORT_TOLERANCE_SECONDS = 2.0F;
 
     Group(std::string key, std::string name, NorvanePacketLibrary::Packets::Objects::Event event,
           IPacketSink& sink, Log log);
@@ -72,9 +82,11 @@ public:
     // Adds a member (the group must not be full), sends it the group and tells
     // the others.
     const Member& Join(ConnectionId connection, std::string playerName);
-    // Gives a lost member its slot back on a new connection and sends it the
-    // group (and the results when the group has finished). False when no
-    // member with this identifier is waiting for its connection.
+    // Gives a lost member its slot back on a new connection and sends it what
+    // it may have missed: the group, then its own run if it is running, the
+    // end of its run if that is the group's latest news, and the results
+    // when the group has finished. False when no member with this identifier
+    // is waiting for its connection.
     bool Rejoin(std::uint16_t identifier, ConnectionId connection);
     // Resends the group to a member, for a repeated request.
     void SendInformation(const Member& member);
@@ -89,11 +101,15 @@ public:
 
     // Stores the member's state and echoes it to every member, the sender too.
     void ChangeState(ConnectionId connection, NorvanePacketLibrary::Packets::PlayerState state);
-    // The runner's report. The time is held within 0 … the run's limit and
-    // the count within the flags it was given. False when the connection is
-    // not running. A report of a member who is not running gets its latest
-    // run's finish again (true), so a client that reconnected hears it.
-    bool FinishRun(ConnectionId connection, float time, std::uint8_t removedTargets);
+    // The runner's report at `now`. The time is held within the run's limit,
+    // and to at least the time the server saw pass since the run started
+    // (until the runner's connection was lost, if it was) less the countdown
+    // and a tolerance; the count within the flags it was given. False when
+    // the connection is not running or the time is not finite. A report of a
+    // member who is not running gets its latest run's finish again (true), so
+    // a client that reconnected hears it.
+    bool FinishRun(ConnectionId connection, float time, std::uint8_t removedTargets,
+                   Support::DateTime now);
     // Ends a run whose report is `grace` overdue as if it used its whole limit
     // with nothing removed. Returns whether it did.
     bool EndOverdueRun(Support::DateTime now, Support::TimeSpan grace);
@@ -130,6 +146,8 @@ private:
     float runningTime{0.0F};
     std::optional<Run> run;
     std::shared_ptr<NorvanePacketLibrary::Packets::GroupFinishedPacket> finishedPacket;
+    // The end of the latest run, until the next run starts.
+    std::shared_ptr<NorvanePacketLibrary::Packets::GroupMemberFinishedPacket> latestFinish;
 };
 
 } // namespace DevServer

@@ -32,12 +32,24 @@ public:
     }
 };
 
-// Text from a client, quoted for the log: control characters and the quote
-// become \xNN escapes, so a name cannot forge or break log lines.
-inline std::string Quoted(const std::string& text) {
+// Text from a client, quoted for the log and for replies: control characters
+// and the quote become \xNN escapes, so a name cannot forge or break log
+// lines; text beyond `maxBytes` is cut at a character boundary and its full
+// size noted, so a client cannot fill the disk through the log.
+inline constexpr std::size_t QUOTED_MAX_BYTES = 120;
+inline std::string Quoted(const std::string& text, std::size_t maxBytes = QUOTED_MAX_BYTES) {
     static constexpr char HEX[] = "0123456789ABCDEF";
+    std::size_t kept = text.size();
+    if (kept > maxBytes) {
+        kept = maxBytes;
+        // Not inside a UTF-8 sequence: continuation bytes are 10xxxxxx.
+        while (kept > 0 && (static_cast<unsigned char>(text[kept]) & 0xC0U) == 0x80U) {
+            --kept;
+        }
+    }
     std::string quoted{"'"};
-    for (const char c : text) {
+    for (std::size_t i = 0; i < kept; ++i) {
+        const char c = text[i];
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F || c == '\'' || c == '\\') {
             quoted += "\\x";
@@ -48,6 +60,9 @@ inline std::string Quoted(const std::string& text) {
         }
     }
     quoted += '\'';
+    if (kept < text.size()) {
+        quoted += "... (" + std::to_string(text.size()) + " bytes)";
+    }
     return quoted;
 }
 

@@ -3,6 +3,7 @@
 #include "devserver/EventRules.h"
 #include "protocol/packets/EnumNames.h"
 
+#include <cmath>
 #include <utility>
 
 namespace DevServer {
@@ -30,11 +31,22 @@ std::string ConnectionText(ConnectionId connection) {
     return "connection " + std::to_string(connection);
 }
 
+// The refusal's text for a name the server does not take, or nullopt.
+std::optional<std::string> FindNameProblem(const std::string& what, const std::string& name) {
+    if (name.size() > Lobby::MAX_NAME_BYTES) {
+        return "The " + what + " has " + std::to_string(name.size()) + " bytes; at most " +
+               std::to_string(Lobby::MAX_NAME_BYTES) + " are allowed";
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
-Lobby::Lobby(IPacketSink& sink, EventStore& store, const IClock& clock, Log log, std::uint32_t seed)
+Lobby::Lobby(IPacketSink& sink, EventStore& store, EventCache& events, const IClock& clock, Log log,
+             std::uint32_t seed)
     : sink{sink}
     , store{store}
+    , events{events}
     , clock{clock}
     , log{std::move(log)}
     , random{seed} {}
@@ -54,14 +66,19 @@ Group* Lobby::GroupOf(ConnectionId connection) {
 
 void Lobby::CreateGroup(ConnectionId connection, const CreateGroupPacket& packet) {
     const std::string name = packet.Name.value_or(std::string{});
-    if (name.empty() || name.size() > MAX_NAME_BYTES ||
-        packet.PlayerName.value_or(std::string{}).size() > MAX_NAME_BYTES) {
-        Fail(connection, FailMessage::InvalidRequest,
-             "A group needs a name, and names have at most " + std::to_string(MAX_NAME_BYTES) +
-                 " bytes");
+    if (name.empty()) {
+        Fail(connection, FailMessage::InvalidRequest, "The group needs a name");
         return;
     }
-    const auto event = store.FindEvent(packet.EventId);
+    auto problem = FindNameProblem("group name", name);
+    if (!problem) {
+        problem = FindNameProblem("player name", packet.PlayerName.value_or(std::string{}));
+    }
+    if (problem) {
+        Fail(connection, FailMessage::InvalidRequest, *problem);
+        return;
+    }
+    const auto event = events.Find(packet.EventId);
     if (!event || !EventRules::IsCurrent(*event, clock.UtcNow())) {
         Fail(connection, FailMessage::InvalidRequest,
              "Event " + std::to_string(packet.EventId) + " is not running");
@@ -95,6 +112,12 @@ void Lobby::CreateGroup(ConnectionId connection, const CreateGroupPacket& packet
 
 bool Lobby::JoinGroup(ConnectionId connection, const JoinGroupRequestPacket& packet) {
     const std::string key = NormalizedKey(packet.GroupKey);
+    if (key.size() > KEY_LENGTH) {
+        Fail(connection, FailMessage::InvalidKey,
+             "A group key has " + std::to_string(KEY_LENGTH) + " characters, not " +
+                 std::to_string(key.size()) + " as in " + Quoted(key, 16));
+        return false;
+    }
     const auto found = groups.find(key);
     if (found == groups.end()) {
         Fail(connection, FailMessage::InvalidKey, "No group has the key " + Quoted(key));
@@ -121,9 +144,9 @@ bool Lobby::JoinGroup(ConnectionId connection, const JoinGroupRequestPacket& pac
         return true;
     }
 
-    if (packet.PlayerName.value_or(std::string{}).size() > MAX_NAME_BYTES) {
-        Fail(connection, FailMessage::InvalidRequest,
-             "Names have at most " + std::to_string(MAX_NAME_BYTES) + " bytes");
+    if (const auto problem =
+            FindNameProblem("player name", packet.PlayerName.value_or(std::string{}))) {
+        Fail(connection, FailMessage::InvalidRequest, *problem);
         return false;
     }
     if (group.IsFinished()) {
@@ -163,12 +186,33 @@ void Lobby::ChangeState(ConnectionId connection, PlayerState state) {
 }
 
 void Lobby::FinishRun(ConnectionId connection, const RunFinishPacket& packet) {
+    if (!std::isfinite(packet.Time)) {
+        // Counting it as the whole limit would reward a client for sending it.
+        Fail(connection, FailMessage::InvalidRequest,
+             "The run's time " + std::to_string(packet.Time) + " is not a finite number");
+        return;
+    }
     Group* group = GroupOf(connection);
-    if (group == nullptr || !group->FinishRun(connection, packet.Time, packet.RemovedTargets)) {
+    if (group == nullptr ||
+        !group->FinishRun(connection, packet.Time, packet.RemovedTargets, clock.UtcNow())) {
         Fail(connection, FailMessage::InvalidRequest, "No run of this player is under way");
         return;
     }
     Advance(*group);
+}
+
+std::chrono::milliseconds Lobby::IdleAllowance(ConnectionId connection) const {
+    const auto found = groupOfConnection.find(connection);
+    if (found == groupOfConnection.end()) {
+        return std::chrono::milliseconds{0};
+    }
+    const Group& group = *groups.at(found->second);
+    if (group.IsFinished()) {
+        return std::chrono::milliseconds{0};
+    }
+    // The others' runs may fill the group's whole time while this member waits.
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::seconds{group.GetEvent().GroupTimeLimit} + RUN_REPORT_GRACE);
 }
 
 void Lobby::Notify(ConnectionId connection, NotificationPacket::Notification reason) {

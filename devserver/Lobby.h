@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devserver/Clock.h"
+#include "devserver/EventCache.h"
 #include "devserver/EventStore.h"
 #include "devserver/Group.h"
 #include "devserver/IPacketSink.h"
@@ -39,7 +40,8 @@ public:
     // Upper-case letters and digits without the look-alikes I, O, 0 and 1.
     static constexpr std::string_view KEY_ALPHABET = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 
-    Lobby(IPacketSink& sink, EventStore& store, const IClock& clock, Log log, std::uint32_t seed);
+    Lobby(IPacketSink& sink, EventStore& store, EventCache& events, const IClock& clock, Log log,
+          std::uint32_t seed);
 
     void CreateGroup(ConnectionId connection,
                      const NorvanePacketLibrary::Packets::CreateGroupPacket& packet);
@@ -56,6 +58,9 @@ public:
     void Disconnect(ConnectionId connection);
     // Expires slots and overdue runs; called about twice a second.
     void Tick();
+    // How much longer than others the connection may stay silent: a member
+    // of a group that still plays waits while the others run.
+    std::chrono::milliseconds IdleAllowance(ConnectionId connection) const;
 
     // For tests and logs; nullptr when no group has the key.
     const Group* FindGroup(const std::string& key) const;
@@ -73,6 +78,7 @@ private:
 
     IPacketSink& sink;
     EventStore& store;
+    EventCache& events;
     const IClock& clock;
     Log log;
     std::mt19937 random;

@@ -3,8 +3,13 @@
 #include "protocol/io/Errors.h"
 #include "protocol/packets/PacketSender.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <stdexcept>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <utility>
 
 namespace DevServer {
@@ -12,11 +17,16 @@ namespace DevServer {
 Server::Server(ServerOptions options, EventStore& store, const IClock& clock, Log log)
     : options{std::move(options)}
     , log{std::move(log)}
-    , game{*this, store, clock, this->options.Game, this->log} {}
+    , game{*this, store, clock, this->options.Game, this->log} {
+    totalQueued.Limit = this->options.Limits.MaxTotalQueuedBytes;
+}
 
 Server::~Server() {
     for (auto& [id, connection] : connections) {
         connection->Close("");
+    }
+    if (reserveDescriptor >= 0) {
+        ::close(reserveDescriptor);
     }
 }
 
@@ -41,6 +51,18 @@ std::uint16_t Server::Start() {
     acceptor.set_option(asio::ip::tcp::acceptor::reuse_address(true));
     acceptor.bind(endpoint);
     acceptor.listen();
+
+    rlimit limit{};
+    std::size_t descriptors = 1024;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        descriptors = static_cast<std::size_t>(limit.rlim_cur);
+    } else if (limit.rlim_cur == RLIM_INFINITY) {
+        descriptors = 1U << 20U;
+    }
+    const std::size_t reserve = std::max<std::size_t>(options.Limits.DescriptorReserve, 8);
+    maxConnections = std::min(options.Limits.MaxConnections,
+                              descriptors > 2 * reserve ? descriptors - reserve : descriptors / 2);
+    reserveDescriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     DoAccept();
     DoTick();
     return acceptor.local_endpoint().port();
@@ -65,32 +87,104 @@ void Server::StopOnSignals() {
     });
 }
 
+void Server::LogRefusal(const std::string& reason) {
+    ++refusedSinceLog;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastRefusalLog < std::chrono::seconds{10}) {
+        return;
+    }
+    log("connection refused: " + reason + " (" + std::to_string(refusedSinceLog) +
+        " refused since the last such line)");
+    refusedSinceLog = 0;
+    lastRefusalLog = now;
+}
+
+bool Server::MakeRoom() {
+    if (connections.size() < maxConnections) {
+        return true;
+    }
+    std::shared_ptr<Connection> oldest;
+    for (const auto& [id, connection] : connections) {
+        if (!connection->IsClosed() && !connection->HasSentAFrame() &&
+            (!oldest || connection->ConnectedAt() < oldest->ConnectedAt())) {
+            oldest = connection;
+        }
+    }
+    if (!oldest) {
+        return false;
+    }
+    oldest->Close("its place was needed, and it has sent no frame");
+    // The closed connection leaves the table only in its deferred handler.
+    connections.erase(oldest->Id());
+    return true;
+}
+
+bool Server::TurnAwayWithReserve() {
+    if (reserveDescriptor < 0) {
+        return false;
+    }
+    ::close(reserveDescriptor);
+    reserveDescriptor = -1;
+    asio::error_code error;
+    asio::ip::tcp::socket socket{io};
+    acceptor.accept(socket, error);
+    socket.close(error);
+    reserveDescriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    LogRefusal("the process is out of descriptors");
+    return reserveDescriptor >= 0;
+}
+
+void Server::Accept(asio::ip::tcp::socket socket) {
+    asio::error_code ignored;
+    const auto remote = socket.remote_endpoint(ignored);
+    const std::string address = ignored ? std::string{} : remote.address().to_string();
+    const bool isCapped = options.Limits.IsLoopbackCapped || !IsLoopback(address);
+    if (isCapped && connectionsPerPeer[address] >= options.Limits.MaxConnectionsPerPeer) {
+        LogRefusal(std::to_string(options.Limits.MaxConnectionsPerPeer) + " connections from " +
+                   address + " already");
+        socket.close(ignored);
+        return;
+    }
+    if (!MakeRoom()) {
+        LogRefusal("all " + std::to_string(maxConnections) + " places are taken");
+        socket.close(ignored);
+        return;
+    }
+    socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+    socket.set_option(asio::socket_base::keep_alive(true), ignored);
+    const ConnectionId id = nextConnectionId++;
+    ++connectionsPerPeer[address];
+    auto connection = std::make_shared<Connection>(
+        std::move(socket), id, options.Limits, totalQueued,
+        [this](ConnectionId from, const NorvanePacketLibrary::Packets::BasePacket& packet) {
+            return game.Receive(from, packet);
+        },
+        [this, address](ConnectionId closed) {
+            connections.erase(closed);
+            if (const auto found = connectionsPerPeer.find(address);
+                found != connectionsPerPeer.end() && --found->second == 0) {
+                connectionsPerPeer.erase(found);
+            }
+            game.Disconnect(closed);
+        },
+        log);
+    connections.emplace(id, connection);
+    game.Connect(id, connection->Peer());
+    connection->Start();
+}
+
 void Server::DoAccept() {
     acceptor.async_accept([this](const asio::error_code& error, asio::ip::tcp::socket socket) {
         if (error == asio::error::operation_aborted) {
             return;
         }
         if (!error) {
-            asio::error_code ignored;
-            socket.set_option(asio::ip::tcp::no_delay(true), ignored);
-            socket.set_option(asio::socket_base::keep_alive(true), ignored);
-            const ConnectionId id = nextConnectionId++;
-            auto connection = std::make_shared<Connection>(
-                std::move(socket), id, options.Limits,
-                [this](ConnectionId from, const NorvanePacketLibrary::Packets::BasePacket& packet) {
-                    return game.Receive(from, packet);
-                },
-                [this](ConnectionId closed) {
-                    connections.erase(closed);
-                    game.Disconnect(closed);
-                },
-                log);
-            connections.emplace(id, connection);
-            game.Connect(id, connection->Peer());
-            connection->Start();
+            Accept(std::move(socket));
+        } else if ((error.value() == EMFILE || error.value() == ENFILE) && TurnAwayWithReserve()) {
+            // One waiting client was told no; the next may find a place.
         } else {
-            // Out of descriptors and the like: the listener stays, and waits a
-            // moment instead of spinning on the same failure.
+            // The listener stays, and waits a moment instead of spinning on
+            // the same failure.
             log("cannot accept a connection: " + error.message());
             acceptRetryTimer.expires_after(std::chrono::milliseconds{200});
             acceptRetryTimer.async_wait([this](const asio::error_code& waitError) {
@@ -111,8 +205,23 @@ void Server::DoTick() {
             return;
         }
         game.Tick();
+        CloseStalled();
         DoTick();
     });
+}
+
+void Server::CloseStalled() {
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<std::pair<std::shared_ptr<Connection>, std::string>> stalled;
+    for (const auto& [id, connection] : connections) {
+        const auto idleLimit = options.Limits.IdleTimeout + game.IdleAllowance(id);
+        if (auto reason = connection->FindStall(now, idleLimit)) {
+            stalled.emplace_back(connection, std::move(*reason));
+        }
+    }
+    for (const auto& [connection, reason] : stalled) {
+        connection->Close(reason);
+    }
 }
 
 void Server::Send(ConnectionId connection,

@@ -57,12 +57,25 @@ public:
     // Frames the packet once and queues the same bytes on every connection.
     void Broadcast(std::span<const ConnectionId> targets,
                    const NorvanePacketLibrary::Packets::BasePacket& packet) override;
-    // For work that must run on the I/O thread, such as writing out the log.
-    asio::any_io_executor Executor() { return io.get_executor(); }
+
+    // The most connections served at once: the descriptors the process may
+    // open, less the reserve. Known after Start.
+    std::size_t MaxConnections() const { return maxConnections; }
 
 private:
     void DoAccept();
+    void Accept(asio::ip::tcp::socket socket);
+    // Makes room for one more connection when every place is taken: the
+    // oldest connection that has not sent a whole frame gives its place up.
+    bool MakeRoom();
+    // Out of descriptors: the reserve descriptor is given up for a moment to
+    // take the waiting connection and close it, so that the listener's queue
+    // does not fill with clients that are never answered.
+    bool TurnAwayWithReserve();
+    void CloseStalled();
     void DoTick();
+    // Counts refusals and logs at most one line per ten seconds.
+    void LogRefusal(const std::string& reason);
 
     ServerOptions options;
     Log log;
@@ -73,7 +86,13 @@ private:
     asio::signal_set signals{io};
     GameService game;
     std::unordered_map<ConnectionId, std::shared_ptr<Connection>> connections;
+    std::unordered_map<std::string, std::size_t> connectionsPerPeer; // by address
+    QueuedBytes totalQueued;
     ConnectionId nextConnectionId{1};
+    std::size_t maxConnections{0};
+    int reserveDescriptor{-1};
+    std::size_t refusedSinceLog{0};
+    std::chrono::steady_clock::time_point lastRefusalLog{};
 };
 
 } // namespace DevServer

@@ -1,5 +1,7 @@
 #include "engine/Color.h"
 
+#include "support/Hex.h"
+
 #include <array>
 #include <cstdint>
 
@@ -21,19 +23,6 @@ constexpr std::array<NamedColor, 24> NAMED_COLORS{{
     {"maroon", 0x800000},  {"navy", 0x000080},     {"olive", 0x808000},     {"silver", 0xc0c0c0},
     {"teal", 0x008080},    {"darkblue", 0x0000a0}, {"lightblue", 0xadd8e6}, {"pink", 0xffc0cb},
 }};
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -61,8 +50,8 @@ std::optional<Color> Color::Parse(std::string_view text) {
         }
         std::array<int, 4> channels{0, 0, 0, 255};
         for (std::size_t i = 0; i < digits.size(); i += 2) {
-            const int high = HexDigit(digits[i]);
-            const int low = HexDigit(digits[i + 1]);
+            const int high = Support::HexDigitValue(digits[i]);
+            const int low = Support::HexDigitValue(digits[i + 1]);
             if (high < 0 || low < 0) {
                 return std::nullopt;
             }

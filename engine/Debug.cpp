@@ -1,6 +1,7 @@
 #include "engine/Debug.h"
 
 #include "engine/Object.h"
+#include "support/LogText.h"
 
 #include <algorithm>
 #include <atomic>
@@ -26,12 +27,15 @@ LogState& State() {
 } // namespace
 
 void ConsoleLogSink::Write(const LogEntry& entry) {
-    std::cerr << '[' << Debug::LevelName(entry.level) << "] frame " << entry.frame << ": "
-              << entry.text;
+    // Texts carry what the server and other players said: one entry is one
+    // line, and nothing in it reaches the terminal as a control character.
+    std::string line = '[' + std::string(Debug::LevelName(entry.level)) + "] frame " +
+                       std::to_string(entry.frame) + ": " + Support::LogText::Escaped(entry.text);
     if (!entry.context.empty()) {
-        std::cerr << " (" << entry.context << ')';
+        line += " (" + Support::LogText::Escaped(entry.context) + ')';
     }
-    std::cerr << '\n';
+    line += '\n';
+    std::cerr << line << std::flush;
 }
 
 void CaptureLogSink::Write(const LogEntry& entry) {

@@ -28,7 +28,9 @@ public:
     virtual void Write(const LogEntry& entry) = 0;
 };
 
-// Writes "[level] frame N: text (context)" to standard error.
+// Writes "[level] frame N: text (context)" to standard error, one line per
+// entry: control characters and backslashes in the text and the context are
+// written as \xNN escapes (Support::LogText::Escaped).
 class ConsoleLogSink : public LogSink {
 public:
     void Write(const LogEntry& entry) override;

@@ -66,4 +66,8 @@ bool Input::GetMouseButtonUp(int button) {
     return ButtonBit(CurrentFrame().buttonsUp, button);
 }
 
+float Input::mouseScrollDelta() {
+    return CurrentFrame().scrollDelta;
+}
+
 } // namespace Engine

@@ -21,6 +21,8 @@ public:
     static bool GetMouseButtonDown(int button); // 0 left, 1 right, 2 middle
     static bool GetMouseButton(int button);
     static bool GetMouseButtonUp(int button);
+    // Wheel notches turned since the previous frame; positive away from the user.
+    static float mouseScrollDelta();
 };
 
 } // namespace Engine

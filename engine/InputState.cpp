@@ -1,6 +1,8 @@
 #include "engine/InputState.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace Engine {
 
@@ -9,6 +11,8 @@ namespace {
 bool IsValidKey(Key key) {
     return key != Key::None && static_cast<std::size_t>(key) < KEY_COUNT;
 }
+
+constexpr float MAX_SCROLL_NOTCHES = 1000.0f;
 
 bool IsValidButton(int button) {
     return button >= 0 && button < MOUSE_BUTTON_COUNT;
@@ -109,6 +113,15 @@ void InputState::ClickMouseButton(int button) {
     buttonsToRelease[index] = true;
 }
 
+void InputState::Scroll(float notches) {
+    if (!std::isfinite(notches)) {
+        return;
+    }
+    std::lock_guard lock(mutex);
+    // A flood of events between two frames still reads as a finite turn.
+    scrolled = std::clamp(scrolled + notches, -MAX_SCROLL_NOTCHES, MAX_SCROLL_NOTCHES);
+}
+
 InputFrame InputState::Latch(const InputFrame& previous) {
     std::lock_guard lock(mutex);
     InputFrame frame;
@@ -118,6 +131,7 @@ InputFrame InputState::Latch(const InputFrame& previous) {
     frame.horizontal = horizontal;
     frame.vertical = vertical;
     frame.pointerPosition = pointerPosition;
+    frame.scrollDelta = std::exchange(scrolled, 0.0f);
     for (std::size_t i = 0; i < MOUSE_BUTTON_COUNT; ++i) {
         frame.buttonsHeld[i] = buttonsHeld[i];
         frame.buttonsDown[i] = buttonsPressed[i] || (buttonsHeld[i] && !previous.buttonsHeld[i]);

@@ -24,6 +24,7 @@ struct InputFrame {
     std::array<bool, MOUSE_BUTTON_COUNT> buttonsHeld{};
     std::array<bool, MOUSE_BUTTON_COUNT> buttonsDown{};
     std::array<bool, MOUSE_BUTTON_COUNT> buttonsUp{};
+    float scrollDelta{0.0f}; // wheel notches since the previous frame, positive away from the user
 };
 
 // The live input that a backend, the automation or a test writes at any time
@@ -46,6 +47,9 @@ public:
     void ReleaseMouseButton(int button);
     // Down in the next frame and released right after it.
     void ClickMouseButton(int button);
+    // Wheel notches (positive away from the user); they add up until the
+    // next frame takes them. Non-finite amounts are ignored.
+    void Scroll(float notches);
 
     // Called by the frame loop at "poll input"; previous is the last frame's.
     InputFrame Latch(const InputFrame& previous);
@@ -63,6 +67,7 @@ private:
     std::array<bool, MOUSE_BUTTON_COUNT> buttonsPressed{};
     std::array<bool, MOUSE_BUTTON_COUNT> buttonsReleased{};
     std::array<bool, MOUSE_BUTTON_COUNT> buttonsToRelease{};
+    float scrolled{0.0f}; // since the last latch
 };
 
 } // namespace Engine

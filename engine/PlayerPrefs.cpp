@@ -1,6 +1,7 @@
 #include "engine/PlayerPrefs.h"
 
 #include "engine/Debug.h"
+#include "engine/JsonDepth.h"
 
 #include <nlohmann/json.hpp>
 
@@ -69,6 +70,14 @@ bool WriteAll(int fd, std::string_view data) {
     return true;
 }
 
+// Settings are flat strings; a nesting this deep is no file we wrote.
+constexpr int MAX_DEPTH = 64;
+
+bool IsRegularFile(const std::filesystem::path& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 bool IsBlank(std::string_view text) {
     return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
@@ -92,9 +101,7 @@ std::unique_ptr<PlayerPrefs>& DefaultSlot() {
 PlayerPrefs::PlayerPrefs(std::filesystem::path file)
     : file(std::move(file)) {
     if (this->file.empty()) {
-        Debug::LogWarning(
-            "Settings have no file (no home folder); they last until the program ends");
-        return;
+        return; // on purpose: Default() says when it has no file to offer
     }
     Load();
 }
@@ -102,7 +109,12 @@ PlayerPrefs::PlayerPrefs(std::filesystem::path file)
 PlayerPrefs& PlayerPrefs::Default() {
     std::unique_ptr<PlayerPrefs>& prefs = DefaultSlot();
     if (!prefs) {
-        prefs = std::make_unique<PlayerPrefs>(DefaultFilePath());
+        std::filesystem::path file = DefaultFilePath();
+        if (file.empty()) {
+            Debug::LogWarning("Neither NORVANE_SETTINGS_FILE, XDG_CONFIG_HOME nor HOME is set; "
+                              "settings last until the program ends");
+        }
+        prefs = std::make_unique<PlayerPrefs>(std::move(file));
     }
     return *prefs;
 }
@@ -186,6 +198,14 @@ bool PlayerPrefs::Save() {
 }
 
 void PlayerPrefs::Load() {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        // Never set aside: a folder there may hold the user's own files.
+        Debug::LogWarning("Settings file " + file.string() +
+                          " is not a regular file; starting with empty settings, which cannot "
+                          "be saved there");
+        return;
+    }
     std::string contents;
     const int error = ReadFile(file, contents);
     if (error == ENOENT) {
@@ -204,11 +224,13 @@ void PlayerPrefs::Load() {
     nlohmann::json document;
     std::string problem;
     try {
-        document = nlohmann::json::parse(contents);
+        document = ParseJsonWithDepthLimit(contents, MAX_DEPTH);
         if (!document.is_object()) {
             problem = std::string("the top level is ") + document.type_name() + ", not an object";
         }
     } catch (const nlohmann::json::exception& e) {
+        problem = e.what();
+    } catch (const JsonTooDeepError& e) {
         problem = e.what();
     }
     if (!problem.empty()) {
@@ -234,6 +256,12 @@ void PlayerPrefs::Load() {
 }
 
 bool PlayerPrefs::KeepCorruptFileAside() {
+    if (!IsRegularFile(file)) {
+        // Gone, or replaced by something that is not ours to move; the
+        // write then fails (and says so) or takes the free place.
+        isFileCorrupt = false;
+        return true;
+    }
     std::filesystem::path aside = file;
     aside += ".corrupt-" + UtcStamp();
     // Never replace an earlier copy kept in the same second.

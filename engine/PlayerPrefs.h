@@ -12,10 +12,12 @@ namespace Engine {
 // The stored settings: a string key-value store that survives restarts, kept
 // as one JSON object in a file. Every change is written at once, atomically:
 // the file on disk always holds either the previous or the new complete set.
-// A missing file reads as empty. An unreadable or corrupt file reads as empty
-// with one warning and is renamed aside ("<file>.corrupt-<UTC time>") before
-// the first write would replace it. Entries whose value is not a string are
-// ignored with a warning and written back unchanged. Main loop only.
+// A missing file reads as empty. An unreadable or corrupt file (also one
+// nested deeper than any settings file) reads as empty with one warning and
+// is renamed aside ("<file>.corrupt-<UTC time>") before the first write would
+// replace it; only a regular file is ever moved: a folder at the path reads
+// as empty with one warning and stays as it is. Entries whose value is not a
+// string are ignored with a warning and written back unchanged. Main loop only.
 class PlayerPrefs {
 public:
     // The environment variable that overrides the default file, so that tests
@@ -27,10 +29,12 @@ public:
     PlayerPrefs(const PlayerPrefs&) = delete;
     PlayerPrefs& operator=(const PlayerPrefs&) = delete;
 
-    // The program's settings, read from DefaultFilePath() on first use.
+    // The program's settings, read from DefaultFilePath() on first use; a
+    // warning when there is no such path, and then they stay in memory.
     static PlayerPrefs& Default();
-    // Replaces the program's settings by those of another file (tests of
-    // code that uses Default()).
+    // Replaces the program's settings by those of another file, or by settings
+    // in memory only for an empty path (tests of code that uses Default(), and
+    // the autoplay bot, which keeps nothing).
     static void ReloadDefault(std::filesystem::path file);
     // $NORVANE_SETTINGS_FILE, else $XDG_CONFIG_HOME/norvane/settings.json,
     // else ~/.config/norvane/settings.json; empty when there is no home.

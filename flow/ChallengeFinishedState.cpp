@@ -4,11 +4,11 @@
 #include "connection/ClientConnection.h"
 #include "engine/Debug.h"
 #include "flow/GameStateMachine.h"
-#include "flow/GroupConnectionState.h"
+#include "flow/LeaveGroup.h"
 #include "flow/StateCallback.h"
-#include "flow/StatePacketSender.h"
 #include "group/GroupConnection.h"
 #include "group/RunData.h"
+#include "group/ServerNumbers.h"
 #include "protocol/packets/NotificationPacket.h"
 #include "screens/ChallengeFinishedScreen.h"
 
@@ -16,6 +16,7 @@
 #include <utility>
 
 using NorvanePacketLibrary::Packets::NotificationPacket;
+using NorvanePacketLibrary::Packets::Objects::GroupResult;
 
 void ChallengeFinishedState::Enter(std::shared_ptr<ChallengeFinishedStateStateData> data) {
     if (!data || !data->FinishPacket) {
@@ -23,6 +24,8 @@ void ChallengeFinishedState::Enter(std::shared_ptr<ChallengeFinishedStateStateDa
         return;
     }
     const auto& finishPacket = *data->FinishPacket;
+    const ChallengeFinishedScreen::Highscores highscores =
+        SaneHighscores(finishPacket.GroupResultHighScores);
     const std::int32_t missing = static_cast<std::int32_t>(RunData::Instance().TargetGoal) -
                                  static_cast<std::int32_t>(finishPacket.RemovedTargets);
     auto onHome = StateCallback::WhileCurrent(
@@ -31,33 +34,40 @@ void ChallengeFinishedState::Enter(std::shared_ptr<ChallengeFinishedStateStateDa
     if (missing > 0) {
         Common::Audio::Instance().PlayMusic(Common::Audio::Music::Menu);
         if (screen != nullptr) {
-            screen->ActivateFailedVersion(missing, finishPacket.GroupResultHighScores,
-                                          std::move(onHome));
+            screen->ActivateFailedVersion(missing, highscores, std::move(onHome));
         }
         return;
     }
     Common::Audio::Instance().PlayMusic(Common::Audio::Music::Finish);
     if (screen != nullptr) {
-        screen->ActivateSuccessVersion(finishPacket.TotalRunTime,
-                                       finishPacket.GroupResultHighScores, std::move(onHome));
+        // Without a sane total the group's own sum of its confirmed runs.
+        const std::shared_ptr<Group>& group = GroupConnection::Instance().Group();
+        const float total =
+            ServerNumbers::Seconds(finishPacket.TotalRunTime, group ? group->TotalRunTime : 0.0F,
+                                   "the group's total run time");
+        screen->ActivateSuccessVersion(total, highscores, std::move(onHome));
     }
     if (Engine::ParticleSystem* effect = finishEffect.Get()) {
         effect->Play();
     }
 }
 
-void ChallengeFinishedState::Exit() {
-    if (ClientConnection* connection = clientConnection()) {
-        connection->StopReceivingServerPackets(this);
-    }
+void ChallengeFinishedState::OnHomeButtonPressed() {
+    LeaveGroupForHome(*this);
 }
 
-void ChallengeFinishedState::OnHomeButtonPressed() {
-    GroupConnection::Instance().StopConnection();
-    if (GameStateMachine* machine = stateMachine()) {
-        machine->StartState<GroupConnectionState>(true);
+ChallengeFinishedScreen::Highscores
+ChallengeFinishedState::SaneHighscores(const ChallengeFinishedScreen::Highscores& highscores) {
+    if (!highscores) {
+        return highscores;
     }
-    StatePacketSender::Send(
-        *this, NotificationPacket(NotificationPacket::Notification::LeaveGroupAfterFinish),
-        "the leave notification");
+    auto sane = std::make_shared<NorvanePacketLibrary::Packets::List<GroupResult>>();
+    for (const auto& entry : *highscores) {
+        if (entry && !ServerNumbers::IsSeconds(entry->TotalTimeSeconds)) {
+            Engine::Debug::Log("Refused a high score of the server: its time is no duration");
+            continue;
+        }
+        sane->push_back(entry);
+    }
+    return sane;
 }

@@ -4,6 +4,7 @@
 #include "engine/effects/ParticleSystem.h"
 #include "flow/GameStateWithData.h"
 #include "flow/records/ChallengeFinishedStateStateData.h"
+#include "screens/ChallengeFinishedScreen.h"
 
 #include <memory>
 
@@ -11,7 +12,8 @@
 // (the group's total run time, finish music and effect) when the group
 // removed at least its target goal, the failed version (the flags it missed,
 // menu music) otherwise, each with the event's high scores. The home button
-// leaves the group for the lobby. Registers no packet listeners. Main loop
+// leaves the group for the lobby. Registers no packet listeners. Times that
+// are no durations are left out of the high scores (a log line). Main loop
 // only.
 class ChallengeFinishedState : public GameStateWithData<ChallengeFinishedStateStateData> {
 public:
@@ -22,9 +24,12 @@ public:
 
     using GameStateWithData::Enter;
     void Enter(std::shared_ptr<ChallengeFinishedStateStateData> stateData) override;
-    void Exit() override;
 
     // Stops the group connection, enters the lobby (which requests the
     // events), then tells the server that the player leaves the group.
     void OnHomeButtonPressed();
+
+private:
+    static ChallengeFinishedScreen::Highscores
+    SaneHighscores(const ChallengeFinishedScreen::Highscores& highscores);
 };

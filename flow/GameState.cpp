@@ -10,6 +10,7 @@ void GameState::Initialize(GameStateMachine* stateMachine, ClientConnection* cli
 
 void GameState::SetClientConnection(ClientConnection* value) {
     connection = value;
+    subscription.SetConnection(value);
 }
 
 void GameState::SetStateMachine(GameStateMachine* value) {

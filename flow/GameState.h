@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connection/ConnectionSubscription.h"
 #include "engine/Component.h"
 #include "engine/ObjectRef.h"
 
@@ -38,7 +39,13 @@ public:
     GameStateMachine* stateMachine() const { return machine.Get(); }
     void SetStateMachine(GameStateMachine* value);
 
+    // What the state hears from the connection (and the group) while it is
+    // current, and the requests it keeps pending: the machine clears it
+    // right after Exit, so nothing a state subscribed to outlives its turn.
+    ConnectionSubscription& Subscription() { return subscription; }
+
 private:
     Engine::ObjectRef<ClientConnection> connection;
     Engine::ObjectRef<GameStateMachine> machine;
+    ConnectionSubscription subscription{*this};
 };

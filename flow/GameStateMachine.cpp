@@ -77,6 +77,7 @@ GameState* GameStateMachine::BeginEntry(const std::type_info& requested,
     }
     if (GameState* previous = currentState.Get()) {
         previous->Exit();
+        previous->Subscription().Clear();
     }
     currentState = found;
     return found;

@@ -3,14 +3,15 @@
 #include "ar/ChallengeMonitor.h"
 #include "ar/PlayerController.h"
 #include "common/Audio.h"
-#include "connection/ClientConnection.h"
 #include "engine/Debug.h"
 #include "engine/Time.h"
+#include "flow/ChallengeFinishedState.h"
 #include "flow/GameStateMachine.h"
+#include "flow/GroupFlow.h"
 #include "flow/StateCallback.h"
-#include "flow/StatePacketSender.h"
 #include "flow/WaitForGameStartState.h"
 #include "group/RunData.h"
+#include "group/ServerNumbers.h"
 #include "protocol/packets/Packets.h"
 #include "protocol/packets/RunFinishPacket.h"
 #include "screens/GameplayScreen.h"
@@ -25,48 +26,43 @@ void GameplayState::Enter(std::shared_ptr<GameplayStateData> data) {
     isRunStarted = false;
     waitForServerFinishConfirmation = false;
     report.reset();
+    Subscription().OnPacket<GroupMemberFinishedPacket>(
+        Packets::GroupMemberFinished,
+        [this](const std::shared_ptr<GroupMemberFinishedPacket>& packet) {
+            OnGroupMemberFinishedPacketReceived(packet);
+        });
+    Subscription().OnPacket<GroupFinishedPacket>(
+        Packets::GroupFinishedPacket, [this](const std::shared_ptr<GroupFinishedPacket>& packet) {
+            OnGroupFinishedPacketReceived(packet);
+        });
+    GroupFlow::GoHomeWhenRejoinRefused(*this);
+
+    ChallengeMonitor* challenge = data ? data->Challenge.Get() : nullptr;
+    PlayerController* player = data ? data->Player.Get() : nullptr;
     if (!data || data->Targets.empty()) {
         Engine::Debug::LogWarning("No targets are given to the GameplayState, aborting...", this);
-        return;
-    }
-    ChallengeMonitor* challenge = data->Challenge.Get();
-    PlayerController* player = data->Player.Get();
-    if (challenge == nullptr || player == nullptr) {
+    } else if (challenge == nullptr || player == nullptr) {
         Engine::Debug::LogWarning("The play area or the player is gone; the run cannot start",
                                   this);
+    } else {
+        stateData = std::move(data);
+        stateData->MaxCompletionTime =
+            ServerNumbers::Seconds(stateData->MaxCompletionTime, 0.0F, "the run's limit");
+        challengeStartTime = Engine::Time::time();
+        isRunStarted = true;
+        challenge->StartChallenge(player->Player(), stateData->Targets,
+                                  StateCallback::WhileCurrent(*this, [](GameplayState& state) {
+                                      state.OnChallengeCompleted();
+                                  }));
+        if (GameplayScreen* screen = GameplayScreen::Instance()) {
+            screen->Activate(stateData->MaxCompletionTime, stateData->TargetCount());
+        }
+        Common::Audio::Instance().PlayMusic(Common::Audio::Music::Gameplay);
         return;
     }
-    stateData = std::move(data);
-    challengeStartTime = Engine::Time::time();
-    isRunStarted = true;
-    challenge->StartChallenge(player->Player(), stateData->Targets,
-                              StateCallback::WhileCurrent(*this, [](GameplayState& state) {
-                                  state.OnChallengeCompleted();
-                              }));
-    if (GameplayScreen* screen = GameplayScreen::Instance()) {
-        screen->Activate(stateData->MaxCompletionTime, stateData->TargetCount());
-    }
-    Common::Audio::Instance().PlayMusic(Common::Audio::Music::Gameplay);
-    if (ClientConnection* connection = clientConnection()) {
-        connection->WaitForServerPacket<GroupMemberFinishedPacket>(
-            Packets::GroupMemberFinished, this,
-            [this](const std::shared_ptr<GroupMemberFinishedPacket>& packet) {
-                OnGroupMemberFinishedPacketReceived(packet);
-            });
-        connection->WaitForServerPacket<GroupFinishedPacket>(
-            Packets::GroupFinishedPacket, this,
-            [this](const std::shared_ptr<GroupFinishedPacket>& packet) {
-                OnGroupFinishedPacketReceived(packet);
-            });
-        // Added after the group connection's rejoin handler, so it runs second.
-        StopWatchingConnection();
-        connectionStartedToken =
-            connection->OnConnectionStarted.Add([self = Engine::ObjectRef<GameplayState>(this)] {
-                if (GameplayState* state = self.Get()) {
-                    state->OnConnectionStarted();
-                }
-            });
-    }
+    // A run that cannot be run is over at once: the server hears it, so the
+    // group goes on to its next run or its results.
+    Report(0.0F, 0);
 }
 
 void GameplayState::Run() {
@@ -74,7 +70,7 @@ void GameplayState::Run() {
         return;
     }
     const float limit = timeLimit();
-    const float timeLeft = std::clamp(limit - runningTime(), 0.0F, std::max(limit, 0.0F));
+    const float timeLeft = std::clamp(limit - runningTime(), 0.0F, limit);
     if (GameplayScreen* screen = GameplayScreen::Instance()) {
         screen->UpdateTimeLeftText(timeLeft);
     }
@@ -84,10 +80,8 @@ void GameplayState::Run() {
 }
 
 void GameplayState::Exit() {
-    StopWatchingConnection();
-    if (ClientConnection* connection = clientConnection()) {
-        connection->StopReceivingServerPackets(this);
-    }
+    report.reset();
+    StopRun();
 }
 
 void GameplayState::OnGroupMemberFinishedPacketReceived(
@@ -98,16 +92,22 @@ void GameplayState::OnGroupMemberFinishedPacketReceived(
         return;
     }
     waitForServerFinishConfirmation = false;
-    report.reset();
+    report->Answered();
     if (GameStateMachine* machine = stateMachine()) {
         machine->StartState<WaitForGameStartState>(nullptr, true);
     }
 }
 
 void GameplayState::OnGroupFinishedPacketReceived(
-    const std::shared_ptr<GroupFinishedPacket>& /*packet*/) {
-    Engine::Debug::LogWarning(
-        "We should not receive the group finished packet in the GameplayState...", this);
+    const std::shared_ptr<GroupFinishedPacket>& packet) {
+    // The group's end can overtake this run's confirmation (or the run
+    // itself, when the group's time is up): the results come all the same.
+    Engine::Debug::Log("The group finished during the run", this);
+    if (GameStateMachine* machine = stateMachine()) {
+        machine->StartState<ChallengeFinishedState>(
+            std::make_shared<ChallengeFinishedState::ChallengeFinishedStateStateData>(packet),
+            true);
+    }
 }
 
 void GameplayState::OnChallengeCompleted() {
@@ -119,31 +119,25 @@ void GameplayState::FinishChallenge() {
         return;
     }
     ChallengeMonitor* challenge = stateData->Challenge.Get();
-    if (challenge != nullptr) {
+    const std::uint8_t removed = challenge != nullptr ? challenge->RemovedTargetCount() : 0;
+    StopRun();
+    Report(std::clamp(runningTime(), 0.0F, timeLimit()), removed);
+}
+
+void GameplayState::StopRun() {
+    ChallengeMonitor* challenge = stateData ? stateData->Challenge.Get() : nullptr;
+    if (isRunStarted && challenge != nullptr && challenge->IsChallengeActive()) {
         challenge->StopChallenge();
     }
+}
+
+void GameplayState::Report(float time, std::uint8_t removed) {
     waitForServerFinishConfirmation = true;
-    const float limit = std::max(timeLimit(), 0.0F);
-    const float time = std::clamp(runningTime(), 0.0F, limit);
-    const std::uint8_t removed = challenge != nullptr ? challenge->RemovedTargetCount() : 0;
-    report.emplace(time, removed);
-    StatePacketSender::Send(*this, *report, "the run's finish");
-}
-
-void GameplayState::OnConnectionStarted() {
-    if (waitForServerFinishConfirmation && report) {
-        StatePacketSender::Send(*this, *report, "the run's finish again");
-    }
-}
-
-void GameplayState::StopWatchingConnection() {
-    if (connectionStartedToken == 0) {
-        return;
-    }
-    if (ClientConnection* connection = clientConnection()) {
-        connection->OnConnectionStarted.Remove(connectionStartedToken);
-    }
-    connectionStartedToken = 0;
+    // The report, or its confirmation, may go with a lost connection: it
+    // goes again after each rejoin until confirmed (the server answers a
+    // repeat with the same confirmation).
+    report = Subscription().Request(std::make_shared<RunFinishPacket>(time, removed),
+                                    "the run's finish", GroupFlow::Rejoins());
 }
 
 float GameplayState::timeLimit() const {

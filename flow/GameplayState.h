@@ -5,10 +5,9 @@
 #include "protocol/packets/GroupFinishedPacket.h"
 #include "protocol/packets/GroupMemberFinishedPacket.h"
 #include "protocol/packets/RunFinishPacket.h"
-#include "support/HandlerList.h"
 
+#include <cstdint>
 #include <memory>
-#include <optional>
 
 // One run of the local player over the server's targets, within the run's
 // time limit. The run ends at the last target removed or when the limit is
@@ -18,9 +17,10 @@
 // WaitForGameStartState. Main loop only.
 //
 // A report (or its confirmation) may go with a lost connection: while the
-// state waits, each new connection carries the report again, after the
-// group's rejoin; the server answers a repeated report with the same
-// confirmation.
+// state waits, the report goes again after each rejoin; the server answers
+// a repeated report with the same confirmation. A run that cannot start (no
+// targets, no area) is reported at once with nothing removed, and the
+// group's results lead on from the run as from the waiting room.
 //
 // The run's time is game-clock seconds from the entry into this state (after
 // the countdown) to the finish, never more than the limit.
@@ -31,7 +31,7 @@ public:
     using GroupFinishedPacket = NorvanePacketLibrary::Packets::GroupFinishedPacket;
 
     using GameStateWithData::Enter;
-    // Without targets (or without the area) it only warns and stays idle.
+    // Without targets (or without the area) it warns and reports at once.
     void Enter(std::shared_ptr<GameplayStateData> stateData) override;
     // Counts the time left down on the gameplay screen and finishes at 0.
     void Run() override;
@@ -50,8 +50,10 @@ public:
 private:
     void OnChallengeCompleted();
     void FinishChallenge();
-    void OnConnectionStarted();
-    void StopWatchingConnection();
+    // Ends a run under way: no further removals, the flag hidden.
+    void StopRun();
+    // Tells the server and waits for its confirmation.
+    void Report(float time, std::uint8_t removed);
 
     float timeLimit() const;   // seconds
     float runningTime() const; // seconds since the entry, unclamped
@@ -59,7 +61,6 @@ private:
     std::shared_ptr<GameplayStateData> stateData;
     float challengeStartTime{0.0F}; // game clock, seconds
     bool waitForServerFinishConfirmation{false};
-    bool isRunStarted{false}; // false while idle (no targets)
-    std::optional<NorvanePacketLibrary::Packets::RunFinishPacket> report; // sent, unconfirmed
-    Support::HandlerList<void()>::Token connectionStartedToken{0};
+    bool isRunStarted{false};               // false for a run that could not start
+    std::shared_ptr<PendingRequest> report; // sent, unconfirmed
 };

@@ -3,62 +3,61 @@
 #include "connection/ClientConnection.h"
 #include "engine/Debug.h"
 #include "flow/GameStateMachine.h"
+#include "flow/GroupFlow.h"
+#include "flow/StateCallback.h"
 #include "flow/WaitForScanningState.h"
+#include "group/GroupConnection.h"
 #include "group/Persistence.h"
 #include "group/RunData.h"
+#include "group/ServerNumbers.h"
 #include "protocol/filters/DateFilter.h"
 #include "protocol/packets/CreateGroupPacket.h"
 #include "protocol/packets/EventDurationRequestPacket.h"
 #include "protocol/packets/EventDurationResponsePacket.h"
 #include "protocol/packets/JoinGroupRequestPacket.h"
-#include "protocol/packets/PacketSender.h"
 #include "protocol/packets/Packets.h"
 #include "screens/CreateGroupScreen.h"
 #include "screens/GameInfoScreen.h"
 #include "screens/HomeScreen.h"
 #include "screens/JoinGroupScreen.h"
 
+#include <algorithm>
 #include <chrono>
-#include <exception>
 
 using NorvanePacketLibrary::Packets::BasePacket;
 using NorvanePacketLibrary::Packets::CreateGroupPacket;
 using NorvanePacketLibrary::Packets::EventDurationRequestPacket;
-using NorvanePacketLibrary::Packets::EventDurationResponsePacket;
 using NorvanePacketLibrary::Packets::JoinGroupRequestPacket;
 using NorvanePacketLibrary::Packets::Packets;
-using NorvanePacketLibrary::Packets::PacketSender;
 using NorvanePacketLibrary::Packets::Filters::DateFilter;
 using FailMessage = NorvanePacketLibrary::Packets::ServerFailMessagePacket::FailMessage;
 
 void GroupConnectionState::Enter() {
     ActivateHomeScreen();
-    ClientConnection* connection = clientConnection();
-    if (connection == nullptr) {
-        return;
-    }
-    connection->WaitForServerPacket<EventDurationResponsePacket>(
-        Packets::EventDurationResponsePacket, this,
+    joined.reset();
+    groupRequest.reset();
+    createEvents.reset();
+    Subscription().OnPacket<EventDurationResponsePacket>(
+        Packets::EventDurationResponsePacket,
         [this](const std::shared_ptr<EventDurationResponsePacket>& packet) {
-            const auto& events = packet->EventDurations;
-            eventTimePacket = events && !events->empty() ? events->front() : nullptr;
-            ShowEventInfo();
+            OnEventsReceived(packet);
         });
-    connection->WaitForServerPacket<ServerFailMessagePacket>(
-        Packets::ServerFailMessage, this,
-        [this](const std::shared_ptr<ServerFailMessagePacket>& /*packet*/) {
-            eventTimePacket = PlaceholderEvent(Support::DateTime::UtcNow());
-            ShowEventInfo();
+    Subscription().OnPacket<ServerFailMessagePacket>(
+        Packets::ServerFailMessage, [this](const std::shared_ptr<ServerFailMessagePacket>& packet) {
+            OnFailMessageReceived(packet);
         });
-    RequestEvents(DateFilter::Next);
+    Subscription().OnPacket<GroupInformationPacket>(
+        Packets::GroupInformation, [this](const std::shared_ptr<GroupInformationPacket>& packet) {
+            OnGroupInformationPacketReceived(packet);
+        });
+    Subscription().OnConnectionEnded([this] { OnConnectionLost(); });
+    // Between the group's information and the waiting room.
+    GroupFlow::GoHomeWhenRejoinRefused(*this);
+    homeEvents = RequestEvents(DateFilter::Next);
 }
 
 void GroupConnectionState::Exit() {
-    StopWatchingConnection();
     WarningOverlay::Instance().Hide();
-    if (ClientConnection* connection = clientConnection()) {
-        connection->StopReceivingServerPackets(this);
-    }
 }
 
 void GroupConnectionState::OnJoinGroupButtonPressed() {
@@ -67,8 +66,13 @@ void GroupConnectionState::OnJoinGroupButtonPressed() {
     if (screen == nullptr) {
         return;
     }
-    screen->Activate([this](const std::string& groupKey) { OnJoinGroupButtonPressed(groupKey); },
-                     [this] { OnHomeButtonPressed(); });
+    screen->Activate(
+        StateCallback::WhileCurrent(*this,
+                                    [](GroupConnectionState& state, const std::string& groupKey) {
+                                        state.OnJoinGroupButtonPressed(groupKey);
+                                    }),
+        StateCallback::WhileCurrent(
+            *this, [](GroupConnectionState& state) { state.OnHomeButtonPressed(); }));
 }
 
 void GroupConnectionState::OnCreateGroupButtonPressed() {
@@ -78,71 +82,69 @@ void GroupConnectionState::OnCreateGroupButtonPressed() {
         return;
     }
     screen->Activate(
-        [this](const std::string& groupName) { OnCreateGroupButtonPressed(groupName); },
-        [this] { OnHomeButtonPressed(); });
-    if (ClientConnection* connection = clientConnection()) {
-        connection->WaitForServerPacket<EventDurationResponsePacket>(
-            Packets::EventDurationResponsePacket, this,
-            [target = Engine::ObjectRef<CreateGroupScreen>(screen)](
-                const std::shared_ptr<EventDurationResponsePacket>& packet) {
-                if (CreateGroupScreen* live = target.Get()) {
-                    live->SetEvents(packet->EventDurations);
-                }
-            });
+        StateCallback::WhileCurrent(*this,
+                                    [](GroupConnectionState& state, const std::string& groupName) {
+                                        state.OnCreateGroupButtonPressed(groupName);
+                                    }),
+        StateCallback::WhileCurrent(
+            *this, [](GroupConnectionState& state) { state.OnHomeButtonPressed(); }));
+    if (createEvents) {
+        createEvents->Answered(); // its answer fills the screen all the same
     }
-    RequestEvents(DateFilter::History);
+    createEvents = RequestEvents(DateFilter::History);
 }
 
 void GroupConnectionState::OnJoinGroupButtonPressed(const std::string& groupKey) {
-    IGroupConnectionScreen* screen = GroupConnectionScreen();
-    ClientConnection* connection = clientConnection();
-    if (connection == nullptr || !connection->IsConnected()) {
-        if (screen != nullptr) {
-            screen->ReactivateWithWarning(WarningOverlay::Warning::NoConnection);
-        }
-        return;
-    }
     // Players copy the key with the "#" the waiting room shows; the server
     // knows it without.
     const std::string key = groupKey.starts_with('#') ? groupKey.substr(1) : groupKey;
-    ListenForGroupAnswer();
-    if (!Send(JoinGroupRequestPacket(key, Persistence::Username(), 0), "the join request")) {
-        OnFailMessageReceived(
-            std::make_shared<ServerFailMessagePacket>(FailMessage::InvalidRequest));
-    }
+    RequestGroup(std::make_shared<JoinGroupRequestPacket>(key, Persistence::Username(), 0),
+                 "the join request");
 }
 
 void GroupConnectionState::OnCreateGroupButtonPressed(const std::string& groupName) {
-    IGroupConnectionScreen* screen = GroupConnectionScreen();
-    ClientConnection* connection = clientConnection();
-    if (connection == nullptr || !connection->IsConnected()) {
-        if (screen != nullptr) {
-            screen->ReactivateWithWarning(WarningOverlay::Warning::NoConnection);
-        }
-        return;
-    }
     CreateGroupScreen* createScreen = CreateGroupScreen::Instance();
     const std::shared_ptr<EventDurationPacket> selected =
         createScreen != nullptr ? createScreen->SelectedEvent() : nullptr;
-    if (!selected) {
-        if (screen != nullptr) {
+    ClientConnection* connection = clientConnection();
+    if (selected == nullptr && connection != nullptr && connection->IsConnected()) {
+        if (IGroupConnectionScreen* screen = GroupConnectionScreen()) {
             screen->ReactivateWithWarning(WarningOverlay::Warning::NoSelectedEvent);
         }
         return;
     }
-    ListenForGroupAnswer();
-    if (!Send(CreateGroupPacket(groupName, Persistence::Username(), selected->EventId),
-              "the create request")) {
-        OnFailMessageReceived(
-            std::make_shared<ServerFailMessagePacket>(FailMessage::InvalidRequest));
+    RequestGroup(std::make_shared<CreateGroupPacket>(groupName, Persistence::Username(),
+                                                     selected ? selected->EventId : 0),
+                 "the create request");
+}
+
+bool GroupConnectionState::RequestGroup(std::shared_ptr<const BasePacket> packet,
+                                        const char* what) {
+    ClientConnection* connection = clientConnection();
+    if (connection == nullptr || !connection->IsConnected()) {
+        if (IGroupConnectionScreen* screen = GroupConnectionScreen()) {
+            screen->ReactivateWithWarning(WarningOverlay::Warning::NoConnection);
+        }
+        return false;
     }
+    if (groupRequest) {
+        groupRequest->Answered(); // a second confirm: one answer is enough
+    }
+    // Not repeated on a new connection: a join or create sent twice would
+    // take a second place or meet its own group's name.
+    groupRequest = Subscription().Request(std::move(packet), what, {});
+    if (!groupRequest->WasSent()) {
+        GiveUpGroupRequest(connection->IsConnected() ? WarningOverlay::Warning::Other
+                                                     : WarningOverlay::Warning::NoConnection);
+        return false;
+    }
+    return true;
 }
 
 void GroupConnectionState::OnHomeButtonPressed() {
-    StopWatchingConnection();
     WarningOverlay::Instance().Hide();
-    if (ClientConnection* connection = clientConnection()) {
-        connection->StopReceivingServerPackets(this);
+    if (groupRequest) {
+        groupRequest->Answered();
     }
     ActivateHomeScreen();
     ShowEventInfo();
@@ -161,42 +163,71 @@ void GroupConnectionState::ShowEventInfo() {
         screen->SetFutureEventInfo(eventTimePacket->Name, eventTimePacket->StartTime,
                                    eventTimePacket->StartTime - now);
     } else {
-        screen->SetActiveEventInfo(eventTimePacket->Name, eventTimePacket->EndTime - now);
+        // An event that ended meanwhile has no time left, never less.
+        screen->SetActiveEventInfo(eventTimePacket->Name,
+                                   std::max(eventTimePacket->EndTime - now, Support::TimeSpan{0}));
+    }
+}
+
+void GroupConnectionState::OnEventsReceived(
+    const std::shared_ptr<EventDurationResponsePacket>& packet) {
+    PendingRequest* answered = PendingRequest::Oldest({homeEvents.get(), createEvents.get()});
+    if (answered == nullptr) {
+        return; // for a request given up
+    }
+    answered->Answered();
+    if (answered == homeEvents.get()) {
+        const auto& events = packet->EventDurations;
+        eventTimePacket = events && !events->empty() ? events->front() : nullptr;
+        ShowEventInfo();
+    } else if (CreateGroupScreen* screen = CreateGroupScreen::Instance()) {
+        screen->SetEvents(packet->EventDurations);
     }
 }
 
 void GroupConnectionState::OnFailMessageReceived(
     const std::shared_ptr<ServerFailMessagePacket>& packet) {
-    StopWatchingConnection();
-    if (IGroupConnectionScreen* screen = GroupConnectionScreen()) {
-        screen->ReactivateWithWarning(WarningFor(packet->Message));
+    PendingRequest* answered =
+        PendingRequest::Oldest({homeEvents.get(), createEvents.get(), groupRequest.get()});
+    if (answered == nullptr) {
+        return;
     }
-    if (ClientConnection* connection = clientConnection()) {
-        connection->StopReceivingServerPackets(this);
+    if (answered == groupRequest.get()) {
+        GiveUpGroupRequest(WarningFor(packet->Message));
+        return;
+    }
+    answered->Answered();
+    if (answered == homeEvents.get()) {
+        eventTimePacket = PlaceholderEvent(Support::DateTime::UtcNow());
+        ShowEventInfo();
     }
 }
 
 void GroupConnectionState::OnGroupInformationPacketReceived(
     const std::shared_ptr<GroupInformationPacket>& packet) {
-    StopWatchingConnection();
+    if (groupRequest && groupRequest->IsPending()) {
+        groupRequest->Answered();
+    } else if (!joined) {
+        return; // the answer to a request given up
+    }
+    joined = packet;
+    // From now on the group's own packets reach the group model.
+    GroupConnection::Instance().ContinueConnection(*packet);
     GameInfoScreen* screen = GameInfoScreen::Instance();
     if (screen == nullptr) {
         return;
     }
-    screen->Activate([self = Engine::ObjectRef<GroupConnectionState>(this), packet] {
-        GroupConnectionState* state = self.Get();
-        if (state == nullptr) {
-            return;
-        }
+    screen->Activate(StateCallback::WhileCurrent(*this, [](GroupConnectionState& state) {
+        const std::shared_ptr<GroupInformationPacket> info = state.joined;
         RunData& runData = RunData::Instance();
-        runData.TargetGoal = packet->TargetCount;
-        runData.PlayerID = packet->LocalPlayerIdentifier;
-        runData.TimeLimit = packet->TimeLimit;
-        if (GameStateMachine* machine = state->stateMachine()) {
+        runData.TargetGoal = info->TargetCount;
+        runData.PlayerID = info->LocalPlayerIdentifier;
+        runData.TimeLimit = ServerNumbers::Seconds(info->TimeLimit, 0.0F, "the group's time limit");
+        if (GameStateMachine* machine = state.stateMachine()) {
             machine->StartState<WaitForScanningState>(
-                std::make_shared<WaitForScanningState::WaitForScanningStateData>(packet), true);
+                std::make_shared<WaitForScanningState::WaitForScanningStateData>(info), true);
         }
-    });
+    }));
 }
 
 std::shared_ptr<GroupConnectionState::EventDurationPacket>
@@ -222,8 +253,11 @@ WarningOverlay::Warning GroupConnectionState::WarningFor(FailMessage message) {
 
 void GroupConnectionState::ActivateHomeScreen() {
     if (HomeScreen* screen = HomeScreen::Instance()) {
-        screen->Activate([this] { OnJoinGroupButtonPressed(); },
-                         [this] { OnCreateGroupButtonPressed(); });
+        screen->Activate(
+            StateCallback::WhileCurrent(
+                *this, [](GroupConnectionState& state) { state.OnJoinGroupButtonPressed(); }),
+            StateCallback::WhileCurrent(
+                *this, [](GroupConnectionState& state) { state.OnCreateGroupButtonPressed(); }));
     }
 }
 
@@ -231,68 +265,25 @@ IGroupConnectionScreen* GroupConnectionState::GroupConnectionScreen() const {
     return dynamic_cast<IGroupConnectionScreen*>(groupConnectionScreen.Get());
 }
 
-void GroupConnectionState::ListenForGroupAnswer() {
-    ClientConnection* connection = clientConnection();
-    if (connectionEndedToken == 0) {
-        connectionEndedToken = connection->OnConnectionEnded.Add(
-            [self = Engine::ObjectRef<GroupConnectionState>(this)] {
-                if (GroupConnectionState* state = self.Get()) {
-                    state->OnConnectionLostBeforeAnswer();
-                }
-            });
+void GroupConnectionState::OnConnectionLost() {
+    // The request, or its answer, went with the connection. The event
+    // requests go again on the next one by themselves.
+    if (groupRequest && groupRequest->IsPending()) {
+        GiveUpGroupRequest(WarningOverlay::Warning::NoConnection);
     }
-    connection->WaitForServerPacket<ServerFailMessagePacket>(
-        Packets::ServerFailMessage, this,
-        [this](const std::shared_ptr<ServerFailMessagePacket>& packet) {
-            OnFailMessageReceived(packet);
-        });
-    connection->WaitForServerPacket<GroupInformationPacket>(
-        Packets::GroupInformation, this,
-        [this](const std::shared_ptr<GroupInformationPacket>& packet) {
-            OnGroupInformationPacketReceived(packet);
-        });
 }
 
-void GroupConnectionState::OnConnectionLostBeforeAnswer() {
-    // Like a refusal: the screen takes input again and the next confirm
-    // registers new listeners on the connection that comes back.
-    StopWatchingConnection();
+void GroupConnectionState::GiveUpGroupRequest(WarningOverlay::Warning warning) {
+    if (groupRequest) {
+        groupRequest->Answered();
+    }
     if (IGroupConnectionScreen* screen = GroupConnectionScreen()) {
-        screen->ReactivateWithWarning(WarningOverlay::Warning::NoConnection);
-    }
-    if (ClientConnection* connection = clientConnection()) {
-        connection->StopReceivingServerPackets(this);
+        screen->ReactivateWithWarning(warning);
     }
 }
 
-void GroupConnectionState::StopWatchingConnection() {
-    if (connectionEndedToken == 0) {
-        return;
-    }
-    if (ClientConnection* connection = clientConnection()) {
-        connection->OnConnectionEnded.Remove(connectionEndedToken);
-    }
-    connectionEndedToken = 0;
-}
-
-bool GroupConnectionState::Send(const BasePacket& packet, const char* what) {
-    ClientConnection* connection = clientConnection();
-    if (connection == nullptr) {
-        return false;
-    }
-    try {
-        // False when the connection is down: the request is lost like any
-        // other send while the client reconnects.
-        PacketSender::SendAsync(packet, connection->Client());
-        return true;
-    } catch (const std::exception& failure) {
-        Engine::Debug::LogWarning(std::string("Could not send ") + what + ": " + failure.what(),
-                                  this);
-        return false;
-    }
-}
-
-void GroupConnectionState::RequestEvents(DateFilter second) {
-    Send(EventDurationRequestPacket(std::vector<DateFilter>{DateFilter::Current, second}),
-         "the event request");
+std::shared_ptr<PendingRequest> GroupConnectionState::RequestEvents(DateFilter second) {
+    return Subscription().Request(std::make_shared<EventDurationRequestPacket>(
+                                      std::vector<DateFilter>{DateFilter::Current, second}),
+                                  "the event request", Subscription().ConnectionStarts());
 }

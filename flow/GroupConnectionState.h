@@ -5,11 +5,11 @@
 #include "protocol/filters/DateFilter.h"
 #include "protocol/packets/BasePacket.h"
 #include "protocol/packets/EventDurationPacket.h"
+#include "protocol/packets/EventDurationResponsePacket.h"
 #include "protocol/packets/GroupInformationPacket.h"
 #include "protocol/packets/ServerFailMessagePacket.h"
 #include "screens/WarningOverlay.h"
 #include "support/DateTime.h"
-#include "support/HandlerList.h"
 
 #include <memory>
 #include <string>
@@ -19,18 +19,22 @@ class IGroupConnectionScreen;
 
 // The lobby: the home screen shows the current or next event, and the
 // player joins a group by its key or creates one for an event. When the
-// server sends the group's information the game information screen is
-// shown; continuing from it records the run's parameters and enters the
-// waiting room with that information. Main loop only.
+// server sends the group's information the group connection starts (so
+// that nothing the server says about the group is lost) and the game
+// information screen is shown; continuing from it records the run's
+// parameters and enters the waiting room with that information. Main loop
+// only.
 //
-// Every listener is registered with this state as its owner, so one
-// StopReceivingServerPackets(this) removes them all: on exit, on the home
-// button and after a refused join or create. The entry's two listeners (the
-// event answer and the event refusal) therefore also see the answers meant
-// for the create screen and for a join or create while they are registered.
+// The server answers the lobby's requests one by one, in order, without
+// naming the request: each answer goes to the oldest pending request that
+// it can answer, so the home screen shows only the answer to its own event
+// request and the create screen only its list. The event requests are
+// asked again on every new connection until answered; a join or create
+// whose connection is lost before the answer is given up with a warning.
 class GroupConnectionState : public GameState {
 public:
     using EventDurationPacket = NorvanePacketLibrary::Packets::EventDurationPacket;
+    using EventDurationResponsePacket = NorvanePacketLibrary::Packets::EventDurationResponsePacket;
     using GroupInformationPacket = NorvanePacketLibrary::Packets::GroupInformationPacket;
     using ServerFailMessagePacket = NorvanePacketLibrary::Packets::ServerFailMessagePacket;
 
@@ -51,8 +55,10 @@ public:
     // held is shown again; nothing is requested.
     void OnHomeButtonPressed();
 
-    // The held event on the home screen; nothing without one.
+    // The held event on the home screen; nothing without one. The time left
+    // never shows below zero.
     void ShowEventInfo();
+    void OnEventsReceived(const std::shared_ptr<EventDurationResponsePacket>& packet);
     void OnFailMessageReceived(const std::shared_ptr<ServerFailMessagePacket>& packet);
     void OnGroupInformationPacketReceived(const std::shared_ptr<GroupInformationPacket>& packet);
 
@@ -68,17 +74,20 @@ private:
     void ActivateHomeScreen();
     // The join or create screen the player opened last; nullptr before.
     IGroupConnectionScreen* GroupConnectionScreen() const;
-    // Also treats a loss of the connection before the answer as a refusal
-    // for want of a connection: the request or its answer went with it.
-    void ListenForGroupAnswer();
-    void OnConnectionLostBeforeAnswer();
-    void StopWatchingConnection();
-    // Sends on the connection's client; false (after a warning line) when
-    // the packet could not be framed.
-    bool Send(const NorvanePacketLibrary::Packets::BasePacket& packet, const char* what);
-    void RequestEvents(NorvanePacketLibrary::Packets::Filters::DateFilter second);
+    // The join or create request; false (after the warning) when there is
+    // no connection to send it on.
+    bool RequestGroup(std::shared_ptr<const NorvanePacketLibrary::Packets::BasePacket> packet,
+                      const char* what);
+    void OnConnectionLost();
+    // Drops the join or create that waits, with the warning.
+    void GiveUpGroupRequest(WarningOverlay::Warning warning);
+    std::shared_ptr<PendingRequest>
+    RequestEvents(NorvanePacketLibrary::Packets::Filters::DateFilter second);
 
     Engine::ObjectRef<GameScreen> groupConnectionScreen;
     std::shared_ptr<EventDurationPacket> eventTimePacket;
-    Support::HandlerList<void()>::Token connectionEndedToken{0}; // 0: no answer awaited
+    std::shared_ptr<PendingRequest> homeEvents;     // the entry's event request
+    std::shared_ptr<PendingRequest> createEvents;   // the create screen's list
+    std::shared_ptr<PendingRequest> groupRequest;   // a join or a create
+    std::shared_ptr<GroupInformationPacket> joined; // the newest information, once a member
 };

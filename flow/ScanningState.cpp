@@ -9,6 +9,8 @@
 #include "engine/Debug.h"
 #include "engine/GameObject.h"
 #include "flow/GameStateMachine.h"
+#include "flow/GroupFlow.h"
+#include "flow/LeaveGroup.h"
 #include "flow/StateCallback.h"
 #include "flow/WaitForGameStartState.h"
 #include "screens/ARWarningScreen.h"
@@ -19,6 +21,7 @@
 
 void ScanningState::Enter(std::shared_ptr<ScanningStateData> data) {
     stateData = std::move(data);
+    GroupFlow::GoHomeWhenRejoinRefused(*this);
     Common::Audio::Instance().PlayMusic(Common::Audio::Music::Scanning);
     if (challengeInitializer) {
         StartScanningProcess();
@@ -66,10 +69,19 @@ void ScanningState::StartScanningProcess() {
         return;
     }
     initializer->Initialize(stateData->AreaSize, controller->Player());
+    initializer->onARUnavailable =
+        StateCallback::WhileCurrent(*this, [](ScanningState& state) { state.OnARUnavailable(); });
     initializer->PlaceArea(StateCallback::WhileCurrent(
         *this, [](ScanningState& state, HitCornerAssignment& area) { state.OnAreaPlaced(area); }));
     if (SelectAreaScreen* screen = SelectAreaScreen::Instance()) {
         screen->Activate();
+    }
+}
+
+void ScanningState::OnARUnavailable() {
+    if (SelectAreaScreen* screen = SelectAreaScreen::Instance()) {
+        screen->ShowARUnavailable(StateCallback::WhileCurrent(
+            *this, [](ScanningState& state) { LeaveGroupForHome(state); }));
     }
 }
 

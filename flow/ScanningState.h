@@ -40,6 +40,9 @@ private:
     void OnARWarningAgreed();
     // Also the restart after every cancel.
     void StartScanningProcess();
+    // The device cannot run AR: the select-area screen says so and offers
+    // the way home, out of the group.
+    void OnARUnavailable();
     void OnAreaPlaced(HitCornerAssignment& area);
     void OnAreaConfirmed();
     void OnAllCornersReached();

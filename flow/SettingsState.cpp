@@ -5,43 +5,58 @@
 #include "connection/ClientConnection.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
-#include "engine/ObjectRef.h"
+#include "engine/Time.h"
 #include "flow/GameStateMachine.h"
 #include "flow/GroupConnectionState.h"
+#include "flow/StateCallback.h"
 #include "group/Persistence.h"
 #include "protocol/packets/EnumNames.h"
-#include "protocol/packets/PacketSender.h"
 #include "protocol/packets/Packets.h"
 #include "protocol/packets/VersionPacket.h"
 #include "screens/SettingsScreen.h"
 
-#include <exception>
-
 using NorvanePacketLibrary::Packets::Packets;
-using NorvanePacketLibrary::Packets::PacketSender;
 using NorvanePacketLibrary::Packets::VersionPacket;
 using NorvanePacketLibrary::Packets::Objects::SystemVersion;
 using NorvanePacketLibrary::Packets::Objects::Version;
 
 void SettingsState::Enter() {
     if (SettingsScreen* screen = SettingsScreen::Instance()) {
-        screen->Activate([this] { OnConnectButtonPressed(); },
-                         [this](const std::string& username) { OnUsernameChanged(username); });
+        screen->Activate(StateCallback::WhileCurrent(
+                             *this, [](SettingsState& state) { state.OnConnectButtonPressed(); }),
+                         StateCallback::WhileCurrent(
+                             *this, [](SettingsState& state, const std::string& username) {
+                                 state.OnUsernameChanged(username);
+                             }));
     }
-    if (ClientConnection* connection = clientConnection()) {
-        RemoveConnectedHandler();
-        connectedToken = connection->OnConnectionStarted.Add([this] { OnConnected(); });
-    }
+    Subscription().OnPacket<ServerSuccessMessagePacket>(
+        Packets::ServerSuccessMessage,
+        [this](const std::shared_ptr<ServerSuccessMessagePacket>& packet) {
+            OnServerSuccess(packet);
+        });
+    Subscription().OnPacket<ServerFailMessagePacket>(
+        Packets::ServerFailMessage,
+        [this](const std::shared_ptr<ServerFailMessagePacket>& packet) { OnServerFail(packet); });
     Common::Audio::Instance().PlayMusic(Common::Audio::Music::Menu);
 }
 
+void SettingsState::Run() {
+    if (!verdictDeadline || Engine::Time::time() < *verdictDeadline) {
+        return;
+    }
+    // The request stays pending: a verdict that still comes counts.
+    verdictDeadline.reset();
+    Engine::Debug::Log("No answer to the version check yet; the player may try again", this);
+    if (SettingsScreen* screen = SettingsScreen::Instance()) {
+        screen->ShowConnectingFailedAndReactivate();
+    }
+}
+
 void SettingsState::Exit() {
-    RemoveConnectedHandler();
+    verdictDeadline.reset();
+    versionCheck.reset();
     if (SettingsScreen* screen = SettingsScreen::Instance()) {
         screen->Deactivate();
-    }
-    if (ClientConnection* connection = clientConnection()) {
-        connection->StopReceivingServerPackets(this);
     }
 }
 
@@ -50,46 +65,43 @@ void SettingsState::OnConnectButtonPressed() {
         screen->ShowConnectingText();
     }
     // The attempt blocks the main loop: let the connecting text be drawn first.
-    Common::RoutineHelper::WaitOneFrame([self = Engine::ObjectRef<SettingsState>(this)] {
-        if (SettingsState* state = self.Get()) {
-            state->TryConnect();
-        }
-    });
+    Common::RoutineHelper::WaitOneFrame(
+        StateCallback::WhileCurrent(*this, [](SettingsState& state) { state.TryConnect(); }));
 }
 
 void SettingsState::TryConnect() {
     ClientConnection* connection = clientConnection();
-    const bool isConnected =
-        connection != nullptr && connection->Client().TryConnect(CONNECT_TIMEOUT);
-    // On success the connection component raises OnConnectionStarted next frame.
-    if (!isConnected) {
+    if (connection == nullptr) {
         if (SettingsScreen* screen = SettingsScreen::Instance()) {
             screen->ShowConnectingFailedAndReactivate();
         }
+        return;
     }
+    // Once a connection was made the client keeps reconnecting by itself:
+    // the version goes on the open connection, or on the one that comes back.
+    const bool isReconnecting = connection->ConnectionCount() > 0;
+    if (!connection->Client().IsConnected() && !isReconnecting &&
+        !connection->Client().TryConnect(CONNECT_TIMEOUT)) {
+        if (SettingsScreen* screen = SettingsScreen::Instance()) {
+            screen->ShowConnectingFailedAndReactivate();
+        }
+        return;
+    }
+    SendVersion();
 }
 
 void SettingsState::OnUsernameChanged(const std::string& username) {
     Persistence::SetUsername(username);
 }
 
-void SettingsState::OnConnected() {
-    // Later reconnects must not check the version again.
-    RemoveConnectedHandler();
-    ClientConnection* connection = clientConnection();
-    if (connection == nullptr) {
-        return;
+void SettingsState::SendVersion() {
+    if (versionCheck) {
+        versionCheck->Answered();
     }
-    connection->WaitForServerPacket<ServerSuccessMessagePacket>(
-        Packets::ServerSuccessMessage, this,
-        [this](const std::shared_ptr<ServerSuccessMessagePacket>& packet) {
-            OnServerSuccess(packet);
-        });
-    connection->WaitForServerPacket<ServerFailMessagePacket>(
-        Packets::ServerFailMessage, this,
-        [this](const std::shared_ptr<ServerFailMessagePacket>& packet) { OnServerFail(packet); });
-    const VersionPacket packet(std::make_shared<Version>(GetVersion()));
-    PacketSender::SendAsync(packet, connection->Client());
+    versionCheck = Subscription().Request(
+        std::make_shared<VersionPacket>(std::make_shared<Version>(GetVersion())), "the version",
+        Subscription().ConnectionStarts());
+    verdictDeadline = Engine::Time::time() + VERDICT_TIMEOUT;
 }
 
 const SystemVersion& SettingsState::GetVersion() {
@@ -106,12 +118,21 @@ const SystemVersion& SettingsState::GetVersion() {
 }
 
 void SettingsState::OnServerSuccess(const std::shared_ptr<ServerSuccessMessagePacket>& /*packet*/) {
+    if (!versionCheck || !versionCheck->IsPending()) {
+        return;
+    }
+    versionCheck->Answered();
     if (GameStateMachine* machine = stateMachine()) {
         machine->StartState<GroupConnectionState>(true);
     }
 }
 
 void SettingsState::OnServerFail(const std::shared_ptr<ServerFailMessagePacket>& packet) {
+    if (!versionCheck || !versionCheck->IsPending()) {
+        return;
+    }
+    versionCheck->Answered();
+    verdictDeadline.reset();
     SettingsScreen* screen = SettingsScreen::Instance();
     if (packet->Message == ServerFailMessagePacket::FailMessage::VersionOutOfDate) {
         if (screen != nullptr) {
@@ -128,14 +149,4 @@ void SettingsState::OnServerFail(const std::shared_ptr<ServerFailMessagePacket>&
     if (screen != nullptr) {
         screen->ShowConnectingFailedAndReactivate();
     }
-}
-
-void SettingsState::RemoveConnectedHandler() {
-    if (connectedToken == 0) {
-        return;
-    }
-    if (ClientConnection* connection = clientConnection()) {
-        connection->OnConnectionStarted.Remove(connectedToken);
-    }
-    connectedToken = 0;
 }

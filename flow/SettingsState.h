@@ -4,7 +4,6 @@
 #include "protocol/objects/Version.h"
 #include "protocol/packets/ServerFailMessagePacket.h"
 #include "protocol/packets/ServerSuccessMessagePacket.h"
-#include "support/HandlerList.h"
 
 #include <chrono>
 #include <memory>
@@ -14,17 +13,24 @@
 // The first state: the player types a user name on the settings screen and
 // connects; the state opens the connection, sends the client's version and
 // waits for the server's verdict. Accepted: the lobby. Out of date: the
-// client is stopped for the rest of the run. Any other refusal: the player
-// may press connect again. Main loop only.
+// client is stopped for the rest of the run. Any other refusal, or no
+// verdict within VERDICT_TIMEOUT: the player may press connect again, which
+// asks again on the connection that is open (or comes back). Main loop only.
 //
-// On the wire, once per application run: the connection, then VersionPacket;
-// the server answers ServerSuccessMessagePacket or ServerFailMessagePacket.
+// On the wire: the connection, then VersionPacket, sent again on each new
+// connection until the server answers ServerSuccessMessagePacket or
+// ServerFailMessagePacket.
 class SettingsState : public GameState {
 public:
     // How long the connect attempt may block the main loop.
     static constexpr std::chrono::seconds CONNECT_TIMEOUT{3};
+    // How long the player waits for the verdict (game clock, seconds)
+    // before the controls take input again.
+    static constexpr float VERDICT_TIMEOUT = 10.0F;
 
     void Enter() override;
+    // Gives up waiting for the verdict after VERDICT_TIMEOUT.
+    void Run() override;
     void Exit() override;
 
     // Bound to the settings screen's connect button (the screen has locked
@@ -33,9 +39,8 @@ public:
     void OnConnectButtonPressed();
     // Stores the name at once, on every edit.
     void OnUsernameChanged(const std::string& username);
-    // Raised by the connection component once the connection is made; runs
-    // for the first connection only.
-    void OnConnected();
+    // Sends the version, kept until the server's verdict.
+    void SendVersion();
 
     // The application's version, parsed on first use and kept for the run.
     // A version text that is not 2 to 4 numbers reads as 0.0 (after an
@@ -49,10 +54,9 @@ private:
     void TryConnect();
     void OnServerSuccess(const std::shared_ptr<ServerSuccessMessagePacket>& packet);
     void OnServerFail(const std::shared_ptr<ServerFailMessagePacket>& packet);
-    void RemoveConnectedHandler();
 
     static inline std::optional<NorvanePacketLibrary::Packets::Objects::SystemVersion> version;
 
-    // 0 while OnConnected is not a handler of OnConnectionStarted.
-    Support::HandlerList<void()>::Token connectedToken{0};
+    std::shared_ptr<PendingRequest> versionCheck;
+    std::optional<float> verdictDeadline; // game clock; set while the player waits
 };

@@ -7,81 +7,77 @@
 #include "flow/ChallengeFinishedState.h"
 #include "flow/GameStateMachine.h"
 #include "flow/GameplayState.h"
+#include "flow/GroupFlow.h"
 #include "flow/StateCallback.h"
-#include "flow/StatePacketSender.h"
-#include "group/GroupConnection.h"
+#include "group/ServerNumbers.h"
+#include "protocol/packets/GroupMemberStatePacket.h"
 #include "protocol/packets/Packets.h"
 #include "protocol/packets/PlayerStatePacket.h"
 #include "screens/CountdownPopUp.h"
 #include "screens/WaitingScreen.h"
 
 #include <exception>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+using NorvanePacketLibrary::Packets::GroupMemberStatePacket;
 using NorvanePacketLibrary::Packets::Packets;
 using NorvanePacketLibrary::Packets::PlayerState;
 using NorvanePacketLibrary::Packets::PlayerStatePacket;
 
-namespace {
-
-// The local member's identifier as the group connection knows it; none
-// before a group was built or when it names no local member.
-std::optional<std::uint16_t> LocalPlayerIdentifier() {
-    const std::shared_ptr<Group>& group = GroupConnection::Instance().Group();
-    if (!group || !group->LocalPlayer) {
-        return std::nullopt;
-    }
-    return group->LocalPlayer->Identifier;
-}
-
-} // namespace
-
 void WaitForGameStartState::Enter(std::shared_ptr<WaitForGameStartStateData> data) {
-    if (ClientConnection* connection = clientConnection()) {
-        connection->WaitForServerPacket<RunStartPacket>(
-            Packets::RunStart, this, [this](const std::shared_ptr<RunStartPacket>& packet) {
-                OnRunStartPacketReceived(packet);
-            });
-        connection->WaitForServerPacket<GroupFinishedPacket>(
-            Packets::GroupFinishedPacket, this,
-            [this](const std::shared_ptr<GroupFinishedPacket>& packet) {
-                OnGroupFinishedPacketReceived(packet);
-            });
-    }
+    Subscription().OnPacket<RunStartPacket>(Packets::RunStart,
+                                            [this](const std::shared_ptr<RunStartPacket>& packet) {
+                                                OnRunStartPacketReceived(packet);
+                                            });
+    Subscription().OnPacket<GroupFinishedPacket>(
+        Packets::GroupFinishedPacket, [this](const std::shared_ptr<GroupFinishedPacket>& packet) {
+            OnGroupFinishedPacketReceived(packet);
+        });
+    GroupFlow::GoHomeWhenRejoinRefused(*this);
     if (WaitingScreen* screen = WaitingScreen::Instance()) {
         screen->Activate({});
     }
+    // After a run the server counts the runner ready itself.
     if (data) {
         stateData = std::move(data);
-        StatePacketSender::Send(*this, PlayerStatePacket(PlayerState::Ready), "the ready state");
-        if (ClientConnection* connection = clientConnection()) {
-            StopWatchingConnection();
-            connectionStartedToken = connection->OnConnectionStarted.Add(
-                [self = Engine::ObjectRef<WaitForGameStartState>(this)] {
-                    if (WaitForGameStartState* state = self.Get()) {
-                        StatePacketSender::Send(*state, PlayerStatePacket(PlayerState::Ready),
-                                                "the ready state again");
-                    }
-                });
-        }
+        // Once the server counts this player ready (or running), a rejoin's
+        // information says so, and a repeat would undo a run under way.
+        Subscription().OnPacket<GroupMemberStatePacket>(
+            Packets::GroupMemberState,
+            [this](const std::shared_ptr<GroupMemberStatePacket>& packet) {
+                if (ready && packet->PlayerID == GroupFlow::LocalPlayerIdentifier() &&
+                    (packet->State == PlayerState::Ready ||
+                     packet->State == PlayerState::Running)) {
+                    ready->Answered();
+                }
+            });
+        ready = Subscription().Request(std::make_shared<PlayerStatePacket>(PlayerState::Ready),
+                                       "the ready state", GroupFlow::Rejoins(), [] {
+                                           const auto state = GroupFlow::LocalPlayerState();
+                                           return state == PlayerState::Ready ||
+                                                  state == PlayerState::Running;
+                                       });
     }
     Common::Audio::Instance().PlayMusic(Common::Audio::Music::Menu);
 }
 
 void WaitForGameStartState::Exit() {
-    StopWatchingConnection();
+    ready.reset();
     CountdownPopUp::Instance().Deactivate();
-    if (ClientConnection* connection = clientConnection()) {
-        connection->StopReceivingServerPackets(this);
-    }
 }
 
 void WaitForGameStartState::OnRunStartPacketReceived(
     const std::shared_ptr<RunStartPacket>& packet) {
-    if (packet->PlayerID != LocalPlayerIdentifier()) {
+    if (packet->PlayerID != GroupFlow::LocalPlayerIdentifier()) {
+        return;
+    }
+    if (ready) {
+        ready->Answered();
+    }
+    // The server repeats the run start after a rejoin: one countdown.
+    if (CountdownPopUp::Instance().IsCounting()) {
         return;
     }
     CountdownPopUp::Instance().Activate(
@@ -96,7 +92,15 @@ void WaitForGameStartState::OnCountdownFinished(const RunStartPacket& packet) {
         targets.reserve(packet.Targets->size());
         for (const auto& target : *packet.Targets) {
             try {
-                targets.push_back(Common::VectorHelper::ToVector3(target));
+                const Engine::Vector3 position = Common::VectorHelper::ToVector3(target);
+                if (!ServerNumbers::IsMetres(position.x) || !ServerNumbers::IsMetres(position.y) ||
+                    !ServerNumbers::IsMetres(position.z)) {
+                    Engine::Debug::LogWarning("Refused a target of the run start: its position is "
+                                              "no place in the area",
+                                              this);
+                    continue;
+                }
+                targets.push_back(position);
             } catch (const std::exception& failure) {
                 // The run goes on over the targets that have a place.
                 Engine::Debug::LogWarning(
@@ -125,14 +129,4 @@ void WaitForGameStartState::OnGroupFinishedPacketReceived(
             std::make_shared<ChallengeFinishedState::ChallengeFinishedStateStateData>(packet),
             true);
     }
-}
-
-void WaitForGameStartState::StopWatchingConnection() {
-    if (connectionStartedToken == 0) {
-        return;
-    }
-    if (ClientConnection* connection = clientConnection()) {
-        connection->OnConnectionStarted.Remove(connectionStartedToken);
-    }
-    connectionStartedToken = 0;
 }

@@ -4,7 +4,6 @@
 #include "flow/records/WaitForGameStartStateData.h"
 #include "protocol/packets/GroupFinishedPacket.h"
 #include "protocol/packets/RunStartPacket.h"
-#include "support/HandlerList.h"
 
 #include <cstdint>
 #include <memory>
@@ -37,11 +36,8 @@ public:
 private:
     void OnCountdownFinished(const RunStartPacket& packet);
 
-    void StopWatchingConnection();
-
     std::shared_ptr<WaitForGameStartStateData> stateData;
-    // While the Ready of a fresh scan waits here, each new connection carries
-    // it again after the group's rejoin: the first may have gone with the old
-    // one. After a run the server itself counts the runner ready.
-    Support::HandlerList<void()>::Token connectionStartedToken{0};
+    // The Ready of a fresh scan, asked again after each rejoin until the
+    // server counts this player ready or running.
+    std::shared_ptr<PendingRequest> ready;
 };

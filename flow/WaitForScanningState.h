@@ -12,9 +12,9 @@
 // connection with that information and shows the waiting room with its scan
 // button; a press tells the server that this player starts scanning, and the
 // server's echo of that state for this player leads on to ScanningState with
-// the play area's size. The one packet listener it registers (on the press)
-// is removed when it exits. The music of the lobby keeps playing. Main loop
-// only.
+// the play area's size. The scanning state is asked again after every
+// rejoin until the echo comes (or the rejoin's information shows it). The
+// music of the lobby keeps playing. Main loop only.
 class WaitForScanningState : public GameStateWithData<WaitForScanningStateData> {
 public:
     using WaitForScanningStateData = ::WaitForScanningStateData;
@@ -34,6 +34,9 @@ public:
     Engine::Vector2 AreaSize() const { return areaSize; }
 
 private:
+    void StartScanning();
+
     std::shared_ptr<WaitForScanningStateData> stateData;
+    std::shared_ptr<PendingRequest> scanning; // from the press to the echo
     Engine::Vector2 areaSize{0.0F, 0.0F};
 };

@@ -248,7 +248,7 @@ private:
         socket.assign(asio::ip::tcp::v4(), pair[1]);
         const DevServer::ConnectionId id = nextId++;
         auto connection = std::make_shared<DevServer::Connection>(
-            std::move(socket), id, DevServer::ConnectionLimits{},
+            std::move(socket), id, DevServer::ConnectionLimits{}, totalQueued,
             [this](DevServer::ConnectionId from, const Packets::BasePacket& packet) {
                 return game.Receive(from, packet);
             },
@@ -287,6 +287,7 @@ private:
     DevServer::ManualClock clock{
         Support::DateTime::FromCivil(2024, 5, 1, 10, 0, 0, 0, Support::DateTimeKind::Utc)};
     DevServer::GameService game;
+    DevServer::QueuedBytes totalQueued{0, DevServer::ConnectionLimits{}.MaxTotalQueuedBytes};
     std::map<DevServer::ConnectionId, std::shared_ptr<DevServer::Connection>> connections;
     std::vector<std::weak_ptr<DevServer::Connection>> released;
     std::array<Client, CLIENT_SLOTS> clients{};

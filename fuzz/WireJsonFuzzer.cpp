@@ -71,13 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (line.find('\n') != std::string::npos) {
         return -1;
     }
-    const Json input = Json::parse(line, nullptr, false);
-    if (input.is_discarded()) {
-        return 0;
-    }
+    Json input;
     std::shared_ptr<Packets::BasePacket> packet;
     try {
+        input = NorvaneWire::ParseJson(line);
         packet = NorvaneWire::PacketFromJson(input);
+    } catch (const Json::parse_error&) {
+        return 0;
     } catch (const NorvaneWire::JsonInputError&) {
         return 0;
     }

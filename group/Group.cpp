@@ -1,6 +1,7 @@
 #include "group/Group.h"
 
 #include "engine/Debug.h"
+#include "group/ServerNumbers.h"
 
 #include <algorithm>
 #include <string>
@@ -12,12 +13,18 @@ using NorvanePacketLibrary::Packets::UpdateGroupSizePacket;
 
 Group::Group(const GroupInformationPacket& packet)
     : GroupName(packet.DisplayName.value_or(std::string()))
-    , GroupKey(packet.GroupKey.value_or(std::string())) {
+    , GroupKey(packet.GroupKey.value_or(std::string()))
+    , LocalPlayerIdentifier(packet.LocalPlayerIdentifier) {
     if (packet.PlayerData) {
-        players.reserve(packet.PlayerData->size());
+        players.reserve(std::min(packet.PlayerData->size(), MAX_PLAYERS));
         for (const auto& model : *packet.PlayerData) {
             if (!model) {
                 continue;
+            }
+            if (players.size() == MAX_PLAYERS) {
+                Engine::Debug::Log("Ignored the members beyond " + std::to_string(MAX_PLAYERS) +
+                                   " of the group information");
+                break;
             }
             auto member =
                 std::make_shared<PlayerData>(model->Identifier, model->Name.value_or(std::string()),
@@ -29,7 +36,7 @@ Group::Group(const GroupInformationPacket& packet)
         }
     }
     RemovedTargets = packet.RemovedTargets;
-    TotalRunTime = packet.RunningTime;
+    TotalRunTime = ServerNumbers::Seconds(packet.RunningTime, 0.0F, "the group's running time");
 }
 
 void Group::UpdateGroupSize(const UpdateGroupSizePacket& packet) {
@@ -43,6 +50,11 @@ void Group::UpdateGroupSize(const UpdateGroupSizePacket& packet) {
             known->UpdateState(PlayerState::Idle);
             return;
         }
+        if (players.size() >= MAX_PLAYERS) {
+            Engine::Debug::Log("Ignored the join of member " + std::to_string(packet.Identifier) +
+                               ": the group is full");
+            return;
+        }
         players.push_back(std::make_shared<PlayerData>(packet.Identifier, std::move(name),
                                                        packet.StartIndex, PlayerState::Idle));
         return;
@@ -54,6 +66,8 @@ void Group::UpdateGroupSize(const UpdateGroupSizePacket& packet) {
         return member->Identifier == packet.Identifier;
     });
     if (leaving == players.rend()) {
+        Engine::Debug::Log("Ignored the leave of unknown member " +
+                           std::to_string(packet.Identifier));
         return;
     }
     const std::uint16_t leftIndex = (*leaving)->StartIndex;
@@ -81,15 +95,17 @@ std::shared_ptr<PlayerData> Group::UpdatePlayerInfo(std::int32_t playerID, Playe
 }
 
 std::shared_ptr<PlayerData> Group::NotifyPlayerFinish(const GroupMemberFinishedPacket& packet) {
-    TotalRunTime += packet.Time;
-    RemovedTargets += packet.RemovedTargets;
     std::shared_ptr<PlayerData> member = GetPlayer(packet.PlayerID);
     if (!member) {
         Engine::Debug::Log("Player with id " + std::to_string(packet.PlayerID) +
                            " is not available");
         return nullptr;
     }
-    member->NotifyFinishResult(packet.Time, packet.RemovedTargets);
+    const float time = ServerNumbers::Seconds(
+        packet.Time, 0.0F, "the run time of member " + std::to_string(packet.PlayerID));
+    TotalRunTime += time;
+    RemovedTargets += packet.RemovedTargets;
+    member->NotifyFinishResult(time, packet.RemovedTargets);
     member->UpdateState(PlayerState::Ready);
     return member;
 }

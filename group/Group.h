@@ -18,21 +18,28 @@
 // Main loop only.
 class Group {
 public:
+    // A group holds at most this many members.
+    static constexpr std::size_t MAX_PLAYERS = 4;
+
     // Members in the packet's order; a missing member list gives an empty
-    // group, a missing entry of it is skipped.
+    // group, a missing entry of it is skipped, and members beyond
+    // MAX_PLAYERS are left out with a log line.
     explicit Group(const NorvanePacketLibrary::Packets::GroupInformationPacket& packet);
 
     // Appends a joined member, or removes a member that left and closes the
     // gap in the start numbers. A join for an identifier the group already
-    // holds updates that member in place (identifiers stay unique).
+    // holds updates that member in place (identifiers stay unique); a join
+    // into a full group and a leave of an unknown member change nothing
+    // (a log line).
     void UpdateGroupSize(const NorvanePacketLibrary::Packets::UpdateGroupSizePacket& packet);
     // The first member with that identifier, now in `readyState`, with its
     // run's flag count set unless `runTargetLimit` is 0; nullptr when unknown.
     std::shared_ptr<PlayerData>
     UpdatePlayerInfo(std::int32_t playerID, NorvanePacketLibrary::Packets::PlayerState readyState,
                      std::uint8_t runTargetLimit = 0);
-    // Adds the run to the group's totals (known member or not) and records it
-    // on the member, who is Ready again; nullptr (and a log line) when unknown.
+    // Adds the run to the group's totals and records it on the member, who
+    // is Ready again; an unknown member's run changes nothing (nullptr and a
+    // log line). A run time that is no duration counts as 0 s.
     std::shared_ptr<PlayerData>
     NotifyPlayerFinish(const NorvanePacketLibrary::Packets::GroupMemberFinishedPacket& packet);
     std::shared_ptr<PlayerData> GetPlayer(std::uint16_t id) const;
@@ -43,6 +50,8 @@ public:
 
     std::string GroupName;
     std::string GroupKey;
+    // This client's identifier as the group information named it.
+    std::uint16_t LocalPlayerIdentifier{0};
     // This client's member; nullptr when the packet named none. Kept when
     // that member leaves.
     std::shared_ptr<PlayerData> LocalPlayer;

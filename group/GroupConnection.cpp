@@ -6,18 +6,21 @@
 #include "group/IWaitingRoomScreen.h"
 #include "group/Persistence.h"
 #include "group/RunData.h"
+#include "group/ServerNumbers.h"
+#include "protocol/packets/EnumNames.h"
 #include "protocol/packets/JoinGroupRequestPacket.h"
-#include "protocol/packets/PacketSender.h"
 #include "protocol/packets/Packets.h"
 
+#include <climits>
+
+#include <algorithm>
 #include <cstdint>
-#include <exception>
 #include <string>
 
 using NorvanePacketLibrary::Packets::JoinGroupRequestPacket;
 using NorvanePacketLibrary::Packets::Packets;
-using NorvanePacketLibrary::Packets::PacketSender;
 using NorvanePacketLibrary::Packets::PlayerState;
+using NorvanePacketLibrary::Packets::ServerFailMessagePacket;
 
 void GroupConnection::Awake() {
     SingletonComponent::Awake();
@@ -25,11 +28,7 @@ void GroupConnection::Awake() {
         return;
     }
     connection = GetComponent<ClientConnection>();
-}
-
-void GroupConnection::OnDestroy() {
-    // The connection's event list may outlive this component.
-    RemoveReconnectHandler();
+    subscription.SetConnection(connection.Get());
 }
 
 void GroupConnection::StartConnection(const GroupInformationPacket& packet) {
@@ -38,43 +37,36 @@ void GroupConnection::StartConnection(const GroupInformationPacket& packet) {
     }
     group = std::make_shared<::Group>(packet);
 
-    ClientConnection* client = clientConnection();
-    if (client == nullptr) {
+    if (clientConnection() == nullptr) {
         Engine::Debug::LogWarning("GroupConnection has no ClientConnection on its object", this);
-    } else {
-        client->WaitForServerPacket<GroupInformationPacket>(
-            Packets::GroupInformation, this,
-            [this](const std::shared_ptr<GroupInformationPacket>& received) {
-                OnGroupChanged(received);
-            });
-        client->WaitForServerPacket<UpdateGroupSizePacket>(
-            Packets::UpdateGroupSize, this,
-            [this](const std::shared_ptr<UpdateGroupSizePacket>& received) {
-                OnGroupSizeChanged(received);
-            });
-        client->WaitForServerPacket<GroupMemberStatePacket>(
-            Packets::GroupMemberState, this,
-            [this](const std::shared_ptr<GroupMemberStatePacket>& received) {
-                OnGroupMemberReadyStateChanged(received);
-            });
-        client->WaitForServerPacket<RunStartPacket>(
-            Packets::RunStart, this, [this](const std::shared_ptr<RunStartPacket>& received) {
-                OnPlayerStartedRunning(received);
-            });
-        client->WaitForServerPacket<GroupMemberFinishedPacket>(
-            Packets::GroupMemberFinished, this,
-            [this](const std::shared_ptr<GroupMemberFinishedPacket>& received) {
-                OnGroupMemberFinished(received);
-            });
-        // The event list belongs to the connection component, which may
-        // outlive this one: the handler checks that this component still lives.
-        reconnectedToken =
-            client->OnConnectionStarted.Add([self = Engine::ObjectRef<GroupConnection>(this)] {
-                if (GroupConnection* live = self.Get()) {
-                    live->OnClientReconnected();
-                }
-            });
     }
+    subscription.OnPacket<GroupInformationPacket>(
+        Packets::GroupInformation, [this](const std::shared_ptr<GroupInformationPacket>& received) {
+            OnGroupChanged(received);
+        });
+    subscription.OnPacket<UpdateGroupSizePacket>(
+        Packets::UpdateGroupSize, [this](const std::shared_ptr<UpdateGroupSizePacket>& received) {
+            OnGroupSizeChanged(received);
+        });
+    subscription.OnPacket<GroupMemberStatePacket>(
+        Packets::GroupMemberState, [this](const std::shared_ptr<GroupMemberStatePacket>& received) {
+            OnGroupMemberReadyStateChanged(received);
+        });
+    subscription.OnPacket<RunStartPacket>(Packets::RunStart,
+                                          [this](const std::shared_ptr<RunStartPacket>& received) {
+                                              OnPlayerStartedRunning(received);
+                                          });
+    subscription.OnPacket<GroupMemberFinishedPacket>(
+        Packets::GroupMemberFinished,
+        [this](const std::shared_ptr<GroupMemberFinishedPacket>& received) {
+            OnGroupMemberFinished(received);
+        });
+    subscription.OnPacket<ServerFailMessagePacket>(
+        Packets::ServerFailMessage,
+        [this](const std::shared_ptr<ServerFailMessagePacket>& received) {
+            OnServerFailed(received);
+        });
+    subscription.OnConnectionStarted([this] { OnClientReconnected(); });
     isListening = true;
 
     if (IWaitingRoomScreen* screen = IWaitingRoomScreen::Find()) {
@@ -82,26 +74,29 @@ void GroupConnection::StartConnection(const GroupInformationPacket& packet) {
     }
 }
 
-void GroupConnection::StopConnection() {
-    if (ClientConnection* client = clientConnection()) {
-        client->StopReceivingServerPackets(this);
-    }
-    RemoveReconnectHandler();
-    isListening = false;
-}
-
-void GroupConnection::RemoveReconnectHandler() {
-    if (reconnectedToken == 0) {
+void GroupConnection::ContinueConnection(const GroupInformationPacket& packet) {
+    if (isListening && group && group->GroupKey == packet.GroupKey.value_or(std::string())) {
+        if (IWaitingRoomScreen* screen = IWaitingRoomScreen::Find()) {
+            screen->UpdateGroup(group->Players());
+        }
         return;
     }
-    if (ClientConnection* client = clientConnection()) {
-        client->OnConnectionStarted.Remove(reconnectedToken);
-    }
-    reconnectedToken = 0;
+    StartConnection(packet);
+}
+
+void GroupConnection::StopConnection() {
+    subscription.Clear();
+    rejoin.reset();
+    isListening = false;
 }
 
 void GroupConnection::PlayMembershipSound() {
     Common::Audio::Instance().Play(playerJoinedAudio, 1.0F);
+}
+
+void GroupConnection::LogUnknownMember(std::string_view what, std::int32_t playerID) const {
+    Engine::Debug::Log(
+        "Ignored " + std::string(what) + " of unknown member " + std::to_string(playerID), this);
 }
 
 void GroupConnection::OnGroupChanged(const std::shared_ptr<GroupInformationPacket>& packet) {
@@ -109,6 +104,10 @@ void GroupConnection::OnGroupChanged(const std::shared_ptr<GroupInformationPacke
     group = std::make_shared<::Group>(*packet);
     if (IWaitingRoomScreen* screen = IWaitingRoomScreen::Find()) {
         screen->UpdateGroup(group->Players());
+    }
+    if (IsRejoinPending()) {
+        rejoin->Answered();
+        OnRejoined.Raise();
     }
 }
 
@@ -125,6 +124,7 @@ void GroupConnection::OnGroupMemberReadyStateChanged(
     const std::shared_ptr<PlayerData> member =
         group->UpdatePlayerInfo(packet->PlayerID, packet->State);
     if (!member) {
+        LogUnknownMember("the state", packet->PlayerID);
         return;
     }
     if (IWaitingRoomScreen* screen = IWaitingRoomScreen::Find()) {
@@ -135,48 +135,63 @@ void GroupConnection::OnGroupMemberReadyStateChanged(
 void GroupConnection::OnPlayerStartedRunning(const std::shared_ptr<RunStartPacket>& packet) {
     // A run has at most a few flags; the count is carried as the member's
     // 8-bit limit.
-    const auto targetCount =
-        static_cast<std::uint8_t>(packet->Targets ? packet->Targets->size() : 0);
+    const auto targetCount = static_cast<std::uint8_t>(
+        std::min<std::size_t>(packet->Targets ? packet->Targets->size() : 0, UINT8_MAX));
     const std::shared_ptr<PlayerData> member =
         group->UpdatePlayerInfo(packet->PlayerID, PlayerState::Running, targetCount);
     if (!member) {
+        LogUnknownMember("the run start", packet->PlayerID);
         return;
     }
+    // Without a sane limit the row shows the member's last run instead of a clock.
+    const float limit = ServerNumbers::Seconds(packet->MaxCompletionTime, 0.0F, "a run's limit");
     if (IWaitingRoomScreen* screen = IWaitingRoomScreen::Find()) {
-        screen->UpdatePlayerVisuals(*member, packet->MaxCompletionTime);
+        screen->UpdatePlayerVisuals(*member, limit);
     }
 }
 
 void GroupConnection::OnGroupMemberFinished(
     const std::shared_ptr<GroupMemberFinishedPacket>& packet) {
     const std::shared_ptr<PlayerData> member = group->NotifyPlayerFinish(*packet);
+    if (!member) {
+        return;
+    }
     IWaitingRoomScreen* screen = IWaitingRoomScreen::Find();
     if (screen == nullptr) {
         return;
     }
-    if (member) {
-        screen->UpdatePlayerVisuals(*member, 0.0F);
-    }
-    screen->UpdateProgressVisuals(group->RemovedTargets,
-                                  RunData::Instance().TimeLimit - group->TotalRunTime);
+    screen->UpdatePlayerVisuals(*member, 0.0F);
+    const float limit =
+        ServerNumbers::Seconds(RunData::Instance().TimeLimit, 0.0F, "the group's time limit");
+    screen->UpdateProgressVisuals(group->RemovedTargets, limit - group->TotalRunTime);
 }
 
 void GroupConnection::OnClientReconnected() {
     Engine::Debug::Log("Client reconnected, try to rejoin the same group", this);
-    ClientConnection* client = clientConnection();
-    if (client == nullptr || !group) {
+    if (!group) {
         return;
     }
-    try {
-        // A refusal comes back as a fail message for whichever state listens;
-        // a group information that follows reaches OnGroupChanged.
-        PacketSender::SendAsync(JoinGroupRequestPacket(group->GroupKey, Persistence::Username(),
-                                                       RunData::Instance().PlayerID),
-                                client->Client());
-    } catch (const std::exception& failure) {
-        Engine::Debug::LogWarning(
-            std::string("Could not send the rejoin request: ") + failure.what(), this);
+    // Answered by the group information or a refusal; until then each new
+    // connection asks again. A refusal comes back as a fail message for
+    // whichever state listens, too.
+    if (rejoin) {
+        rejoin->Answered();
     }
+    rejoin = subscription.Request(
+        std::make_shared<JoinGroupRequestPacket>(group->GroupKey, Persistence::Username(),
+                                                 group->LocalPlayerIdentifier),
+        "the rejoin request", {});
+}
+
+void GroupConnection::OnServerFailed(const std::shared_ptr<ServerFailMessagePacket>& packet) {
+    if (!IsRejoinPending()) {
+        return;
+    }
+    Engine::Debug::LogWarning("The server refused the rejoin: " +
+                                  NorvanePacketLibrary::Packets::ToString(packet->Message),
+                              this);
+    StopConnection();
+    OnRejoinRefused.Raise();
 }
 
 void GroupConnection::Update() {

@@ -3,7 +3,9 @@
 #include "ar/ARScreens.h"
 #include "screens/CheckCornerScreen.h"
 #include "screens/GameplayScreen.h"
+#include "screens/GuidanceOverlay.h"
 #include "screens/SelectAreaScreen.h"
+#include "screens/TrackingLostHint.h"
 
 #include <utility>
 
@@ -39,6 +41,15 @@ void ARScreenLinks::Awake() {
             screen->ShowTargetRemoved(remainingTargets);
         }
     };
+    links.ShowTrackingLost = [](bool isLost) { TrackingLostHint::Instance().Show(isLost); };
+    links.ShowPhoneHeight = [](float height, bool /*hasMoved*/) {
+        GuidanceOverlay::Instance().ShowPhoneHeight(height);
+    };
+    links.ShowTargetGuidance = [](const ARScreens::TargetGuidance& guidance) {
+        GuidanceOverlay::Instance().ShowTargetGuidance(
+            GuidanceOverlay::Guidance{guidance.Target, guidance.Player, guidance.Reach});
+    };
+    links.HideTargetGuidance = [] { GuidanceOverlay::Instance().HideTargetGuidance(); };
     ARScreens::SetLinks(std::move(links));
 }
 

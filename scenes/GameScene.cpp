@@ -1,14 +1,18 @@
 #include "scenes/GameScene.h"
 
+#include "ar/ARPlatform.h"
 #include "ar/ArTemplates.h"
 #include "common/Audio.h"
 #include "connection/ClientConnection.h"
+#include "engine/Debug.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/effects/ParticleSystem.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "flow/ChallengeFinishedState.h"
@@ -23,14 +27,17 @@
 #include "group/GroupConnection.h"
 #include "group/RunData.h"
 #include "scenes/ARScreenLinks.h"
+#include "scenes/ARSimulationActions.h"
 #include "scenes/GameAutomationHooks.h"
 #include "screens/ARWarningScreen.h"
 #include "screens/ChallengeFinishedScreen.h"
 #include "screens/CheckCornerScreen.h"
 #include "screens/ConfirmAreaScreen.h"
+#include "screens/ConnectionScreen.h"
 #include "screens/CreateGroupScreen.h"
 #include "screens/GameInfoScreen.h"
 #include "screens/GameplayScreen.h"
+#include "screens/GuidanceOverlay.h"
 #include "screens/HomeScreen.h"
 #include "screens/JoinGroupScreen.h"
 #include "screens/ResultScreenBuilder.h"
@@ -39,11 +46,14 @@
 #include "screens/ScreenStateMachine.h"
 #include "screens/SelectAreaScreen.h"
 #include "screens/SettingsScreen.h"
+#include "screens/TrackingLostHint.h"
 #include "screens/WaitingScreen.h"
 #include "screens/WaitingScreenBuilder.h"
 #include "screens/WarningOverlay.h"
 
+#include <initializer_list>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -74,18 +84,45 @@ Engine::ParticleSystem& BuildFinishEffect(Engine::Scene& scene) {
     return effect;
 }
 
-void SetChildText(GameObject& parent, std::string_view path, std::string_view text) {
-    if (GameObject* child = parent.FindChild(path)) {
-        if (auto* label = child->GetComponent<Engine::UI::Text>()) {
-            label->SetText(std::string(text));
-        }
+// A widget the scene gives a text to must exist: a renamed one would lose
+// its text without a word.
+GameObject& Child(GameObject& parent, std::string_view path) {
+    GameObject* child = parent.FindChild(path);
+    if (child == nullptr) {
+        throw std::logic_error("The scene has no widget " + parent.name() + "/" +
+                               std::string(path));
     }
+    return *child;
 }
 
-// A title over one version of the results.
-void AddTitle(GameObject& version, std::string_view text) {
-    ScreenBuilder::CreateText(version, "TitleText", {0.5F, 0.85F}, {0.0F, 0.0F}, {900.0F, 100.0F})
-        .SetText(std::string(text));
+void SetChildText(GameObject& parent, std::string_view path, std::string_view text) {
+    auto* label = Child(parent, path).GetComponent<Engine::UI::Text>();
+    if (label == nullptr) {
+        throw std::logic_error("The scene's widget " + parent.name() + "/" + std::string(path) +
+                               " has no label");
+    }
+    label->SetText(std::string(text));
+}
+
+void SetPlaceholder(GameObject& parent, std::string_view path, std::string_view text) {
+    auto* field = Child(parent, path).GetComponent<Engine::UI::InputField>();
+    if (field == nullptr) {
+        throw std::logic_error("The scene's widget " + parent.name() + "/" + std::string(path) +
+                               " is no input field");
+    }
+    field->Placeholder = std::string(text);
+}
+
+// Texts of one screen's widgets by path below the screen.
+struct WidgetText {
+    std::string_view Path;
+    std::string_view Text;
+};
+
+void SetTexts(GameObject& screen, std::initializer_list<WidgetText> texts) {
+    for (const WidgetText& entry : texts) {
+        SetChildText(screen, entry.Path, entry.Text);
+    }
 }
 
 ChallengeFinishedState& BuildStateMachine(Engine::Scene& scene) {
@@ -99,13 +136,13 @@ ChallengeFinishedState& BuildStateMachine(Engine::Scene& scene) {
     object.AddComponent<GameplayState>();
     auto& finishState = object.AddComponent<ChallengeFinishedState>();
     object.AddComponent<GameInitializer>().SetFirstState<SettingsState>();
-    // The desktop game plays against a server on this machine unless
-    // --server says otherwise.
-    object.AddComponent<ClientConnection>().useLocalServer = true;
+    // The build's server address (--server for development and tests).
+    object.AddComponent<ClientConnection>();
     // On the connection's object, which it finds there.
     object.AddComponent<GroupConnection>().playerJoinedAudio =
         Alert("PlayerJoinedSound", 440.0F, 0.2F);
     object.AddComponent<GameAutomationHooks>();
+    object.AddComponent<ARSimulationActions>();
     return finishState;
 }
 
@@ -121,57 +158,129 @@ void BuildAudio(Engine::Scene& scene) {
     audio.finishMusic = Music("FinishMusic", 523.25F);
 }
 
+// What Return and Escape press on each screen (by path below the canvas).
+void SetKeyboardButtons(GameObject& canvas) {
+    static constexpr const char* SUBMIT[] = {
+        "SettingsScreen/ConfirmButton",    "HomeScreen/CreateGroupButton",
+        "CreateGroupScreen/CreateButton",  "JoinGroupScreen/JoinButton",
+        "GameInfoScreen/ContinueButton",   "WaitingScreen/PrepareButton",
+        "ARWarningScreen/AgreeButton",     "SelectAreaScreen/ConfirmButton",
+        "ConfirmAreaScreen/ConfirmButton", "ChallengeFinishedScreen/HomeButton",
+    };
+    static constexpr const char* CANCEL[] = {
+        "CreateGroupScreen/HomeButton",       "JoinGroupScreen/HomeButton",
+        "CheckCornerScreen/CancelButton",     "ConfirmAreaScreen/CancelButton",
+        "ChallengeFinishedScreen/HomeButton",
+    };
+    const auto find = [&canvas](const char* path) -> Engine::UI::Button* {
+        GameObject* object = canvas.FindChild(path);
+        Engine::UI::Button* button =
+            object != nullptr ? object->GetComponent<Engine::UI::Button>() : nullptr;
+        if (button == nullptr) {
+            Engine::Debug::LogWarning(std::string("No button for the keyboard at ") + path);
+        }
+        return button;
+    };
+    for (const char* path : SUBMIT) {
+        if (Engine::UI::Button* button = find(path)) {
+            button->IsSubmit = true;
+        }
+    }
+    for (const char* path : CANCEL) {
+        if (Engine::UI::Button* button = find(path)) {
+            button->IsCancel = true;
+        }
+    }
+}
+
 void BuildScreens(GameObject& canvas) {
     SettingsScreen& settings = ScreenBuilder::BuildSettingsScreen(canvas);
     settings.connectingText = GameScene::CONNECTING_TEXT;
     settings.connectingFailedText = GameScene::CONNECTING_FAILED_TEXT;
     settings.versionOutOfDateText = GameScene::VERSION_OUT_OF_DATE_TEXT;
     settings.errorAudio = Alert("ErrorSound", 196.0F, 0.35F);
+    SetTexts(settings.gameObject(), {{"TitleText", GameScene::GAME_TITLE},
+                                     {"SubtitleText", GameScene::GAME_SUBTITLE},
+                                     {"NameCaption", "Your name"},
+                                     {"ConfirmButton/Label", "Connect"}});
+    SetPlaceholder(settings.gameObject(), "NameInput", "User name");
 
-    ScreenBuilder::BuildConnectionScreen(canvas);
+    GameObject& connection = ScreenBuilder::BuildConnectionScreen(canvas).gameObject();
+    SetTexts(connection, {{"NameCaption", "Your name"}, {"ConnectButton/Label", "Connect"}});
+    SetPlaceholder(connection, "NameInput", "User name");
 
     HomeScreen& home = ScreenBuilder::BuildHomeScreen(canvas);
     home.challengeHoursColorCode = GameScene::CHALLENGE_HOURS_COLOR_CODE;
     home.eventNameColorCode = GameScene::EVENT_NAME_COLOR_CODE;
+    SetTexts(home.gameObject(), {{"TitleText", GameScene::GAME_TITLE},
+                                 {"EventCard/CaptionText", "The event"},
+                                 {"JoinGroupButton/Label", "Join group"},
+                                 {"CreateGroupButton/Label", "Create group"}});
 
-    ScreenBuilder::BuildCreateGroupScreen(canvas);
-    ScreenBuilder::BuildJoinGroupScreen(canvas);
+    GameObject& create = ScreenBuilder::BuildCreateGroupScreen(canvas).gameObject();
+    SetTexts(create, {{"TitleText", "Create a group"},
+                      {"GroupNameCaption", "Group name"},
+                      {"EventCaption", "Event"},
+                      {"CreateButton/Label", "Create"},
+                      {"HomeButton/Label", "Home"}});
+    SetPlaceholder(create, "GroupNameInput", "Group name");
+    GameObject& join = ScreenBuilder::BuildJoinGroupScreen(canvas).gameObject();
+    SetTexts(join, {{"TitleText", "Join a group"},
+                    {"GroupKeyCaption", "Group key"},
+                    {"JoinButton/Label", "Join"},
+                    {"HomeButton/Label", "Home"}});
+    SetPlaceholder(join, "GroupKeyInput", "#KEY");
 
-    GameInfoScreen& info = ScreenBuilder::BuildGameInfoScreen(canvas);
-    if (GameObject* infoText = info.gameObject().FindChild("InfoText")) {
-        infoText->GetComponent<Engine::UI::Text>()->SetText(std::string(GameScene::GAME_INFO_TEXT));
-    }
+    GameObject& info = ScreenBuilder::BuildGameInfoScreen(canvas).gameObject();
+    SetTexts(info, {{"TitleText", "How to play"},
+                    {"InfoText", GameScene::GAME_INFO_TEXT},
+                    {"ContinueButton/Label", "Continue"}});
 
     WaitingScreen& waiting = WaitingScreenBuilder::BuildWaitingScreen(canvas);
     waiting.challengeTextColorCode = GameScene::CHALLENGE_TEXT_COLOR_CODE;
-    SetChildText(waiting.gameObject(), "WaitForScanInfoContainer/InfoText",
-                 GameScene::WAIT_FOR_SCAN_TEXT);
+    SetTexts(waiting.gameObject(),
+             {{"WaitForScanInfoContainer/InfoText", GameScene::WAIT_FOR_SCAN_TEXT},
+              {"CopyKeyButton/Label", "Copy"},
+              {"PlayersCaption", "Players"},
+              {"FlagsCaption", "Flags"},
+              {"PlayerList/LocalPlayer/YouText", "you"},
+              {"PrepareButton/Label", "Scan play area"}});
 
     GameObject& arWarning = RunScreensBuilder::BuildARWarningScreen(canvas).gameObject();
-    SetChildText(arWarning, "WarningText", GameScene::AR_WARNING_TEXT);
+    SetTexts(arWarning, {{"TitleText", "Stay safe"},
+                         {"WarningText", GameScene::AR_WARNING_TEXT},
+                         {"AgreeButton/Label", "I agree"}});
     GameObject& selectArea = RunScreensBuilder::BuildSelectAreaScreen(canvas).gameObject();
-    SetChildText(selectArea, "InstructionText", GameScene::SELECT_AREA_TEXT);
-    SetChildText(selectArea, "SurfaceHint/HintText", GameScene::SURFACE_HINT_TEXT);
+    SetTexts(selectArea, {{"InstructionText", GameScene::SELECT_AREA_TEXT},
+                          {"SurfaceHint/HintText", GameScene::SURFACE_HINT_TEXT},
+                          {"ConfirmButton/Label", "Confirm"},
+                          {"ARUnavailable/InfoText", GameScene::AR_UNAVAILABLE_TEXT},
+                          {"ARUnavailable/BackButton/Label", "Home"}});
     GameObject& checkCorner = RunScreensBuilder::BuildCheckCornerScreen(canvas).gameObject();
-    SetChildText(checkCorner, "InstructionText", GameScene::CHECK_CORNER_TEXT);
+    SetTexts(checkCorner,
+             {{"InstructionText", GameScene::CHECK_CORNER_TEXT}, {"CancelButton/Label", "Cancel"}});
     GameObject& confirmArea = RunScreensBuilder::BuildConfirmAreaScreen(canvas).gameObject();
-    SetChildText(confirmArea, "InfoText", GameScene::CONFIRM_AREA_TEXT);
+    SetTexts(confirmArea, {{"InfoText", GameScene::CONFIRM_AREA_TEXT},
+                           {"ConfirmButton/Label", "Confirm"},
+                           {"CancelButton/Label", "Cancel"}});
     GameplayScreen& gameplay = RunScreensBuilder::BuildGameplayScreen(canvas);
-    SetChildText(gameplay.gameObject(), "ProgressWidget/Success/SuccessText",
-                 GameScene::FLAG_REMOVED_TEXT);
+    SetTexts(gameplay.gameObject(),
+             {{"ProgressWidget/Success/SuccessText", GameScene::FLAG_REMOVED_TEXT},
+              {"ProgressWidget/Progress/ProgressCaption", "Hold still at the flag"}});
     if (TargetProgressWidget* progress = gameplay.progressWidget.Get()) {
         progress->showSuccessDuration = 1.0F;
     }
     GameObject& results = ResultScreenBuilder::BuildChallengeFinishedScreen(canvas).gameObject();
-    if (GameObject* success = results.FindChild("Success")) {
-        AddTitle(*success, GameScene::SUCCESS_TITLE_TEXT);
-    }
-    if (GameObject* fail = results.FindChild("Fail")) {
-        AddTitle(*fail, GameScene::FAIL_TITLE_TEXT);
-    }
+    SetTexts(results, {{"Success/TitleText", GameScene::SUCCESS_TITLE_TEXT},
+                       {"Success/TimeCaption", "Group time"},
+                       {"Fail/TitleText", GameScene::FAIL_TITLE_TEXT},
+                       {"HighscoresTitle", "High scores"},
+                       {"HomeButton/Label", "Home"}});
 
     // Drawn over the screens.
     RunScreensBuilder::BuildCountdownPopUp(canvas);
+    SetChildText(RunScreensBuilder::BuildTrackingLostHint(canvas).gameObject(), "Visuals/HintText",
+                 GameScene::TRACKING_LOST_TEXT);
     WarningOverlay& overlay = ScreenBuilder::BuildWarningOverlay(canvas);
     overlay.noConnectionWarning = GameScene::NO_CONNECTION_WARNING;
     overlay.invalidGroupKeyWarning = GameScene::INVALID_GROUP_KEY_WARNING;
@@ -179,14 +288,20 @@ void BuildScreens(GameObject& canvas) {
     overlay.noSelectedEventWarning = GameScene::NO_SELECTED_EVENT_WARNING;
     overlay.groupIsFullWarning = GameScene::GROUP_IS_FULL_WARNING;
     overlay.somethingWentWrongWarning = GameScene::SOMETHING_WENT_WRONG_WARNING;
+    overlay.groupLostWarning = GameScene::GROUP_LOST_WARNING;
     overlay.warningAudio = Alert("WarningSound", 293.66F, 0.25F);
+    SetKeyboardButtons(canvas);
+    GuidanceOverlay& guidance = GuidanceOverlay::Build(canvas);
+    if (ARPlatform::IsDesktop()) {
+        guidance.raiseHint = GameScene::DESKTOP_RAISE_HINT;
+        guidance.lowerHint = GameScene::DESKTOP_LOWER_HINT;
+    }
 }
 
 } // namespace
 
 void GameScene::Build(Engine::Scene& scene) {
     ChallengeFinishedState& finishState = BuildStateMachine(scene);
-    scene.CreateGameObject(std::string(GROUP_CONNECTION));
     finishState.finishEffect = &BuildFinishEffect(scene);
     BuildAudio(scene);
     scene.CreateGameObject("RunData").AddComponent<RunData>();

@@ -24,7 +24,6 @@ class Scene;
 //                                         ClientConnection, GroupConnection (it
 //                                         finds the connection on its object),
 //                                         GameAutomationHooks
-//   GroupConnection                       empty; kept for its stable path
 //   FinishEffect                          ParticleSystem: the results' success effect
 //   Audio                                 AudioSource, Audio
 //   RunData                               RunData
@@ -60,9 +59,11 @@ class Scene;
 class GameScene {
 public:
     static constexpr std::string_view STATE_MACHINE = "GameStateMachine";
-    static constexpr std::string_view GROUP_CONNECTION = "GroupConnection";
     static constexpr std::string_view CANVAS = "Canvas";
     static constexpr std::string_view FINISH_EFFECT = "FinishEffect";
+
+    static constexpr std::string_view GAME_TITLE = "Norvane";
+    static constexpr std::string_view GAME_SUBTITLE = "Run for the flags, together.";
 
     static constexpr std::string_view CONNECTING_TEXT = "Connecting to the server...";
     static constexpr std::string_view CONNECTING_FAILED_TEXT =
@@ -80,6 +81,14 @@ public:
     static constexpr std::string_view GROUP_IS_FULL_WARNING = "This group is already full.";
     static constexpr std::string_view SOMETHING_WENT_WRONG_WARNING =
         "Something went wrong. Please try again.";
+    static constexpr std::string_view GROUP_LOST_WARNING =
+        "The server could not take you back into your group.";
+
+    // The keyboard player's hints for a flag above or below the phone.
+    static constexpr std::string_view DESKTOP_RAISE_HINT =
+        "Raise the phone: E, Page Up or wheel up";
+    static constexpr std::string_view DESKTOP_LOWER_HINT =
+        "Lower the phone: Q, Page Down or wheel down";
 
     static constexpr std::string_view GAME_INFO_TEXT =
         "You are in the group!\nScan a free area on the floor, then run to the flags one at a "
@@ -95,6 +104,9 @@ public:
         "Point your phone at a free area on the floor.";
     static constexpr std::string_view SURFACE_HINT_TEXT =
         "No floor found yet. Move your phone slowly and point it at the ground.";
+    static constexpr std::string_view AR_UNAVAILABLE_TEXT = "AR is not available on this device.";
+    static constexpr std::string_view TRACKING_LOST_TEXT =
+        "Tracking lost: hold the phone steady and point it at the floor.";
     static constexpr std::string_view CHECK_CORNER_TEXT =
         "Walk to each of the four corners of the area.";
     static constexpr std::string_view CONFIRM_AREA_TEXT = "All corners reached. Play in this area?";

@@ -3,8 +3,10 @@
 #include "common/StringHelper.h"
 #include "engine/Debug.h"
 #include "engine/ui/RectTransform.h"
+#include "group/GroupConnection.h"
 #include "screens/InvokeCallback.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -59,17 +61,24 @@ void ChallengeFinishedScreen::ShowHighscores(const Highscores& highscores) {
     }
     templateRow->gameObject().SetActive(true);
     if (highscores != nullptr) {
+        const auto count =
+            static_cast<int>(std::count_if(highscores->begin(), highscores->end(),
+                                           [](const auto& entry) { return entry != nullptr; }));
+        const std::shared_ptr<::Group>& group = GroupConnection::Instance().Group();
         int rank = 0;
         for (const auto& entry : *highscores) {
             if (entry == nullptr) {
                 continue;
             }
             ++rank;
-            GroupResultWidget* row = CopyTemplateRow(rank);
+            GroupResultWidget* row = CopyTemplateRow(rank, count);
             if (row == nullptr) {
                 break;
             }
-            row->Show(rank, entry->GroupName.value_or(""), entry->TotalTimeSeconds);
+            const std::string name = entry->GroupName.value_or("");
+            row->Show(rank, name, entry->TotalTimeSeconds);
+            row->SetOwnGroup(group != nullptr && !group->GroupName.empty() &&
+                             group->GroupName == name);
             groupResultWidgets.emplace_back(row);
         }
     }
@@ -89,7 +98,7 @@ void ChallengeFinishedScreen::ShowVersion(bool isSuccess) {
     }
 }
 
-GroupResultWidget* ChallengeFinishedScreen::CopyTemplateRow(int rank) {
+GroupResultWidget* ChallengeFinishedScreen::CopyTemplateRow(int rank, int count) {
     if (!groupResultWidgetBuilder) {
         Engine::Debug::LogWarning("No builder is set for the high-score rows", this);
         return nullptr;
@@ -98,11 +107,22 @@ GroupResultWidget* ChallengeFinishedScreen::CopyTemplateRow(int rank) {
     Engine::GameObject& copy =
         scene().Instantiate(groupResultWidgetBuilder, templateRow.gameObject().parent());
     copy.SetName(templateRow.gameObject().name() + std::to_string(rank));
-    // One row height below the previous one, the first where the template lies.
+    // One row height below the previous one, the first where the template
+    // lies; rows get lower when more than the list's height holds come, so
+    // that the list never runs into what lies below it.
     const auto* templateRect = templateRow.GetComponent<Engine::UI::RectTransform>();
+    const auto* listRect =
+        templateRow.gameObject().parent() != nullptr
+            ? templateRow.gameObject().parent()->GetComponent<Engine::UI::RectTransform>()
+            : nullptr;
     if (auto* rect = copy.GetComponent<Engine::UI::RectTransform>(); rect && templateRect) {
+        float height = templateRect->SizeDelta.y;
+        if (listRect != nullptr && count > 0) {
+            height = std::min(height, listRect->SizeDelta.y / static_cast<float>(count));
+        }
         rect->AnchoredPosition = templateRect->AnchoredPosition;
-        rect->AnchoredPosition.y -= static_cast<float>(rank - 1) * templateRect->SizeDelta.y;
+        rect->SizeDelta = {templateRect->SizeDelta.x, height};
+        rect->AnchoredPosition.y -= static_cast<float>(rank - 1) * height;
     }
     GroupResultWidget* row = copy.GetComponent<GroupResultWidget>();
     if (row == nullptr) {

@@ -16,7 +16,8 @@
 // The results when the whole group has finished: the success version with
 // the group's total time, or the failed version with the flags left, and
 // below either the event's high scores, one row per group in the server's
-// order, and a home button. Shown by the finish state. Main loop only.
+// order (the own group's row marked), and a home button. Shown by the finish
+// state. Main loop only.
 //
 // Widgets (made by ResultScreenBuilder::BuildChallengeFinishedScreen):
 //   ChallengeFinishedScreen                              this component, with the panel
@@ -66,7 +67,8 @@ private:
     // The part both versions share, after their own text.
     void ShowListAndActivate(const Highscores& highscores,
                              std::function<void()> onHomeButtonPressed);
-    UI::Widgets::GroupResultWidget* CopyTemplateRow(int rank);
+    // rank of count rows, from 1.
+    UI::Widgets::GroupResultWidget* CopyTemplateRow(int rank, int count);
 
     std::vector<Engine::ObjectRef<UI::Widgets::GroupResultWidget>> groupResultWidgets;
     std::function<void()> onHomeButtonCallback;

@@ -1,6 +1,7 @@
 #include "screens/HomeScreen.h"
 
 #include "common/StringHelper.h"
+#include "engine/ui/RichText.h"
 #include "group/Persistence.h"
 #include "screens/InvokeCallback.h"
 
@@ -47,7 +48,7 @@ void HomeScreen::Activate(std::function<void()> onJoinGroupButtonPressed,
     onJoinGroupButtonCallback = std::move(onJoinGroupButtonPressed);
     onCreateGroupButtonCallback = std::move(onCreateGroupButtonPressed);
     if (Engine::UI::Text* label = nameText.Get()) {
-        label->SetText(Persistence::Username());
+        label->SetLiteralText(Persistence::Username());
     }
     SetChallengeInfo(LOADING_TEXT);
     GameScreen::Activate();
@@ -70,8 +71,10 @@ void HomeScreen::SetActiveEventInfo(const std::optional<std::string>& eventName,
 }
 
 std::string HomeScreen::GetEventNameText(const std::optional<std::string>& eventName) const {
+    // The organiser's name for the event is text inside this label's tags.
     return "<color=" + eventNameColorCode + "><b>" +
-           Common::StringHelper::CapitalizeFirstChar(eventName).value_or(std::string()) +
+           Engine::RichText::Escape(
+               Common::StringHelper::CapitalizeFirstChar(eventName).value_or(std::string())) +
            "</b></color>";
 }
 

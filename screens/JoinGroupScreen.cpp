@@ -1,28 +1,10 @@
 #include "screens/JoinGroupScreen.h"
 
+#include "common/StringHelper.h"
 #include "group/Persistence.h"
 #include "screens/InvokeCallback.h"
-#include "support/Utf8.h"
 
-#include <utf8proc.h>
-
-#include <string_view>
 #include <utility>
-
-namespace {
-
-// utf8proc maps the sharp s to the capital sharp s, which the simple Unicode
-// mapping does not: the letter has no single upper-case form and stays.
-constexpr char32_t SHARP_S = 0xDF;
-
-char32_t UpperCase(char32_t codePoint) {
-    if (codePoint == SHARP_S) {
-        return codePoint;
-    }
-    return static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(codePoint)));
-}
-
-} // namespace
 
 void JoinGroupScreen::Activate(std::function<void(const std::string&)> onConfirmButtonPressed,
                                std::function<void()> onHomeButtonPressed) {
@@ -46,7 +28,7 @@ void JoinGroupScreen::Button_Join() {
     std::string key;
     if (Engine::UI::InputField* field = textField.Get()) {
         field->SetInteractable(false);
-        key = ToUpper(field->text());
+        key = Common::StringHelper::ToUpper(field->text());
     }
     Persistence::SetGroupKey(key);
     InvokeCallback(onJoinButtonCallback, key);
@@ -58,20 +40,4 @@ void JoinGroupScreen::Button_Home() {
 
 void JoinGroupScreen::Input_Changed() {
     WarningOverlay::Instance().Hide();
-}
-
-std::string JoinGroupScreen::ToUpper(const std::string& text) {
-    std::string result;
-    result.reserve(text.size());
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        const Support::Utf8::DecodedCharacter decoded = Support::Utf8::DecodeFirst(rest);
-        if (decoded.IsValid) {
-            Support::Utf8::AppendCodePoint(result, UpperCase(decoded.CodePoint));
-        } else {
-            result.append(rest.substr(0, decoded.Length));
-        }
-        rest.remove_prefix(decoded.Length);
-    }
-    return result;
 }

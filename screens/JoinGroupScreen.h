@@ -33,10 +33,6 @@ public:
     // Any edit hides the overlay's warning.
     void Input_Changed();
 
-    // Every character by the simple Unicode upper-case mapping; ill-formed
-    // bytes are carried through.
-    static std::string ToUpper(const std::string& text);
-
 private:
     std::function<void(const std::string&)> onJoinButtonCallback;
     std::function<void()> onHomeButtonCallback;

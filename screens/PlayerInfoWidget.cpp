@@ -20,9 +20,20 @@ void SetLabel(const Engine::ObjectRef<Engine::UI::Text>& label, std::string text
 } // namespace
 
 void PlayerInfoWidget::Show(const PlayerData& player, float runTimeLimit) {
-    SetLabel(nameText, player.Name);
+    if (Engine::UI::Text* label = nameText.Get()) {
+        label->SetLiteralText(player.Name); // typed by another player
+    }
     SetLabel(startNumberText, std::to_string(player.StartIndex));
     SetLabel(playerStateText, NorvanePacketLibrary::Packets::ToString(player.State));
+    const auto stateIndex = static_cast<std::size_t>(player.State);
+    if (stateIndex < stateColors.size()) {
+        if (Engine::UI::Panel* badge = stateBadge.Get()) {
+            badge->BackgroundColor = stateColors[stateIndex];
+        }
+        if (Engine::UI::Text* label = playerStateText.Get()) {
+            label->TextColor = stateTextColors[stateIndex];
+        }
+    }
 
     remainingRunTime = player.State == PlayerState::Running ? runTimeLimit : 0.0F;
 

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "engine/Color.h"
 #include "engine/Component.h"
 #include "engine/ObjectRef.h"
+#include "engine/ui/Panel.h"
 #include "engine/ui/Text.h"
 #include "group/PlayerData.h"
+
+#include <array>
 
 // One member's row in the waiting room: name, start number, state, flags of
 // the current run and the last run time, or the remaining time while the
@@ -13,7 +17,7 @@
 //   <row>                     this component, with the row's panel
 //   <row>/StartNumberText     Text: startNumberText
 //   <row>/NameText            Text: nameText
-//   <row>/PlayerStateText     Text: playerStateText
+//   <row>/PlayerStateText     Text: playerStateText, on its Panel: stateBadge
 //   <row>/TargetInfoText      Text: targetInfoText
 //   <row>/LastTimeText        Text: lastTimeText
 class PlayerInfoWidget : public Engine::Component {
@@ -24,6 +28,11 @@ public:
     Engine::ObjectRef<Engine::UI::Text> playerStateText;
     Engine::ObjectRef<Engine::UI::Text> lastTimeText;
     Engine::ObjectRef<Engine::UI::Text> targetInfoText;
+    // The badge behind the state's word and its colours, by PlayerState
+    // (Idle, Scanning, Ready, Running); a state outside keeps the badge as it is.
+    Engine::ObjectRef<Engine::UI::Panel> stateBadge;
+    std::array<Engine::Color, 4> stateColors{};
+    std::array<Engine::Color, 4> stateTextColors{};
 
     // Fills the row from `player`. A running member with a positive
     // runTimeLimit (seconds) counts down from it, starting with the next

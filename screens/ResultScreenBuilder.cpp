@@ -2,6 +2,7 @@
 
 #include "engine/Math.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Panel.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "screens/ChallengeFinishedScreen.h"
@@ -14,16 +15,48 @@ namespace {
 using Engine::GameObject;
 using Engine::Vector2;
 using Engine::UI::Text;
+using Engine::UI::TextAnchor;
+using Engine::UI::TextOverflow;
 using namespace ScreenBuildHelpers;
+using Theme::TextRole;
 using UI::Widgets::GroupResultWidget;
 
-constexpr Vector2 VERSION_SIZE{960.0F, 400.0F};
-constexpr Vector2 LIST_SIZE{960.0F, 900.0F};
-constexpr Vector2 ROW_SIZE{960.0F, 90.0F};
-constexpr Vector2 RANK_SIZE{120.0F, 90.0F};
-constexpr Vector2 NAME_SIZE{540.0F, 90.0F};
-constexpr Vector2 TIME_SIZE{300.0F, 90.0F};
-constexpr float BIG_FONT_SIZE = 96.0F;
+constexpr Vector2 VERSION_SIZE{1000.0F, 420.0F};
+constexpr float ROW_HEIGHT = 100.0F;
+constexpr int LISTED_ROWS = 10; // the list fits this many rows at full height
+constexpr Vector2 LIST_SIZE{952.0F, ROW_HEIGHT* LISTED_ROWS};
+constexpr Vector2 LIST_CARD_SIZE{1000.0F, 1130.0F};
+constexpr Vector2 ROW_SIZE{952.0F, ROW_HEIGHT};
+constexpr float RANK_SIZE = 64.0F;
+
+// A part of a row at `left` reference pixels from the row's left edge.
+GameObject& RowPart(GameObject& row, std::string name, float left, Vector2 size) {
+    GameObject& object = row.CreateChild(std::move(name));
+    auto& rect = object.AddComponent<Engine::UI::RectTransform>();
+    rect.AnchorMin = {0.0F, 0.5F};
+    rect.AnchorMax = {0.0F, 0.5F};
+    rect.Pivot = {0.0F, 0.5F};
+    rect.AnchoredPosition = {left, 0.0F};
+    rect.SizeDelta = size;
+    return object;
+}
+
+Text& RowText(GameObject& row, std::string name, float left, float width, TextAnchor alignment) {
+    Text& text = RowPart(row, std::move(name), left, {width, 56.0F}).AddComponent<Text>();
+    Theme::Style(text, TextRole::Body);
+    text.Alignment = alignment;
+    text.Overflow = TextOverflow::Ellipsis;
+    return text;
+}
+
+// One version's title at its top, for the scene's text.
+Text& CreateVersionTitle(GameObject& version, Engine::Color color) {
+    // Room for two lines of a long title.
+    Text& title = CreateStyledText(version, "TitleText", {CENTRE, 0.84F},
+                                   {Theme::CONTENT_WIDTH, 140.0F}, TextRole::Title, color);
+    title.FontSize = Theme::HEADING_SIZE * 1.2F;
+    return title;
+}
 
 } // namespace
 
@@ -35,27 +68,53 @@ GameObject& ResultScreenBuilder::BuildGroupResultWidget(Engine::Scene& /*scene*/
     rect.Place(At(1.0F), NO_OFFSET, ROW_SIZE);
     rect.Pivot = {CENTRE, 1.0F};
     auto& widget = row.AddComponent<GroupResultWidget>();
-    widget.groupIndexText =
-        ScreenBuilder::CreateText(row, "GroupIndexText", {0.06F, CENTRE}, NO_OFFSET, RANK_SIZE);
-    widget.groupNameText =
-        ScreenBuilder::CreateText(row, "GroupNameText", {0.42F, CENTRE}, NO_OFFSET, NAME_SIZE);
-    widget.completionTimeText =
-        ScreenBuilder::CreateText(row, "CompletionTimeText", {0.84F, CENTRE}, NO_OFFSET, TIME_SIZE);
+    auto& rowPanel = row.AddComponent<Engine::UI::Panel>();
+    rowPanel.BackgroundColor = Theme::CLEAR;
+    rowPanel.CornerRadius = Theme::FIELD_RADIUS;
+    widget.rowPanel = rowPanel;
+    widget.rowColor = Theme::CLEAR;
+    widget.ownGroupColor = Theme::PRIMARY_TINT;
+
+    GameObject& rank = RowPart(row, "GroupIndexText", 16.0F, {RANK_SIZE, RANK_SIZE});
+    widget.rankBadge = Theme::AddPill(rank, Theme::CLEAR);
+    Text& rankText = rank.AddComponent<Text>();
+    Theme::Style(rankText, TextRole::Body, Theme::MUTED);
+    rankText.Style = Engine::UI::FontStyle::Bold;
+    rankText.Overflow = TextOverflow::Ellipsis;
+    widget.groupIndexText = rankText;
+    for (std::size_t i = 0; i < widget.topRankColors.size(); ++i) {
+        widget.topRankColors[i] = Theme::RANK_COLORS[i];
+    }
+    widget.topRankTextColor = Theme::ON_COLOR;
+    widget.rankTextColor = Theme::MUTED;
+
+    widget.groupNameText = RowText(row, "GroupNameText", 104.0F, 540.0F, TextAnchor::MiddleLeft);
+    Text& time = RowText(row, "CompletionTimeText", 656.0F, 280.0F, TextAnchor::MiddleRight);
+    time.Style = Engine::UI::FontStyle::Bold;
+    widget.completionTimeText = time;
     return row;
 }
 
 ChallengeFinishedScreen& ResultScreenBuilder::BuildChallengeFinishedScreen(GameObject& parent) {
     return BuildScreen<ChallengeFinishedScreen>(parent, [](GameObject& panel,
                                                            ChallengeFinishedScreen& screen) {
-        GameObject& success = CreateContainer(panel, "Success", At(0.8F), NO_OFFSET, VERSION_SIZE);
+        GameObject& success = CreateContainer(panel, "Success", At(0.83F), NO_OFFSET, VERSION_SIZE);
+        CreateVersionTitle(success, Theme::SUCCESS);
+        CreateCaption(success, "TimeCaption", {CENTRE, 0.58F}, {}).Alignment =
+            TextAnchor::MiddleCenter;
         Text& successText =
-            ScreenBuilder::CreateText(success, "SuccessText", At(0.4F), NO_OFFSET, LABEL_SIZE);
-        successText.FontSize = BIG_FONT_SIZE;
-        GameObject& fail = CreateContainer(panel, "Fail", At(0.8F), NO_OFFSET, VERSION_SIZE);
-        Text& failText =
-            ScreenBuilder::CreateText(fail, "FailText", At(0.4F), NO_OFFSET, LABEL_SIZE);
+            CreateStyledText(success, "SuccessText", {CENTRE, 0.3F}, {Theme::CONTENT_WIDTH, 150.0F},
+                             TextRole::Display, Theme::TEXT);
+        GameObject& fail = CreateContainer(panel, "Fail", At(0.83F), NO_OFFSET, VERSION_SIZE);
+        CreateVersionTitle(fail, Theme::DANGER);
+        Text& failText = CreateStyledText(fail, "FailText", {CENTRE, 0.4F},
+                                          {Theme::CONTENT_WIDTH, 200.0F}, TextRole::Heading);
+        failText.Style = Engine::UI::FontStyle::Normal;
 
-        GameObject& list = CreateContainer(panel, "Highscores", At(0.4F), NO_OFFSET, LIST_SIZE);
+        CreateCard(panel, "HighscoresCard", At(0.414F), LIST_CARD_SIZE);
+        CreateStyledText(panel, "HighscoresTitle", At(0.68F), {Theme::CONTENT_WIDTH, 64.0F},
+                         TextRole::Heading);
+        GameObject& list = CreateContainer(panel, "Highscores", At(0.39F), NO_OFFSET, LIST_SIZE);
         GameObject& templateRow = BuildGroupResultWidget(panel.scene(), &list);
 
         screen.successContainer = success;
@@ -66,8 +125,8 @@ ChallengeFinishedScreen& ResultScreenBuilder::BuildChallengeFinishedScreen(GameO
         screen.groupResultWidgetBuilder = &ResultScreenBuilder::BuildGroupResultWidget;
         templateRow.SetActive(false);
 
-        Bind(ScreenBuilder::CreateButton(panel, "HomeButton", At(0.07F), NO_OFFSET,
-                                         SMALL_BUTTON_SIZE, "Home"),
+        Bind(ScreenBuilder::CreateButton(panel, "HomeButton", At(0.06F), NO_OFFSET, BUTTON_SIZE,
+                                         Theme::ButtonKind::Primary),
              screen, &ChallengeFinishedScreen::Button_Home);
     });
 }

@@ -17,6 +17,7 @@
 #include "screens/ScreenBuilder.h"
 #include "screens/SelectAreaScreen.h"
 #include "screens/TargetProgressWidget.h"
+#include "screens/TrackingLostHint.h"
 
 namespace {
 
@@ -25,32 +26,47 @@ using Engine::Vector2;
 using Engine::UI::Button;
 using Engine::UI::Text;
 using namespace ScreenBuildHelpers;
+using Theme::ButtonKind;
+using Theme::TextRole;
 
-constexpr Vector2 BAR_SIZE{840.0F, 60.0F};
-constexpr Engine::Color SEE_THROUGH{0.0F, 0.0F, 0.0F, 0.0F};
-constexpr Engine::Color HINT_COLOR = Engine::Color::FromBytes(0, 0, 0, 140);
-constexpr Engine::Color OVERLAY_TEXT_COLOR = Engine::Color::FromBytes(255, 255, 255);
-constexpr float COUNTDOWN_FONT_SIZE = 320.0F;
+constexpr Vector2 TOP_PANEL_SIZE{1000.0F, 240.0F};
+constexpr Vector2 TOP_TEXT_SIZE{920.0F, 120.0F};
+constexpr Vector2 HINT_SIZE{920.0F, 260.0F};
+constexpr Vector2 SHEET_SIZE{1000.0F, 200.0F}; // the progress panel
+constexpr Vector2 BAR_SIZE{840.0F, 36.0F};
+constexpr Vector2 BAR_CAPTION_SIZE{840.0F, 48.0F};
+constexpr Vector2 SUCCESS_SIZE{560.0F, 110.0F};
+constexpr Vector2 COUNTDOWN_SIZE{420.0F, 420.0F};
+constexpr float COUNTDOWN_FONT_SIZE = 280.0F;
+constexpr float TOP = 0.91F; // the top panel's centre
 
 // A panel over the AR view: the view shows through, and taps reach it.
 void MakeOverlay(GameObject& panel, GameScreen& screen) {
-    panel.GetComponent<Engine::UI::Panel>()->BackgroundColor = SEE_THROUGH;
+    panel.GetComponent<Engine::UI::Panel>()->BackgroundColor = Theme::CLEAR;
     screen.isInteractable = false;
 }
 
-Text& CreateOverlayText(GameObject& parent, std::string name, Vector2 anchor, Vector2 size) {
-    Text& text = ScreenBuilder::CreateText(parent, std::move(name), anchor, NO_OFFSET, size);
-    text.TextColor = OVERLAY_TEXT_COLOR;
-    return text;
+Text& CreateOverlayText(GameObject& parent, std::string name, Vector2 anchor, Vector2 size,
+                        TextRole role = TextRole::Body) {
+    return CreateStyledText(parent, std::move(name), anchor, size, role, Theme::ON_OVERLAY);
+}
+
+// The dark panel at the top of a view over the 3-D world, behind the
+// instruction (and the progress, if any).
+void CreateTopPanel(GameObject& panel) {
+    Theme::AddOverlayPanel(CreateContainer(panel, "TopPanel", At(TOP), NO_OFFSET, TOP_PANEL_SIZE));
 }
 
 } // namespace
 
 ARWarningScreen& RunScreensBuilder::BuildARWarningScreen(GameObject& parent) {
     return BuildScreen<ARWarningScreen>(parent, [](GameObject& panel, ARWarningScreen& screen) {
-        ScreenBuilder::CreateText(panel, "WarningText", At(0.6F), NO_OFFSET, INFO_SIZE);
-        Bind(ScreenBuilder::CreateButton(panel, "AgreeButton", At(0.25F), NO_OFFSET, BUTTON_SIZE,
-                                         "I agree"),
+        CreateStyledText(panel, "TitleText", At(0.86F), TITLE_SIZE, TextRole::Title, Theme::ACCENT);
+        CreateCard(panel, "WarningCard", At(0.6F), CARD_SIZE);
+        ScreenBuilder::CreateText(panel, "WarningText", At(0.6F), NO_OFFSET, INFO_SIZE).FontSize =
+            Theme::HEADING_SIZE;
+        Bind(ScreenBuilder::CreateButton(panel, "AgreeButton", At(0.2F), NO_OFFSET, BUTTON_SIZE,
+                                         ButtonKind::Primary),
              screen, &ARWarningScreen::Button_Agree);
     });
 }
@@ -58,37 +74,58 @@ ARWarningScreen& RunScreensBuilder::BuildARWarningScreen(GameObject& parent) {
 SelectAreaScreen& RunScreensBuilder::BuildSelectAreaScreen(GameObject& parent) {
     return BuildScreen<SelectAreaScreen>(parent, [](GameObject& panel, SelectAreaScreen& screen) {
         MakeOverlay(panel, screen);
-        CreateOverlayText(panel, "InstructionText", At(0.88F), LABEL_SIZE);
-        GameObject& hint = CreateContainer(panel, "SurfaceHint", At(0.6F), NO_OFFSET, INFO_SIZE);
-        hint.AddComponent<Engine::UI::Panel>().BackgroundColor = HINT_COLOR;
-        CreateOverlayText(hint, "HintText", At(CENTRE), INFO_SIZE);
-        Button& confirm = ScreenBuilder::CreateButton(panel, "ConfirmButton", At(0.12F), NO_OFFSET,
-                                                      BUTTON_SIZE, "Confirm");
+        CreateTopPanel(panel);
+        CreateOverlayText(panel, "InstructionText", At(TOP), TOP_TEXT_SIZE, TextRole::Heading);
+        GameObject& hint = CreateContainer(panel, "SurfaceHint", At(0.6F), NO_OFFSET,
+                                           {TOP_PANEL_SIZE.x, HINT_SIZE.y});
+        Theme::AddOverlayPanel(hint);
+        CreateOverlayText(hint, "HintText", At(CENTRE), HINT_SIZE);
+        Button& confirm = ScreenBuilder::CreateButton(panel, "ConfirmButton", At(0.08F), NO_OFFSET,
+                                                      BUTTON_SIZE, ButtonKind::Primary);
         screen.surfaceHintContainer = hint;
         screen.confirmButton = confirm;
         Bind(confirm, screen, &SelectAreaScreen::Button_Confirm);
+
+        // A panel, not a see-through overlay: the player has to read it and
+        // press its button.
+        GameObject& unavailable =
+            CreateContainer(panel, "ARUnavailable", At(0.5F), NO_OFFSET, INFO_SIZE);
+        Theme::AddOverlayPanel(unavailable);
+        CreateOverlayText(unavailable, "InfoText", At(0.65F), LABEL_SIZE, TextRole::Heading);
+        Bind(ScreenBuilder::CreateButton(unavailable, "BackButton", At(0.2F), NO_OFFSET,
+                                         SMALL_BUTTON_SIZE, ButtonKind::Secondary),
+             screen, &SelectAreaScreen::Button_Back);
+        screen.arUnavailableContainer = unavailable;
+        unavailable.SetActive(false);
     });
 }
 
 CheckCornerScreen& RunScreensBuilder::BuildCheckCornerScreen(GameObject& parent) {
     return BuildScreen<CheckCornerScreen>(parent, [](GameObject& panel, CheckCornerScreen& screen) {
         MakeOverlay(panel, screen);
-        CreateOverlayText(panel, "InstructionText", At(0.88F), LABEL_SIZE);
-        screen.progressText = CreateOverlayText(panel, "ProgressText", At(0.78F), LABEL_SIZE);
-        Bind(ScreenBuilder::CreateButton(panel, "CancelButton", At(0.1F), NO_OFFSET,
-                                         SMALL_BUTTON_SIZE, "Cancel"),
+        CreateTopPanel(panel);
+        CreateOverlayText(panel, "InstructionText", At(TOP + 0.025F), TOP_TEXT_SIZE);
+        Text& progress = CreateOverlayText(panel, "ProgressText", At(TOP - 0.03F), TOP_TEXT_SIZE,
+                                           TextRole::Heading);
+        progress.TextColor = Theme::RANK_COLORS[0];
+        screen.progressText = progress;
+        Bind(ScreenBuilder::CreateButton(panel, "CancelButton", At(0.07F), NO_OFFSET,
+                                         SMALL_BUTTON_SIZE, ButtonKind::Secondary),
              screen, &CheckCornerScreen::Button_Cancel);
     });
 }
 
 ConfirmAreaScreen& RunScreensBuilder::BuildConfirmAreaScreen(GameObject& parent) {
     return BuildScreen<ConfirmAreaScreen>(parent, [](GameObject& panel, ConfirmAreaScreen& screen) {
-        ScreenBuilder::CreateText(panel, "InfoText", At(0.6F), NO_OFFSET, INFO_SIZE);
-        Bind(ScreenBuilder::CreateButton(panel, "ConfirmButton", At(0.3F), NO_OFFSET, BUTTON_SIZE,
-                                         "Confirm"),
+        // The area it asks about stays in view behind the panels.
+        MakeOverlay(panel, screen);
+        CreateTopPanel(panel);
+        CreateOverlayText(panel, "InfoText", At(TOP), TOP_TEXT_SIZE, TextRole::Heading);
+        Bind(ScreenBuilder::CreateButton(panel, "ConfirmButton", At(0.16F), NO_OFFSET, BUTTON_SIZE,
+                                         ButtonKind::Primary),
              screen, &ConfirmAreaScreen::Button_Confirm);
-        Bind(ScreenBuilder::CreateButton(panel, "CancelButton", At(0.18F), NO_OFFSET,
-                                         SMALL_BUTTON_SIZE, "Cancel"),
+        Bind(ScreenBuilder::CreateButton(panel, "CancelButton", At(0.07F), NO_OFFSET,
+                                         SMALL_BUTTON_SIZE, ButtonKind::Secondary),
              screen, &ConfirmAreaScreen::Button_Cancel);
     });
 }
@@ -96,22 +133,31 @@ ConfirmAreaScreen& RunScreensBuilder::BuildConfirmAreaScreen(GameObject& parent)
 GameplayScreen& RunScreensBuilder::BuildGameplayScreen(GameObject& parent) {
     return BuildScreen<GameplayScreen>(parent, [](GameObject& panel, GameplayScreen& screen) {
         MakeOverlay(panel, screen);
-        screen.remainingTimeText =
-            CreateOverlayText(panel, "RemainingTimeText", At(0.88F), LABEL_SIZE);
+        CreateTopPanel(panel);
+        Text& time = CreateOverlayText(panel, "RemainingTimeText", At(TOP),
+                                       {TOP_TEXT_SIZE.x, 200.0F}, TextRole::Heading);
+        // The whole sentence on one line where it fits.
+        time.FontSize = 42.0F;
+        screen.remainingTimeText = time;
 
         GameObject& widgetObject =
-            CreateContainer(panel, "ProgressWidget", At(0.2F), NO_OFFSET, LABEL_SIZE);
+            CreateContainer(panel, "ProgressWidget", At(0.12F), NO_OFFSET, SHEET_SIZE);
         GameObject& progress =
-            CreateContainer(widgetObject, "Progress", At(CENTRE), NO_OFFSET, BAR_SIZE);
+            CreateContainer(widgetObject, "Progress", At(CENTRE), NO_OFFSET, SHEET_SIZE);
+        Theme::AddOverlayPanel(progress);
+        CreateOverlayText(progress, "ProgressCaption", At(0.7F), BAR_CAPTION_SIZE,
+                          TextRole::Caption);
         GameObject& sliderObject =
-            CreateContainer(progress, "ProgressSlider", At(CENTRE), NO_OFFSET, BAR_SIZE);
+            CreateContainer(progress, "ProgressSlider", At(0.35F), NO_OFFSET, BAR_SIZE);
         auto& slider = sliderObject.AddComponent<Engine::UI::Slider>();
         slider.SetRange(0.0F, 1.0F);
         // Shows the game's progress; the player cannot drag it.
         slider.SetInteractable(false);
+        Theme::StyleProgressBar(slider);
         GameObject& success =
-            CreateContainer(widgetObject, "Success", At(CENTRE), NO_OFFSET, LABEL_SIZE);
-        CreateOverlayText(success, "SuccessText", At(CENTRE), LABEL_SIZE);
+            CreateContainer(widgetObject, "Success", At(CENTRE), NO_OFFSET, SUCCESS_SIZE);
+        Theme::AddPill(success, Theme::SUCCESS);
+        CreateOverlayText(success, "SuccessText", At(CENTRE), SUCCESS_SIZE, TextRole::Heading);
         // The mark shows only after a removal.
         success.SetActive(false);
 
@@ -131,8 +177,12 @@ CountdownPopUp& RunScreensBuilder::BuildCountdownPopUp(GameObject& parent) {
             object.AddComponent<Engine::UI::RectTransform>().Stretch();
             GameObject& visuals = object.CreateChild("Visuals");
             visuals.AddComponent<Engine::UI::RectTransform>().Stretch();
-            visuals.AddComponent<Engine::UI::Panel>().BackgroundColor = HINT_COLOR;
-            Text& text = CreateOverlayText(visuals, "CountdownText", At(CENTRE), INFO_SIZE);
+            visuals.AddComponent<Engine::UI::Panel>().BackgroundColor = Theme::OVERLAY;
+            GameObject& circle =
+                CreateContainer(visuals, "Circle", At(CENTRE), NO_OFFSET, COUNTDOWN_SIZE);
+            Theme::AddPill(circle, Theme::PRIMARY);
+            Text& text = CreateOverlayText(visuals, "CountdownText", At(CENTRE), COUNTDOWN_SIZE,
+                                           TextRole::Display);
             text.FontSize = COUNTDOWN_FONT_SIZE;
             popUp = &object.AddComponent<CountdownPopUp>();
             popUp->visualsContainer = visuals;
@@ -141,4 +191,23 @@ CountdownPopUp& RunScreensBuilder::BuildCountdownPopUp(GameObject& parent) {
         },
         &parent);
     return *popUp;
+}
+
+TrackingLostHint& RunScreensBuilder::BuildTrackingLostHint(GameObject& parent) {
+    TrackingLostHint* hint = nullptr;
+    parent.scene().Instantiate(
+        [&](Engine::Scene& /*scene*/, GameObject* under) -> GameObject& {
+            GameObject& object = under->CreateChild("TrackingLostHint");
+            object.AddComponent<Engine::UI::RectTransform>().Stretch();
+            GameObject& visuals =
+                CreateContainer(object, "Visuals", At(0.7F), NO_OFFSET, INFO_SIZE);
+            Theme::AddOverlayPanel(visuals);
+            CreateOverlayText(visuals, "HintText", At(CENTRE), INFO_SIZE);
+            visuals.SetActive(false);
+            hint = &object.AddComponent<TrackingLostHint>();
+            hint->visualsContainer = visuals;
+            return object;
+        },
+        &parent);
+    return *hint;
 }

@@ -6,10 +6,13 @@
 #include "engine/ObjectRef.h"
 #include "engine/Scene.h"
 #include "engine/TypeName.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
 #include "screens/ScreenBuilder.h"
+#include "screens/Theme.h"
 
+#include <memory>
 #include <string>
 
 // Layout and steps shared by the screen builders (ScreenBuilder,
@@ -21,12 +24,22 @@ namespace ScreenBuildHelpers {
 // parent's height.
 inline constexpr float CENTRE = 0.5F;
 inline constexpr Engine::Vector2 NO_OFFSET{0.0F, 0.0F};
-inline constexpr Engine::Vector2 FIELD_SIZE{840.0F, 140.0F};
-inline constexpr Engine::Vector2 BUTTON_SIZE{640.0F, 160.0F};
-inline constexpr Engine::Vector2 SMALL_BUTTON_SIZE{400.0F, 140.0F};
-inline constexpr Engine::Vector2 LABEL_SIZE{960.0F, 160.0F};
-inline constexpr Engine::Vector2 INFO_SIZE{960.0F, 600.0F};
-inline constexpr Engine::Color PANEL_COLOR = Engine::Color::FromBytes(245, 245, 240);
+inline constexpr Engine::Vector2 FIELD_SIZE{Theme::CONTENT_WIDTH, Theme::FIELD_HEIGHT};
+inline constexpr Engine::Vector2 BUTTON_SIZE{Theme::CONTENT_WIDTH, Theme::BUTTON_HEIGHT};
+inline constexpr Engine::Vector2 SMALL_BUTTON_SIZE{440.0F, 112.0F};
+inline constexpr Engine::Vector2 LABEL_SIZE{Theme::CONTENT_WIDTH, 120.0F};
+inline constexpr Engine::Vector2 TITLE_SIZE{Theme::CONTENT_WIDTH, 110.0F};
+inline constexpr Engine::Vector2 CAPTION_SIZE{Theme::CONTENT_WIDTH, 48.0F};
+inline constexpr Engine::Vector2 INFO_SIZE{Theme::CONTENT_WIDTH - 2.0F * Theme::GROUP_GAP, 560.0F};
+inline constexpr Engine::Vector2 CARD_SIZE{Theme::CONTENT_WIDTH, 640.0F};
+inline constexpr Engine::Color PANEL_COLOR = Theme::BACKGROUND;
+
+// The click of every button (a short high tone).
+inline constexpr const char* BUTTON_CLICK_SOUND = "ButtonClick";
+inline constexpr float BUTTON_CLICK_VOLUME = 0.6F;
+std::shared_ptr<const Engine::AudioClip> ButtonClickSound();
+// Gives the button on `object` the click sound.
+void AddClickSound(Engine::GameObject& object);
 
 constexpr Engine::Vector2 At(float heightFraction) {
     return {CENTRE, heightFraction};
@@ -68,10 +81,23 @@ void BindChanged(Engine::UI::InputField& field, T& target, void (T::*handler)())
     });
 }
 
-// An empty object with a rectangle, to group widgets that are shown and
-// hidden together.
+// An empty object with a rectangle whose centre lies at anchor (a fraction
+// of the parent) plus offset, to group widgets that are shown and hidden
+// together. Every widget of the builders is placed this way.
 Engine::GameObject& CreateContainer(Engine::GameObject& parent, std::string name,
                                     Engine::Vector2 anchor, Engine::Vector2 offset,
                                     Engine::Vector2 size);
+
+// A white card behind the widgets made after it (drawn in hierarchy order).
+Engine::GameObject& CreateCard(Engine::GameObject& parent, std::string name, Engine::Vector2 anchor,
+                               Engine::Vector2 size);
+
+// A label of the given role; a caption above a field or a number is muted
+// and left-aligned, a title bold.
+Engine::UI::Text& CreateStyledText(Engine::GameObject& parent, std::string name,
+                                   Engine::Vector2 anchor, Engine::Vector2 size,
+                                   Theme::TextRole role, Engine::Color color = Theme::TEXT);
+Engine::UI::Text& CreateCaption(Engine::GameObject& parent, std::string name,
+                                Engine::Vector2 anchor, std::string caption);
 
 } // namespace ScreenBuildHelpers

@@ -40,41 +40,78 @@ Text& ScreenBuilder::CreateText(GameObject& parent, std::string name, Vector2 an
                                 Vector2 offset, Vector2 size) {
     GameObject& object = CreateContainer(parent, std::move(name), anchor, offset, size);
     Text& text = object.AddComponent<Text>();
-    text.Alignment = Engine::UI::TextAnchor::MiddleCenter;
+    Theme::Style(text, Theme::TextRole::Body);
     return text;
 }
 
 InputField& ScreenBuilder::CreateInputField(GameObject& parent, std::string name, Vector2 anchor,
-                                            Vector2 offset, Vector2 size, std::string placeholder) {
+                                            Vector2 offset, Vector2 size) {
     GameObject& object = CreateContainer(parent, std::move(name), anchor, offset, size);
     InputField& field = object.AddComponent<InputField>();
-    field.Placeholder = std::move(placeholder);
+    Theme::Style(field);
     return field;
 }
 
 Button& ScreenBuilder::CreateButton(GameObject& parent, std::string name, Vector2 anchor,
-                                    Vector2 offset, Vector2 size, std::string caption) {
+                                    Vector2 offset, Vector2 size, Theme::ButtonKind kind) {
     GameObject& object = CreateContainer(parent, std::move(name), anchor, offset, size);
     Button& button = object.AddComponent<Button>();
+    AddClickSound(object);
     GameObject& label = object.CreateChild("Label");
     label.AddComponent<Engine::UI::RectTransform>().Stretch();
     Text& text = label.AddComponent<Text>();
-    text.Alignment = Engine::UI::TextAnchor::MiddleCenter;
-    text.SetText(std::move(caption));
+    text.Overflow = Engine::UI::TextOverflow::Ellipsis;
+    Theme::Style(button, kind);
     return button;
 }
 
+namespace {
+
+constexpr Theme::ButtonKind PRIMARY = Theme::ButtonKind::Primary;
+constexpr Theme::ButtonKind SECONDARY = Theme::ButtonKind::Secondary;
+
+// The screen's title near the top.
+Text& CreateTitle(GameObject& panel) {
+    Text& title = CreateStyledText(panel, "TitleText", At(0.9F), TITLE_SIZE, Theme::TextRole::Title,
+                                   Theme::PRIMARY);
+    title.Overflow = Engine::UI::TextOverflow::Ellipsis;
+    return title;
+}
+
+// A field with its caption just above it, the caption named "<name>Caption".
+InputField& CreateCaptionedField(GameObject& panel, const std::string& name, float heightFraction) {
+    constexpr float CAPTION_RISE = (Theme::FIELD_HEIGHT + 48.0F) * 0.5F + 8.0F;
+    CreateCaption(panel, name + "Caption",
+                  At(heightFraction + CAPTION_RISE / Engine::UI::RectTransform::REFERENCE_HEIGHT),
+                  {});
+    return ScreenBuilder::CreateInputField(panel, name + "Input", At(heightFraction), NO_OFFSET,
+                                           FIELD_SIZE);
+}
+
+// The Home button of a lobby screen, at the bottom.
+Button& CreateHomeButton(GameObject& panel) {
+    return ScreenBuilder::CreateButton(panel, "HomeButton", At(0.07F), NO_OFFSET, SMALL_BUTTON_SIZE,
+                                       SECONDARY);
+}
+
+} // namespace
+
 SettingsScreen& ScreenBuilder::BuildSettingsScreen(GameObject& parent) {
     return BuildScreen<SettingsScreen>(parent, [](GameObject& panel, SettingsScreen& screen) {
-        InputField& name =
-            CreateInputField(panel, "NameInput", At(0.6F), NO_OFFSET, FIELD_SIZE, "User name");
+        CreateStyledText(panel, "TitleText", At(0.78F), TITLE_SIZE, Theme::TextRole::Title,
+                         Theme::PRIMARY);
+        CreateStyledText(panel, "SubtitleText", At(0.73F), LABEL_SIZE, Theme::TextRole::Body,
+                         Theme::MUTED);
+        InputField& name = CreateCaptionedField(panel, "Name", 0.58F);
         Button& confirm =
-            CreateButton(panel, "ConfirmButton", At(0.45F), NO_OFFSET, BUTTON_SIZE, "Connect");
+            CreateButton(panel, "ConfirmButton", At(0.47F), NO_OFFSET, BUTTON_SIZE, PRIMARY);
         screen.usernameField = name;
         screen.confirmButton = confirm;
         screen.connectionInfoText =
-            CreateText(panel, "ConnectionInfoText", At(0.33F), NO_OFFSET, LABEL_SIZE);
-        screen.errorText = CreateText(panel, "ErrorText", At(0.25F), NO_OFFSET, LABEL_SIZE);
+            CreateStyledText(panel, "ConnectionInfoText", At(0.38F), LABEL_SIZE,
+                             Theme::TextRole::Body, Theme::MUTED);
+        screen.errorText = CreateStyledText(panel, "ErrorText", At(0.32F), LABEL_SIZE,
+                                            Theme::TextRole::Body, Theme::DANGER);
         // The name field is listened to by the screen itself once it starts.
         Bind(confirm, screen, &SettingsScreen::Button_Confirm);
     });
@@ -82,61 +119,71 @@ SettingsScreen& ScreenBuilder::BuildSettingsScreen(GameObject& parent) {
 
 ConnectionScreen& ScreenBuilder::BuildConnectionScreen(GameObject& parent) {
     return BuildScreen<ConnectionScreen>(parent, [](GameObject& panel, ConnectionScreen& screen) {
-        screen.usernameField =
-            CreateInputField(panel, "NameInput", At(0.6F), NO_OFFSET, FIELD_SIZE, "User name");
+        screen.usernameField = CreateCaptionedField(panel, "Name", 0.58F);
         Button& connect =
-            CreateButton(panel, "ConnectButton", At(0.45F), NO_OFFSET, BUTTON_SIZE, "Connect");
+            CreateButton(panel, "ConnectButton", At(0.47F), NO_OFFSET, BUTTON_SIZE, PRIMARY);
         Bind(connect, screen, &ConnectionScreen::ButtonConnectToServer);
     });
 }
 
 HomeScreen& ScreenBuilder::BuildHomeScreen(GameObject& parent) {
     return BuildScreen<HomeScreen>(parent, [](GameObject& panel, HomeScreen& screen) {
-        screen.nameText = CreateText(panel, "NameText", At(0.85F), NO_OFFSET, LABEL_SIZE);
+        Text& name = CreateStyledText(panel, "NameText", At(0.95F), LABEL_SIZE,
+                                      Theme::TextRole::Body, Theme::MUTED);
+        name.Overflow = Engine::UI::TextOverflow::Ellipsis;
+        screen.nameText = name;
+        CreateStyledText(panel, "TitleText", At(0.88F), TITLE_SIZE, Theme::TextRole::Title,
+                         Theme::TEXT);
+        GameObject& card = CreateCard(panel, "EventCard", At(0.6F), CARD_SIZE);
+        CreateCaption(card, "CaptionText", {0.5F, 0.9F}, {}).Alignment =
+            Engine::UI::TextAnchor::MiddleCenter;
         screen.challengeInfoText =
-            CreateText(panel, "ChallengeInfoText", At(0.6F), NO_OFFSET, INFO_SIZE);
-        Bind(
-            CreateButton(panel, "JoinGroupButton", At(0.35F), NO_OFFSET, BUTTON_SIZE, "Join group"),
-            screen, &HomeScreen::Button_JoinGroup);
-        Bind(CreateButton(panel, "CreateGroupButton", At(0.25F), NO_OFFSET, BUTTON_SIZE,
-                          "Create group"),
+            CreateStyledText(panel, "ChallengeInfoText", At(0.58F), INFO_SIZE,
+                             Theme::TextRole::Heading, Theme::TEXT);
+        screen.challengeInfoText.Get()->Style = Engine::UI::FontStyle::Normal;
+        Bind(CreateButton(panel, "CreateGroupButton", At(0.3F), NO_OFFSET, BUTTON_SIZE, PRIMARY),
              screen, &HomeScreen::Button_CreateGroup);
+        Bind(CreateButton(panel, "JoinGroupButton", At(0.21F), NO_OFFSET, BUTTON_SIZE, SECONDARY),
+             screen, &HomeScreen::Button_JoinGroup);
     });
 }
 
 CreateGroupScreen& ScreenBuilder::BuildCreateGroupScreen(GameObject& parent) {
     return BuildScreen<CreateGroupScreen>(parent, [](GameObject& panel, CreateGroupScreen& screen) {
-        InputField& name = CreateInputField(panel, "GroupNameInput", At(0.65F), NO_OFFSET,
-                                            FIELD_SIZE, "Group name");
+        CreateTitle(panel);
+        InputField& name = CreateCaptionedField(panel, "GroupName", 0.72F);
+        CreateCaption(panel, "EventCaption", At(0.645F), {});
         GameObject& dropdown =
-            CreateContainer(panel, "EventDropdown", At(0.52F), NO_OFFSET, FIELD_SIZE);
+            CreateContainer(panel, "EventDropdown", At(0.6F), NO_OFFSET, FIELD_SIZE);
         screen.textField = name;
-        screen.eventDropDown = dropdown.AddComponent<Engine::UI::Dropdown>();
+        auto& events = dropdown.AddComponent<Engine::UI::Dropdown>();
+        Theme::Style(events);
+        screen.eventDropDown = events;
         BindChanged(name, screen, &CreateGroupScreen::Input_Changed);
-        Bind(CreateButton(panel, "CreateButton", At(0.38F), NO_OFFSET, BUTTON_SIZE, "Create"),
+        Bind(CreateButton(panel, "CreateButton", At(0.47F), NO_OFFSET, BUTTON_SIZE, PRIMARY),
              screen, &CreateGroupScreen::Button_Create);
-        Bind(CreateButton(panel, "HomeButton", At(0.1F), NO_OFFSET, SMALL_BUTTON_SIZE, "Home"),
-             screen, &CreateGroupScreen::Button_Home);
+        Bind(CreateHomeButton(panel), screen, &CreateGroupScreen::Button_Home);
     });
 }
 
 JoinGroupScreen& ScreenBuilder::BuildJoinGroupScreen(GameObject& parent) {
     return BuildScreen<JoinGroupScreen>(parent, [](GameObject& panel, JoinGroupScreen& screen) {
-        InputField& key =
-            CreateInputField(panel, "GroupKeyInput", At(0.6F), NO_OFFSET, FIELD_SIZE, "Group key");
+        CreateTitle(panel);
+        InputField& key = CreateCaptionedField(panel, "GroupKey", 0.6F);
         screen.textField = key;
         BindChanged(key, screen, &JoinGroupScreen::Input_Changed);
-        Bind(CreateButton(panel, "JoinButton", At(0.45F), NO_OFFSET, BUTTON_SIZE, "Join"), screen,
+        Bind(CreateButton(panel, "JoinButton", At(0.47F), NO_OFFSET, BUTTON_SIZE, PRIMARY), screen,
              &JoinGroupScreen::Button_Join);
-        Bind(CreateButton(panel, "HomeButton", At(0.1F), NO_OFFSET, SMALL_BUTTON_SIZE, "Home"),
-             screen, &JoinGroupScreen::Button_Home);
+        Bind(CreateHomeButton(panel), screen, &JoinGroupScreen::Button_Home);
     });
 }
 
 GameInfoScreen& ScreenBuilder::BuildGameInfoScreen(GameObject& parent) {
     return BuildScreen<GameInfoScreen>(parent, [](GameObject& panel, GameInfoScreen& screen) {
-        CreateText(panel, "InfoText", At(0.6F), NO_OFFSET, INFO_SIZE);
-        Bind(CreateButton(panel, "ContinueButton", At(0.25F), NO_OFFSET, BUTTON_SIZE, "Continue"),
+        CreateTitle(panel);
+        CreateCard(panel, "InfoCard", At(0.58F), CARD_SIZE);
+        CreateText(panel, "InfoText", At(0.58F), NO_OFFSET, INFO_SIZE);
+        Bind(CreateButton(panel, "ContinueButton", At(0.2F), NO_OFFSET, BUTTON_SIZE, PRIMARY),
              screen, &GameInfoScreen::Button_Continue);
     });
 }
@@ -147,8 +194,10 @@ WarningOverlay& ScreenBuilder::BuildWarningOverlay(GameObject& parent) {
         [&](Engine::Scene& /*scene*/, GameObject* under) -> GameObject& {
             GameObject& object = under->CreateChild("WarningOverlay");
             object.AddComponent<Engine::UI::RectTransform>().Stretch();
-            Text& text = CreateText(object, "WarningText", At(0.9F), NO_OFFSET, LABEL_SIZE);
-            text.TextColor = Engine::Color::FromBytes(200, 30, 30);
+            // Under the main action of the lobby screens, where the eye is.
+            Text& text = CreateStyledText(object, "WarningText", At(0.385F), LABEL_SIZE,
+                                          Theme::TextRole::Body, Theme::DANGER);
+            text.Style = Engine::UI::FontStyle::Bold;
             overlay = &object.AddComponent<WarningOverlay>();
             overlay->warningText = text;
             return object;

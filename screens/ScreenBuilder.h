@@ -2,6 +2,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/Math.h"
+#include "screens/Theme.h"
 
 #include <string>
 
@@ -25,9 +26,10 @@ class Text;
 // the screen class, links the screen's widget fields, binds its buttons and
 // input notifications to the handlers, and returns the screen; the widget
 // names below the panel are listed in each screen's header and stay stable,
-// since tests and automation address them by path. Button captions live on
-// a "Label" child of the button. Designer values (texts, colours, clips)
-// are left for the scene to set.
+// since tests and automation address them by path. The look comes from
+// Theme; the builders write no texts: titles, captions, button captions (on
+// a "Label" child of the button) and placeholders are the scene's to set,
+// like the other designer values (colours of the rich texts, clips).
 //
 // Each build is one template instantiation, so the components awake only
 // when their widgets are linked. Build the screens before the scene's
@@ -55,8 +57,9 @@ public:
                                         Engine::Vector2 size);
     static Engine::UI::InputField& CreateInputField(Engine::GameObject& parent, std::string name,
                                                     Engine::Vector2 anchor, Engine::Vector2 offset,
-                                                    Engine::Vector2 size, std::string placeholder);
+                                                    Engine::Vector2 size);
+    // The caption goes on the "Label" child, cut with an ellipsis if too long.
     static Engine::UI::Button& CreateButton(Engine::GameObject& parent, std::string name,
                                             Engine::Vector2 anchor, Engine::Vector2 offset,
-                                            Engine::Vector2 size, std::string caption);
+                                            Engine::Vector2 size, Theme::ButtonKind kind);
 };

@@ -7,6 +7,7 @@
 void SelectAreaScreen::Activate() {
     SetSurfaceHintShown(false);
     SetConfirmButtonShown(false);
+    SetARUnavailableShown(false);
     GameScreen::Activate();
 }
 
@@ -24,10 +25,23 @@ void SelectAreaScreen::Button_Confirm() {
     InvokeCallback(onConfirmButtonCallback);
 }
 
+void SelectAreaScreen::ShowARUnavailable(std::function<void()> onBackButtonPressed) {
+    onBackButtonCallback = std::move(onBackButtonPressed);
+    SetSurfaceHintShown(false);
+    SetConfirmButtonShown(false);
+    SetARUnavailableShown(true);
+}
+
+void SelectAreaScreen::Button_Back() {
+    InvokeCallback(onBackButtonCallback);
+}
+
 void SelectAreaScreen::Deactivate() {
     SetSurfaceHintShown(false);
     SetConfirmButtonShown(false);
+    SetARUnavailableShown(false);
     onConfirmButtonCallback = nullptr;
+    onBackButtonCallback = nullptr;
     GameScreen::Deactivate();
 }
 
@@ -40,5 +54,11 @@ void SelectAreaScreen::SetConfirmButtonShown(bool isShown) {
 void SelectAreaScreen::SetSurfaceHintShown(bool isShown) {
     if (Engine::GameObject* hint = surfaceHintContainer.Get()) {
         hint->SetActive(isShown);
+    }
+}
+
+void SelectAreaScreen::SetARUnavailableShown(bool isShown) {
+    if (Engine::GameObject* notice = arUnavailableContainer.Get()) {
+        notice->SetActive(isShown);
     }
 }

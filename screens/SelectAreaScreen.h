@@ -19,11 +19,15 @@
 //   SelectAreaScreen/SurfaceHint              surfaceHintContainer
 //   SelectAreaScreen/SurfaceHint/HintText     Text: the scene's hint
 //   SelectAreaScreen/ConfirmButton            Button: confirmButton -> Button_Confirm
+//   SelectAreaScreen/ARUnavailable            arUnavailableContainer
+//   SelectAreaScreen/ARUnavailable/InfoText   Text: the scene's sentence
+//   SelectAreaScreen/ARUnavailable/BackButton Button -> Button_Back
 class SelectAreaScreen : public GameScreenSingleton<SelectAreaScreen> {
 public:
     // Set in the scene.
     Engine::ObjectRef<Engine::GameObject> surfaceHintContainer;
     Engine::ObjectRef<Engine::UI::Button> confirmButton;
+    Engine::ObjectRef<Engine::GameObject> arUnavailableContainer;
 
     // Only the instruction shows. A confirm callback stored earlier is kept.
     void Activate();
@@ -31,6 +35,10 @@ public:
     // The confirm button replaces the hint.
     void ShowConfirmButton(std::function<void()> onConfirmButtonPressed);
     void Button_Confirm();
+    // The device cannot run AR: the sentence that says so and the way back
+    // replace the hint and the confirm button.
+    void ShowARUnavailable(std::function<void()> onBackButtonPressed);
+    void Button_Back();
     // Hides hint and button, forgets the callback and, when this is the
     // active screen, leaves no screen active.
     void Deactivate();
@@ -38,6 +46,8 @@ public:
 private:
     void SetConfirmButtonShown(bool isShown);
     void SetSurfaceHintShown(bool isShown);
+    void SetARUnavailableShown(bool isShown);
 
     std::function<void()> onConfirmButtonCallback;
+    std::function<void()> onBackButtonCallback;
 };

@@ -48,8 +48,13 @@ void WaitingScreen::Awake() {
 
 void WaitingScreen::Activate(std::function<void()> onScanButton) {
     const std::shared_ptr<::Group>& group = GroupConnection::Instance().Group();
-    SetLabel(groupNameText, group ? group->GroupName : std::string());
-    SetLabel(groupKeyText, "#" + (group ? group->GroupKey : std::string()));
+    // Both come from other players, through the server: text, never markup.
+    if (Engine::UI::Text* label = groupNameText.Get()) {
+        label->SetLiteralText(group ? group->GroupName : std::string());
+    }
+    if (Engine::UI::Text* label = groupKeyText.Get()) {
+        label->SetLiteralText("#" + (group ? group->GroupKey : std::string()));
+    }
 
     const bool hasScanButton = static_cast<bool>(onScanButton);
     onScanButtonCallback = std::move(onScanButton);
@@ -74,42 +79,77 @@ void WaitingScreen::Activate(std::function<void()> onScanButton) {
 }
 
 void WaitingScreen::UpdateGroup(std::span<const std::shared_ptr<PlayerData>> playerData) {
+    // Rows are kept by member and refreshed in place: a change of the
+    // membership builds only the rows of new members and removes only those
+    // of members who left.
+    std::unordered_map<std::uint16_t, Engine::ObjectRef<PlayerInfoWidget>> rows;
     if (!playerWidgets) {
         playerWidgets.emplace();
-    } else {
-        for (const auto& [identifier, row] : *playerWidgets) {
-            if (PlayerInfoWidget* live = row.Get()) {
-                // Hidden at once: the object itself goes at the end of the frame.
-                live->gameObject().SetActive(false);
-                scene().Destroy(live->gameObject());
-            }
-        }
-        playerWidgets->clear();
-        SetShown(localPlayerWidget, false);
     }
-
-    SetShown(playerWidgetTemplate, true);
+    bool hasLocal = false;
     const std::uint16_t localIdentifier = RunData::Instance().PlayerID;
     for (const std::shared_ptr<PlayerData>& member : playerData) {
         if (!member) {
             continue;
         }
         if (member->Identifier == localIdentifier) {
+            hasLocal = true;
             SetShown(localPlayerWidget, true);
             if (PlayerInfoWidget* local = localPlayerWidget.Get()) {
                 local->Show(*member, 0.0F);
             }
             continue;
         }
-        if (PlayerInfoWidget* row = CopyTemplateRow(playerWidgets->size(), member->Identifier)) {
+        if (rows.contains(member->Identifier)) {
+            continue;
+        }
+        PlayerInfoWidget* row = nullptr;
+        if (const auto found = playerWidgets->find(member->Identifier);
+            found != playerWidgets->end()) {
+            row = found->second.Get();
+        }
+        if (row != nullptr) {
+            PlaceRow(*row, rows.size());
+        } else {
+            row = CopyTemplateRow(rows.size(), member->Identifier);
+        }
+        if (row != nullptr) {
             row->Show(*member, 0.0F);
-            (*playerWidgets)[member->Identifier] = row;
+            rows[member->Identifier] = row;
         }
     }
-    SetShown(playerWidgetTemplate, false);
+    for (const auto& [identifier, row] : *playerWidgets) {
+        PlayerInfoWidget* live = row.Get();
+        if (live != nullptr && !rows.contains(identifier)) {
+            // Hidden at once: the object itself goes at the end of the frame.
+            live->gameObject().SetActive(false);
+            scene().Destroy(live->gameObject());
+        }
+    }
+    *playerWidgets = std::move(rows);
+    if (!hasLocal) {
+        SetShown(localPlayerWidget, false);
+    }
 
     SetLabel(playerCountText,
              std::to_string(playerWidgets->size() + 1) + "/" + std::to_string(ROOM_SIZE));
+}
+
+void WaitingScreen::PlaceRow(PlayerInfoWidget& row, std::size_t index) const {
+    const PlayerInfoWidget* templateRow = playerWidgetTemplate.Get();
+    auto* placed = row.GetComponent<Engine::UI::RectTransform>();
+    const auto* original =
+        templateRow != nullptr ? templateRow->GetComponent<Engine::UI::RectTransform>() : nullptr;
+    if (placed == nullptr || original == nullptr) {
+        return;
+    }
+    const float steps = static_cast<float>(index);
+    placed->AnchorMin = original->AnchorMin;
+    placed->AnchorMax = original->AnchorMax;
+    placed->Pivot = original->Pivot;
+    placed->SizeDelta = original->SizeDelta;
+    placed->AnchoredPosition = {original->AnchoredPosition.x + playerWidgetStep.x * steps,
+                                original->AnchoredPosition.y + playerWidgetStep.y * steps};
 }
 
 PlayerInfoWidget* WaitingScreen::CopyTemplateRow(std::size_t index, std::uint16_t identifier) {
@@ -122,22 +162,13 @@ PlayerInfoWidget* WaitingScreen::CopyTemplateRow(std::size_t index, std::uint16_
         scene().Instantiate(playerWidgetBuilder, templateRow->gameObject().parent());
     copy.SetName("Player" + std::to_string(identifier));
     copy.SetActive(true);
-    auto* placed = copy.GetComponent<Engine::UI::RectTransform>();
-    const auto* original = templateRow->GetComponent<Engine::UI::RectTransform>();
-    if (placed != nullptr && original != nullptr) {
-        const float steps = static_cast<float>(index);
-        placed->AnchorMin = original->AnchorMin;
-        placed->AnchorMax = original->AnchorMax;
-        placed->Pivot = original->Pivot;
-        placed->SizeDelta = original->SizeDelta;
-        placed->AnchoredPosition = {original->AnchoredPosition.x + playerWidgetStep.x * steps,
-                                    original->AnchoredPosition.y + playerWidgetStep.y * steps};
-    }
     PlayerInfoWidget* row = copy.GetComponent<PlayerInfoWidget>();
     if (row == nullptr) {
         Engine::Debug::LogWarning("The copied player row has no PlayerInfoWidget", this);
         scene().Destroy(copy);
+        return nullptr;
     }
+    PlaceRow(*row, index);
     return row;
 }
 

@@ -28,8 +28,11 @@
 // The other members' rows are copies of the template row, built with
 // playerWidgetBuilder into the template's parent and laid out from the
 // template's place downwards, playerWidgetStep apart, in member order; each
-// copy is named "Player" + the member's identifier ("Player7"). The local
-// member's row is a fixed object that is only shown and hidden.
+// copy is named "Player" + the member's identifier ("Player7"). A row lives
+// as long as its member is in the group: UpdateGroup refreshes and moves
+// the rows it has, and builds or removes only those of members who came or
+// went. The local member's row is a fixed object that is only shown and
+// hidden.
 //
 // Widgets (made by WaitingScreenBuilder::BuildWaitingScreen):
 //   WaitingScreen                             this component, with the panel
@@ -104,6 +107,8 @@ private:
     // A new copy of the template row at list position `index` (0: the
     // template's own place); nullptr without a builder.
     PlayerInfoWidget* CopyTemplateRow(std::size_t index, std::uint16_t identifier);
+    // Moves a row to list position `index`.
+    void PlaceRow(PlayerInfoWidget& row, std::size_t index) const;
 
     std::optional<std::unordered_map<std::uint16_t, Engine::ObjectRef<PlayerInfoWidget>>>
         playerWidgets;

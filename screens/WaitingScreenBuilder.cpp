@@ -17,38 +17,73 @@ using Engine::GameObject;
 using Engine::Vector2;
 using Engine::UI::Button;
 using Engine::UI::Text;
+using Engine::UI::TextAnchor;
+using Engine::UI::TextOverflow;
 using ScreenBuildHelpers::At;
 using ScreenBuildHelpers::Bind;
 using ScreenBuildHelpers::BuildScreen;
 using ScreenBuildHelpers::BUTTON_SIZE;
-using ScreenBuildHelpers::CENTRE;
+using ScreenBuildHelpers::CreateCaption;
+using ScreenBuildHelpers::CreateCard;
 using ScreenBuildHelpers::CreateContainer;
+using ScreenBuildHelpers::CreateStyledText;
 using ScreenBuildHelpers::NO_OFFSET;
+using Theme::TextRole;
 
-// The waiting room packs more lines than the other screens: lower labels.
-constexpr Vector2 LABEL_SIZE{960.0F, 110.0F};
-constexpr Vector2 CHALLENGE_SIZE{960.0F, 160.0F};
-constexpr Vector2 KEY_SIZE{600.0F, 110.0F};
-constexpr Vector2 COPY_BUTTON_SIZE{260.0F, 110.0F};
-constexpr Vector2 INFO_SIZE{960.0F, 200.0F};
-constexpr Vector2 LIST_SIZE{1000.0F, 620.0F};
-constexpr float ROW_HEIGHT = 110.0F;
-constexpr float ROW_GAP = 12.0F;
+constexpr float WIDTH = 1000.0F; // of the header card and the rows
+constexpr float ROW_HEIGHT = 120.0F;
+constexpr float ROW_GAP = Theme::GAP;
 // From one member row to the next, downwards.
 constexpr Vector2 ROW_STEP{0.0F, -(ROW_HEIGHT + ROW_GAP)};
-constexpr Engine::Color ROW_COLOR = Engine::Color::FromBytes(225, 230, 235);
-constexpr Engine::Color LOCAL_ROW_COLOR = Engine::Color::FromBytes(200, 225, 245);
-// The panel itself stays clear, so that the camera view shows through once
-// the background is hidden.
-constexpr Engine::Color CLEAR = {0.0F, 0.0F, 0.0F, 0.0F};
+constexpr Vector2 LIST_SIZE{WIDTH, 4.0F * (ROW_HEIGHT + ROW_GAP)};
+constexpr Vector2 HEADER_SIZE{WIDTH, 600.0F};
+constexpr Vector2 INFO_SIZE{WIDTH, 150.0F};
+constexpr Vector2 KEY_SIZE{640.0F, 100.0F};
+constexpr Vector2 COPY_BUTTON_SIZE{240.0F, 96.0F};
+constexpr Vector2 CHALLENGE_SIZE{WIDTH - 64.0F, 110.0F};
+constexpr Vector2 STAT_SIZE{440.0F, 64.0F};
+constexpr Vector2 STAT_CAPTION_SIZE{440.0F, 40.0F};
+constexpr float NUMBER_SIZE = 72.0F; // the start number's circle
+constexpr float ACCENT_WIDTH = 12.0F;
 
-// A label of the row, at a fraction of the row's width.
-Text& RowText(GameObject& row, std::string name, float widthFraction, float width) {
-    Text& text = ScreenBuilder::CreateText(row, std::move(name), {widthFraction, CENTRE}, NO_OFFSET,
-                                           {width, ROW_HEIGHT});
-    text.FontSize = 34.0F;
+// Top-down positions of the header, as fractions of the screen's height.
+constexpr float Y(float fromTop) {
+    return 1.0F - fromTop / Engine::UI::RectTransform::REFERENCE_HEIGHT;
+}
+
+// A part of a row, `left` reference pixels from the row's left edge,
+// `rise` above its middle.
+GameObject& RowPart(GameObject& row, std::string name, float left, float width, float height,
+                    float rise = 0.0F) {
+    GameObject& object = row.CreateChild(std::move(name));
+    auto& rect = object.AddComponent<Engine::UI::RectTransform>();
+    rect.AnchorMin = {0.0F, 0.5F};
+    rect.AnchorMax = {0.0F, 0.5F};
+    rect.Pivot = {0.0F, 0.5F};
+    rect.AnchoredPosition = {left, rise};
+    rect.SizeDelta = {width, height};
+    return object;
+}
+
+Text& RowText(GameObject& row, std::string name, float left, float width, TextRole role,
+              TextAnchor alignment, float rise = 0.0F) {
+    Text& text = RowPart(row, std::move(name), left, width, 56.0F, rise).AddComponent<Text>();
+    Theme::Style(text, role);
+    text.Alignment = alignment;
+    text.Overflow = TextOverflow::Ellipsis;
     return text;
 }
+
+// Column lefts of a row; the captions above the list use the same.
+constexpr float NUMBER_LEFT = 32.0F;
+constexpr float NAME_LEFT = 124.0F;
+constexpr float NAME_WIDTH = 380.0F;
+constexpr float STATE_LEFT = 516.0F;
+constexpr float STATE_WIDTH = 210.0F;
+constexpr float FLAGS_LEFT = 736.0F;
+constexpr float FLAGS_WIDTH = 110.0F;
+constexpr float TIME_LEFT = 850.0F;
+constexpr float TIME_WIDTH = 124.0F;
 
 } // namespace
 
@@ -61,44 +96,95 @@ PlayerInfoWidget& WaitingScreenBuilder::BuildPlayerInfoWidget(GameObject& parent
     rect.Pivot = {0.5F, 1.0F};
     rect.SizeDelta = {0.0F, ROW_HEIGHT};
     rect.AnchoredPosition = NO_OFFSET;
-    row.AddComponent<Engine::UI::Panel>().BackgroundColor = ROW_COLOR;
+    Theme::AddCard(row);
     auto& widget = row.AddComponent<PlayerInfoWidget>();
-    widget.startNumberText = RowText(row, "StartNumberText", 0.06F, 100.0F);
-    widget.nameText = RowText(row, "NameText", 0.3F, 380.0F);
-    widget.playerStateText = RowText(row, "PlayerStateText", 0.6F, 220.0F);
-    widget.targetInfoText = RowText(row, "TargetInfoText", 0.77F, 140.0F);
-    widget.lastTimeText = RowText(row, "LastTimeText", 0.91F, 160.0F);
+
+    GameObject& number = RowPart(row, "StartNumberText", NUMBER_LEFT, NUMBER_SIZE, NUMBER_SIZE);
+    Theme::AddPill(number, Theme::PRIMARY);
+    Text& numberText = number.AddComponent<Text>();
+    Theme::Style(numberText, TextRole::Body, Theme::ON_COLOR);
+    numberText.Style = Engine::UI::FontStyle::Bold;
+    numberText.Overflow = TextOverflow::Ellipsis;
+    widget.startNumberText = numberText;
+
+    widget.nameText =
+        RowText(row, "NameText", NAME_LEFT, NAME_WIDTH, TextRole::Body, TextAnchor::MiddleLeft);
+
+    GameObject& badge = RowPart(row, "PlayerStateText", STATE_LEFT, STATE_WIDTH, 60.0F);
+    widget.stateBadge = Theme::AddPill(badge, Theme::STATE_COLORS[0]);
+    Text& state = badge.AddComponent<Text>();
+    Theme::Style(state, TextRole::Caption, Theme::STATE_TEXT_COLORS[0]);
+    state.Style = Engine::UI::FontStyle::Bold;
+    state.Overflow = TextOverflow::Ellipsis;
+    widget.playerStateText = state;
+    for (std::size_t i = 0; i < widget.stateColors.size(); ++i) {
+        widget.stateColors[i] = Theme::STATE_COLORS[i];
+        widget.stateTextColors[i] = Theme::STATE_TEXT_COLORS[i];
+    }
+
+    widget.targetInfoText = RowText(row, "TargetInfoText", FLAGS_LEFT, FLAGS_WIDTH, TextRole::Body,
+                                    TextAnchor::MiddleCenter);
+    widget.lastTimeText = RowText(row, "LastTimeText", TIME_LEFT, TIME_WIDTH, TextRole::Body,
+                                  TextAnchor::MiddleRight);
     return widget;
 }
 
 WaitingScreen& WaitingScreenBuilder::BuildWaitingScreen(GameObject& parent) {
     // The screen hides the template row when it awakes, after the linking.
     return BuildScreen<WaitingScreen>(parent, [](GameObject& panel, WaitingScreen& waiting) {
-        panel.GetComponent<Engine::UI::Panel>()->BackgroundColor = CLEAR;
+        // The panel itself stays clear, so that the camera view shows through
+        // once the background is hidden; the cards keep the texts readable.
+        panel.GetComponent<Engine::UI::Panel>()->BackgroundColor = Theme::CLEAR;
         waiting.background = ScreenBuilder::CreatePanel(panel, "Background");
 
-        Text& name =
-            ScreenBuilder::CreateText(panel, "GroupNameText", At(0.93F), NO_OFFSET, LABEL_SIZE);
-        name.FontSize = 56.0F;
-        name.Style = Engine::UI::FontStyle::Bold;
+        CreateCard(panel, "HeaderCard", At(Y(40.0F + HEADER_SIZE.y * 0.5F)), HEADER_SIZE);
+        Text& name = CreateStyledText(panel, "GroupNameText", At(Y(110.0F)), {WIDTH - 64.0F, 96.0F},
+                                      TextRole::Title);
+        name.Overflow = TextOverflow::Ellipsis;
         waiting.groupNameText = name;
-        waiting.groupKeyText =
-            ScreenBuilder::CreateText(panel, "GroupKeyText", At(0.87F), {-140.0F, 0.0F}, KEY_SIZE);
-        Bind(ScreenBuilder::CreateButton(panel, "CopyKeyButton", At(0.87F), {320.0F, 0.0F},
-                                         COPY_BUTTON_SIZE, "Copy"),
+        Text& key = CreateStyledText(panel, "GroupKeyText", At(Y(215.0F)), KEY_SIZE,
+                                     TextRole::Title, Theme::PRIMARY);
+        key.Overflow = TextOverflow::Ellipsis;
+        key.Alignment = TextAnchor::MiddleLeft;
+        key.GetComponent<Engine::UI::RectTransform>()->AnchoredPosition = {-148.0F, 0.0F};
+        waiting.groupKeyText = key;
+        Bind(ScreenBuilder::CreateButton(panel, "CopyKeyButton", At(Y(215.0F)), {344.0F, 0.0F},
+                                         COPY_BUTTON_SIZE, Theme::ButtonKind::Secondary),
              waiting, &WaitingScreen::Button_CopyGroupKey);
-        waiting.challengeDescriptionText = ScreenBuilder::CreateText(
-            panel, "ChallengeDescriptionText", At(0.79F), NO_OFFSET, CHALLENGE_SIZE);
-        waiting.playerCountText =
-            ScreenBuilder::CreateText(panel, "PlayerCountText", At(0.72F), NO_OFFSET, LABEL_SIZE);
-        waiting.groupTimeText =
-            ScreenBuilder::CreateText(panel, "GroupTimeText", At(0.67F), NO_OFFSET, LABEL_SIZE);
-        waiting.targetProgressText = ScreenBuilder::CreateText(panel, "TargetProgressText",
-                                                               At(0.62F), NO_OFFSET, LABEL_SIZE);
+        waiting.challengeDescriptionText = CreateStyledText(
+            panel, "ChallengeDescriptionText", At(Y(330.0F)), CHALLENGE_SIZE, TextRole::Body);
 
-        GameObject& list = CreateContainer(panel, "PlayerList", At(0.4F), NO_OFFSET, LIST_SIZE);
+        // The numbers, each under its caption.
+        auto stat = [&](const char* caption, const char* value, float left) -> Text& {
+            Text& label = CreateStyledText(panel, caption, At(Y(430.0F)), STAT_CAPTION_SIZE,
+                                           TextRole::Caption, Theme::MUTED);
+            label.GetComponent<Engine::UI::RectTransform>()->AnchoredPosition = {left, 0.0F};
+            Text& number =
+                CreateStyledText(panel, value, At(Y(482.0F)), STAT_SIZE, TextRole::Heading);
+            number.GetComponent<Engine::UI::RectTransform>()->AnchoredPosition = {left, 0.0F};
+            number.Overflow = TextOverflow::Ellipsis;
+            return number;
+        };
+        waiting.playerCountText = stat("PlayersCaption", "PlayerCountText", -240.0F);
+        waiting.targetProgressText = stat("FlagsCaption", "TargetProgressText", 240.0F);
+        Text& time = CreateStyledText(panel, "GroupTimeText", At(Y(580.0F)), STAT_SIZE,
+                                      TextRole::Body, Theme::ACCENT);
+        time.Style = Engine::UI::FontStyle::Bold;
+        waiting.groupTimeText = time;
+
+        GameObject& list = CreateContainer(panel, "PlayerList", At(Y(680.0F + LIST_SIZE.y * 0.5F)),
+                                           NO_OFFSET, LIST_SIZE);
         PlayerInfoWidget& local = BuildPlayerInfoWidget(list, "LocalPlayer");
-        local.GetComponent<Engine::UI::Panel>()->BackgroundColor = LOCAL_ROW_COLOR;
+        local.GetComponent<Engine::UI::Panel>()->BackgroundColor = Theme::PRIMARY_TINT;
+        GameObject& accent =
+            RowPart(local.gameObject(), "AccentBar", 0.0F, ACCENT_WIDTH, ROW_HEIGHT);
+        Theme::AddPill(accent, Theme::ACCENT);
+        // The own row says whose it is: the name moves up for the mark.
+        local.nameText.Get()->GetComponent<Engine::UI::RectTransform>()->AnchoredPosition.y = 18.0F;
+        Text& you = RowText(local.gameObject(), "YouText", NAME_LEFT, NAME_WIDTH, TextRole::Caption,
+                            TextAnchor::MiddleLeft, -28.0F);
+        you.TextColor = Theme::ACCENT;
+        you.Style = Engine::UI::FontStyle::Bold;
         waiting.localPlayerWidget = local;
         PlayerInfoWidget& rowTemplate = BuildPlayerInfoWidget(list, "PlayerTemplate");
         rowTemplate.GetComponent<Engine::UI::RectTransform>()->AnchoredPosition = ROW_STEP;
@@ -109,14 +195,15 @@ WaitingScreen& WaitingScreenBuilder::BuildWaitingScreen(GameObject& parent) {
         };
         waiting.playerWidgetStep = ROW_STEP;
 
-        Button& prepare = ScreenBuilder::CreateButton(panel, "PrepareButton", At(0.12F), NO_OFFSET,
-                                                      BUTTON_SIZE, "Scan play area");
+        Button& prepare = ScreenBuilder::CreateButton(panel, "PrepareButton", At(0.08F), NO_OFFSET,
+                                                      BUTTON_SIZE, Theme::ButtonKind::Primary);
         waiting.prepareButton = prepare;
         Bind(prepare, waiting, &WaitingScreen::Button_StartScanning);
         GameObject& info =
-            CreateContainer(panel, "WaitForScanInfoContainer", At(0.22F), NO_OFFSET, INFO_SIZE);
-        info.AddComponent<Engine::UI::Panel>().BackgroundColor = ROW_COLOR;
-        ScreenBuilder::CreateText(info, "InfoText", At(CENTRE), NO_OFFSET, INFO_SIZE);
+            CreateContainer(panel, "WaitForScanInfoContainer", At(0.19F), NO_OFFSET, INFO_SIZE);
+        Theme::AddOverlayPanel(info);
+        CreateStyledText(info, "InfoText", At(0.5F), {WIDTH - 64.0F, INFO_SIZE.y}, TextRole::Body,
+                         Theme::ON_OVERLAY);
         waiting.waitForScanInfoContainer = info;
     });
 }

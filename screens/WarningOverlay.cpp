@@ -42,6 +42,9 @@ void WarningOverlay::ShowWarning(Warning warning) {
     case Warning::Other:
         text = &somethingWentWrongWarning;
         break;
+    case Warning::GroupLost:
+        text = &groupLostWarning;
+        break;
     }
     if (text == nullptr) {
         Engine::Debug::LogWarning(

@@ -25,6 +25,8 @@ public:
         NoSelectedEvent = 3,
         GroupIsFull = 4,
         Other = 5,
+        // The server could not take the player back into the group.
+        GroupLost = 6,
     };
 
     // Set in the scene.
@@ -35,6 +37,7 @@ public:
     std::string noSelectedEventWarning;
     std::string groupIsFullWarning;
     std::string somethingWentWrongWarning;
+    std::string groupLostWarning;
     std::shared_ptr<const Engine::AudioClip> warningAudio;
 
     // Shows the warning's text and plays warningAudio. A value outside Warning

@@ -4,8 +4,10 @@
 # packets/s, the ratio to memcpy of the same bytes in the same run, allocations
 # per packet), dispatch_bench (ns/packet from the enqueue to the listener),
 # loopback_bench (ns/round_trip and raw_ratio to a raw-socket ping-pong),
-# devserver_load_bench (echo p50/p99 and server CPU, 1,000 bots, one core) and
-# frame_bench (CPU time and allocations per frame of the headless game scene),
+# devserver_load_bench (echo p50/p99 and server CPU, 1,000 bots, one core),
+# frame_bench (CPU time and allocations per frame of the headless game scene)
+# and, where the desktop backend is built, window_bench (the window's CPU share
+# and CPU per frame on Xvfb at home, in the waiting room and in a run),
 # then one table of the figures against their targets (bench_summary, from each
 # program's JSON results, kept in <build dir>/bench-results/; the median where a
 # row ran several repetitions).
@@ -18,12 +20,15 @@ build_dir="${BUILD_DIR:-build/default}"
 "$PWD/scripts/install-deps.sh"
 cmake --preset default -B "$build_dir" -DNORVANE_WERROR=ON -DNORVANE_BUILD_BENCH=ON >/dev/null
 benchmarks=(codec_bench dispatch_bench loopback_bench devserver_load_bench frame_bench)
+if cmake --build "$build_dir" --target help | grep -q '^window_bench:'; then
+    benchmarks+=(window_bench)
+fi
 cmake --build "$build_dir" --target "${benchmarks[@]}" bench_summary >/dev/null
 results="$build_dir/bench-results"
 rm -rf "$results"
 mkdir -p "$results"
 for benchmark in "${benchmarks[@]}"; do
-    "$build_dir/bench/$benchmark" --benchmark_out="$results/$benchmark.json" \
+    NORVANE_BINARY_DIR="$(cd "$build_dir" && pwd)" "$build_dir/bench/$benchmark" --benchmark_out="$results/$benchmark.json" \
         --benchmark_out_format=json "$@"
 done
 "$build_dir/bench/bench_summary" "$results"/*.json

@@ -1,14 +1,15 @@
 // norvane-devserver: the development game server. Serves one machine by
 // default (127.0.0.1:8088) and logs one line per protocol event on stdout.
 
-#include "devserver/BatchedLog.h"
 #include "devserver/Clock.h"
 #include "devserver/EventStore.h"
 #include "devserver/GameService.h"
+#include "devserver/LogWriter.h"
 #include "devserver/Server.h"
 
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -16,8 +17,22 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
+
+constexpr int EXIT_BAD_ARGUMENTS = 2;
+
+// Every connection takes a descriptor; the soft limit (often 1,024) is raised
+// to what the system allows this process.
+void RaiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
 
 // $XDG_DATA_HOME/norvane/devserver.db, else ~/.local/share/norvane/devserver.db;
 // the folder is created when missing.
@@ -61,12 +76,22 @@ int main(int argc, char** argv) {
     app.add_option("--event-password-env", passwordVariable,
                    "Environment variable that holds the organisers' event password; "
                    "without it events cannot be created");
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        // Help requests end successfully; bad usage is told in one line.
+        if (error.get_exit_code() == 0) {
+            return app.exit(error);
+        }
+        std::cerr << "norvane-devserver: " << error.what() << " (see --help)\n";
+        return EXIT_BAD_ARGUMENTS;
+    }
 
     const auto version = NorvanePacketLibrary::Packets::Objects::SystemVersion::Parse(minVersion);
     if (!version) {
-        std::cerr << "--min-version: '" << minVersion << "' is not a version of 2 to 4 numbers\n";
-        return 2;
+        std::cerr << "norvane-devserver: --min-version: '" << minVersion
+                  << "' is not a version of 2 to 4 numbers\n";
+        return EXIT_BAD_ARGUMENTS;
     }
     options.Game.MinVersion = *version;
     options.Game.Seed = std::random_device{}();
@@ -80,6 +105,11 @@ int main(int argc, char** argv) {
         }
     }
 
+    // A reader of the log that goes away must not end the server; the log
+    // writer counts what it cannot write.
+    std::signal(SIGPIPE, SIG_IGN);
+    RaiseDescriptorLimit();
+
     try {
         if (databasePath.empty()) {
             databasePath = DefaultDatabasePath();
@@ -89,13 +119,11 @@ int main(int argc, char** argv) {
         if (hasDemoEvent) {
             DevServer::GameService::EnsureDemoEvent(store, clock.UtcNow());
         }
-        // Declared before the server, whose queued flushes refer to it.
-        DevServer::BatchedLog log{std::cout};
+        DevServer::LogWriter log{DevServer::LogWriter::ToDescriptor(STDOUT_FILENO)};
         DevServer::Server server{options, store, clock,
                                  [&log](const std::string& line) { log.Write(line); }};
         const std::uint16_t port = server.Start();
         log.Write("listening on " + options.BindAddress + ":" + std::to_string(port));
-        log.Attach(server.Executor());
         if (!DevServer::Server::IsLoopback(options.BindAddress)) {
             std::cerr << "warning: listening on " << options.BindAddress
                       << ", which other machines can reach; the server has no login\n";

@@ -20,11 +20,10 @@
 
 namespace NorvaneWire {
 
-// One public member of T under its JSON name. A field whose absence the class
-// can write (such as an unset signature) is marked as such; other strings,
-// nested objects, lists and filter arrays must be given on input. Numbers,
-// enumerations and date-times keep the value of the parameterless constructor
-// when they are left out.
+// One public member of T under its JSON name. Every field must be given on
+// input, so that a misspelt or forgotten one never goes out as 0 unnoticed;
+// only a field whose absence the class can write (such as an unset
+// signature) is marked as one that may be left out or null.
 template <class T, class M>
 struct Field {
     std::string_view Name;
@@ -173,24 +172,33 @@ void FieldsFromJson(const Json& json, T& object) {
     if (!json.is_object()) {
         throw JsonInputError("expected an object");
     }
-    // A misspelt name would otherwise leave its field at the default unnoticed.
     for (const auto& item : json.items()) {
         const bool isKnown =
             std::apply([&](const auto&... field) { return ((field.Name == item.key()) || ...); },
                        JsonFields<T>::FIELDS);
         if (!isKnown) {
-            throw JsonInputError("unknown field", item.key());
+            std::string names;
+            std::apply(
+                [&](const auto&... field) {
+                    ((names += (names.empty() ? "" : ", ") + std::string{field.Name}), ...);
+                },
+                JsonFields<T>::FIELDS);
+            throw JsonInputError("unknown field (the fields are " + names + ")", item.key());
         }
     }
     const auto readField = [&](const auto& field) {
         using Member = std::remove_cvref_t<decltype(object.*(field.Member))>;
         const auto found = json.find(field.Name);
-        if (found == json.end() || found->is_null()) {
-            if (MustBePresent<Member>::value && !field.canBeAbsent) {
-                throw JsonInputError("missing, and the packet cannot be written without it",
-                                     std::string{field.Name});
-            }
+        const bool isAbsent =
+            found == json.end() || (found->is_null() && MustBePresent<Member>::value);
+        if (isAbsent && field.canBeAbsent) {
             return;
+        }
+        if (isAbsent) {
+            throw JsonInputError(MustBePresent<Member>::value
+                                     ? "missing, and the packet cannot be written without it"
+                                     : "missing; every field must be given",
+                                 std::string{field.Name});
         }
         try {
             ValueFromJson(*found, object.*(field.Member));

@@ -104,6 +104,16 @@ void Expect(const std::string& text, std::size_t& position, char expected) {
 
 } // namespace
 
+Json ParseJson(const std::string& text) {
+    return Json::parse(text, [](int depth, Json::parse_event_t, Json&) {
+        if (depth > MAX_JSON_DEPTH) {
+            throw JsonInputError("the JSON is nested more than " + std::to_string(MAX_JSON_DEPTH) +
+                                 " levels deep");
+        }
+        return true;
+    });
+}
+
 std::int64_t IntegerFromJson(const Json& json, std::int64_t min, std::int64_t max) {
     const auto outOfRange = [&] {
         return JsonInputError("expected an integer from " + std::to_string(min) + " to " +

@@ -21,6 +21,14 @@ namespace NorvaneWire {
 // Objects keep their keys in insertion order, so fields print in wire order.
 using Json = nlohmann::ordered_json;
 
+// Deeper than any packet (four levels at most) by far, and shallow enough
+// that no recursion over a document can exhaust the stack.
+inline constexpr int MAX_JSON_DEPTH = 64;
+
+// Json::parse that refuses documents nested deeper than MAX_JSON_DEPTH with
+// JsonInputError, while parsing; other faults are Json::parse_error.
+Json ParseJson(const std::string& text);
+
 // Integers as JSON integers, range-checked on input.
 template <std::integral I>
 requires(!std::is_same_v<I, bool>) Json ScalarToJson(I value) {

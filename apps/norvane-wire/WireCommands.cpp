@@ -5,8 +5,11 @@
 #include "protocol/io/Errors.h"
 #include "protocol/io/StringStreamWriter.h"
 #include "protocol/packets/CreateEventPacket.h"
+#include "protocol/packets/EnumNames.h"
 #include "protocol/packets/PacketReader.h"
 #include "protocol/packets/PacketSender.h"
+#include "protocol/packets/Packets.h"
+#include "support/Hex.h"
 #include "support/Utf8.h"
 
 #include <algorithm>
@@ -15,11 +18,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <optional>
 #include <ostream>
 #include <span>
+#include <sstream>
 #include <stdexcept>
 #include <streambuf>
 #include <string_view>
@@ -74,12 +79,13 @@ public:
             if (c == '\n') {
                 ++line;
                 column = 0;
+                lineStarts.push_back(byteCount);
                 continue;
             }
             if (c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f') {
                 continue;
             }
-            const int nibble = NibbleOf(c);
+            const int nibble = Support::HexDigitValue(c);
             if (nibble < 0) {
                 throw std::invalid_argument("line " + std::to_string(line) + ", column " +
                                             std::to_string(column) + ": '" + std::string(1, c) +
@@ -90,6 +96,7 @@ public:
                 pendingNibble = nibble;
             } else {
                 bytes.push_back(static_cast<std::uint8_t>(pendingNibble << 4 | nibble));
+                ++byteCount;
                 pendingNibble = -1;
             }
         }
@@ -98,158 +105,153 @@ public:
     bool HasPendingNibble() const { return pendingNibble >= 0; }
     // The line of the last hex digit so far.
     int Line() const { return digitLine; }
-
-private:
-    static int NibbleOf(char c) {
-        if (c >= '0' && c <= '9') {
-            return c - '0';
-        }
-        if (c >= 'a' && c <= 'f') {
-            return c - 'a' + 10;
-        }
-        if (c >= 'A' && c <= 'F') {
-            return c - 'A' + 10;
-        }
-        return -1;
+    // The line where the byte at `offset` was written (its first digit's line
+    // for a byte split across lines is close enough).
+    int LineOf(std::size_t offset) const {
+        // lineStarts[k] bytes came before line k + 2; bytes on blank lines do not exist.
+        const auto later = std::upper_bound(lineStarts.begin(), lineStarts.end(), offset);
+        return static_cast<int>(later - lineStarts.begin()) + 1;
     }
 
+private:
     int line{1};
     int column{0};
     int digitLine{1};
     int pendingNibble{-1};
+    std::size_t byteCount{0};
+    std::vector<std::size_t> lineStarts; // bytes decoded before each line break
 };
 
-// Notes whether anything was written through it, passing everything on; put in
-// front of std::cerr it tells whether the packet reader reported a failure.
-class WriteDetector : public std::streambuf {
+// Takes what the library writes on a standard stream while it lives, so that
+// the tool can say it in its own single line.
+class StreamCapture {
 public:
-    explicit WriteDetector(std::ostream& watched)
-        : stream{watched}
-        , target{watched.rdbuf(this)} {}
-    ~WriteDetector() override { stream.rdbuf(target); }
-    WriteDetector(const WriteDetector&) = delete;
-    WriteDetector& operator=(const WriteDetector&) = delete;
+    explicit StreamCapture(std::ostream& captured)
+        : stream{captured}
+        , original{captured.rdbuf(text.rdbuf())} {}
+    ~StreamCapture() { stream.rdbuf(original); }
+    StreamCapture(const StreamCapture&) = delete;
+    StreamCapture& operator=(const StreamCapture&) = delete;
 
-    bool HasWritten() const { return hasWritten; }
-
-protected:
-    int_type overflow(int_type c) override {
-        hasWritten = true;
-        return traits_type::eq_int_type(c, traits_type::eof())
-                   ? traits_type::not_eof(c)
-                   : target->sputc(traits_type::to_char_type(c));
-    }
-    std::streamsize xsputn(const char* text, std::streamsize count) override {
-        hasWritten = true;
-        return target->sputn(text, count);
-    }
-    int sync() override { return target->pubsync(); }
+    std::string Text() const { return text.str(); }
 
 private:
     std::ostream& stream;
-    std::streambuf* target;
-    bool hasWritten{false};
+    std::ostringstream text;
+    std::streambuf* original;
 };
 
-// Follows the frame boundaries of the input by their size fields, only to tell
-// at the end whether the input stopped inside a frame: the packet reader keeps
-// such a rest silently, waiting for bytes that will not come.
-class FrameTracker {
+// One frame through a reader of its own: the packet, or why there is none.
+struct DecodedFrame {
+    std::shared_ptr<BasePacket> Packet;
+    bool IsUnknownId{false};
+    std::string Problem; // the library's words for a malformed frame
+};
+
+DecodedFrame DecodeFrame(std::span<const std::uint8_t> frame) {
+    NorvanePacketLibrary::Packets::PacketReader reader;
+    DecodedFrame decoded;
+    reader.OnPacketReceived.Add(
+        [&](const std::shared_ptr<BasePacket>& packet) { decoded.Packet = packet; });
+    const StreamCapture out{std::cout};
+    const StreamCapture error{std::cerr};
+    reader.AddData(frame, 0, static_cast<int>(frame.size()));
+    reader.ReadPackets(0);
+    decoded.IsUnknownId = !out.Text().empty();
+    decoded.Problem = error.Text();
+    constexpr std::string_view PREFIX = "Dropped the received data: ";
+    if (decoded.Problem.starts_with(PREFIX)) {
+        decoded.Problem.erase(0, PREFIX.size());
+    }
+    while (!decoded.Problem.empty() &&
+           (decoded.Problem.back() == '\n' || decoded.Problem.back() == '\r')) {
+        decoded.Problem.pop_back();
+    }
+    return decoded;
+}
+
+// The input cut into frames by their size fields, each decoded alone: a bad
+// frame is named by its place, and decoding ends there.
+class FrameDecoder {
 public:
-    void Feed(std::span<const std::uint8_t> bytes) {
-        std::size_t i{0};
-        while (i < bytes.size() && !isLost) {
-            if (missing > 0) {
-                const auto taken = std::min<std::size_t>(missing, bytes.size() - i);
-                missing -= taken;
-                i += taken;
-            } else {
-                if (sizeBytesSeen == 0) {
-                    frameStart = offset + i;
-                    frameSize = bytes[i];
-                    sizeBytesSeen = 1;
-                } else {
-                    frameSize |= static_cast<std::size_t>(bytes[i]) << 8;
-                    sizeBytesSeen = 0;
-                    // The reader drops everything at such a frame; later
-                    // boundaries cannot be known.
-                    isLost = frameSize < 4;
-                    missing = isLost ? 0 : frameSize - 2;
-                }
-                ++i;
+    // `place` names the input position of a byte offset in messages.
+    explicit FrameDecoder(std::function<std::string(std::size_t)> place)
+        : place{std::move(place)} {}
+
+    // Prints the packets of the complete frames; the problem of the first bad one.
+    std::optional<std::string> Feed(std::span<const std::uint8_t> bytes) {
+        buffer.insert(buffer.end(), bytes.begin(), bytes.end());
+        std::size_t position = 0;
+        std::optional<std::string> problem;
+        while (buffer.size() - position >= 2) {
+            const std::size_t size = buffer[position] | buffer[position + 1] << 8;
+            const std::size_t at = consumed + position;
+            if (size < 4) {
+                problem = place(at) + "the frame at byte " + std::to_string(at) + " has the size " +
+                          std::to_string(size) + ", less than its 4-byte header";
+                break;
             }
+            if (buffer.size() - position < size) {
+                break;
+            }
+            const std::uint16_t id =
+                static_cast<std::uint16_t>(buffer[position + 2] | buffer[position + 3] << 8);
+            const auto decoded = DecodeFrame(std::span{buffer}.subspan(position, size));
+            if (decoded.IsUnknownId) {
+                problem = place(at) + "the frame at byte " + std::to_string(at) +
+                          " has the packet id " + std::to_string(id) + " (" +
+                          NorvanePacketLibrary::Packets::ToString(
+                              static_cast<NorvanePacketLibrary::Packets::Packets>(id)) +
+                          "), which has no packet to decode";
+                break;
+            }
+            if (!decoded.Packet) {
+                problem = place(at) + "the frame at byte " + std::to_string(at) + " (packet id " +
+                          std::to_string(id) + ", " + std::to_string(size) +
+                          " bytes) is malformed" +
+                          (decoded.Problem.empty() ? std::string{} : ": " + decoded.Problem);
+                break;
+            }
+            std::cout << Dump(PacketToJson(*decoded.Packet)) << '\n';
+            position += size;
         }
-        offset += bytes.size();
+        buffer.erase(buffer.begin(), buffer.begin() + static_cast<long>(position));
+        consumed += position;
+        std::cout.flush();
+        return problem;
     }
 
     // What is wrong with the end of the input, if anything.
     std::optional<std::string> DescribeEnd() const {
-        if (isLost) {
+        if (buffer.empty()) {
             return std::nullopt;
         }
-        if (sizeBytesSeen == 1) {
-            return "the input ends inside the size field of the frame at byte " +
-                   std::to_string(frameStart);
+        if (buffer.size() == 1) {
+            return place(consumed) + "the input ends inside the size field of the frame at byte " +
+                   std::to_string(consumed);
         }
-        if (missing > 0) {
-            return "the input ends inside the frame at byte " + std::to_string(frameStart) + ": " +
-                   std::to_string(missing) + " of its " + std::to_string(frameSize) +
-                   " bytes are missing";
-        }
-        return std::nullopt;
+        const std::size_t size = buffer[0] | buffer[1] << 8;
+        return place(consumed) + "the input ends inside the frame at byte " +
+               std::to_string(consumed) + ": " + std::to_string(size - buffer.size()) + " of its " +
+               std::to_string(size) + " bytes are missing";
     }
 
 private:
-    std::size_t offset{0};
-    std::size_t frameStart{0};
-    std::size_t frameSize{0};
-    std::size_t missing{0};
-    int sizeBytesSeen{0};
-    bool isLost{false};
+    std::function<std::string(std::size_t)> place;
+    std::vector<std::uint8_t> buffer; // from the first byte of an incomplete frame
+    std::size_t consumed{0};          // input bytes before `buffer`
 };
 
 } // namespace
 
 int RunDecode(int inputDescriptor, bool isHex) {
-    NorvanePacketLibrary::Packets::PacketReader reader;
-    reader.OnPacketReceived.Add([](const std::shared_ptr<BasePacket>& packet) {
-        std::cout << Dump(PacketToJson(*packet)) << '\n';
-    });
     HexDecoder hexDecoder;
-    FrameTracker frameTracker;
+    FrameDecoder frames{[&](std::size_t offset) {
+        return isHex ? "line " + std::to_string(hexDecoder.LineOf(offset)) + ": " : std::string{};
+    }};
     std::array<char, READ_CHUNK_BYTES> chunk{};
     std::vector<std::uint8_t> bytes;
     bytes.reserve(READ_CHUNK_BYTES);
-    std::size_t offset{0};
-    // False once the reader dropped data: the frames after it in the same read
-    // are gone, so the next read would start inside a frame.
-    const auto feed = [&](int firstLine) {
-        if (bytes.empty()) {
-            return true;
-        }
-        frameTracker.Feed(bytes);
-        bool hasFailed{false};
-        {
-            const WriteDetector failureDetector{std::cerr};
-            reader.AddData(bytes, 0, static_cast<int>(bytes.size()));
-            reader.ReadPackets(0);
-            hasFailed = failureDetector.HasWritten();
-        }
-        std::cout.flush();
-        const std::string range =
-            "bytes " + std::to_string(offset) + " to " + std::to_string(offset + bytes.size() - 1);
-        offset += bytes.size();
-        if (hasFailed) {
-            ReportBadInput((isHex ? "lines " + std::to_string(firstLine) + " to " +
-                                        std::to_string(hexDecoder.Line()) + ", "
-                                  : std::string{}) +
-                           range +
-                           ": a malformed frame was dropped with the data after it; "
-                           "decoding stops here");
-        }
-        return !hasFailed;
-    };
-
     while (true) {
         const ssize_t count = ::read(inputDescriptor, chunk.data(), chunk.size());
         if (count < 0) {
@@ -264,30 +266,38 @@ int RunDecode(int inputDescriptor, bool isHex) {
             break;
         }
         const std::span<const char> text{chunk.data(), static_cast<std::size_t>(count)};
-        const int firstLine = hexDecoder.Line();
         bytes.clear();
+        std::optional<std::string> hexProblem;
         if (isHex) {
             try {
                 hexDecoder.Feed(text, bytes);
             } catch (const std::invalid_argument& error) {
-                return feed(firstLine) ? ReportBadInput(error.what()) : EXIT_BAD_INPUT;
+                hexProblem = error.what();
             }
         } else {
             const auto* first = reinterpret_cast<const std::uint8_t*>(text.data());
             bytes.assign(first, first + text.size());
         }
-        if (!feed(firstLine)) {
-            return EXIT_BAD_INPUT;
+        // The frames before a bad hex digit still count.
+        if (const auto problem = frames.Feed(bytes)) {
+            return ReportBadInput(*problem);
+        }
+        if (hexProblem) {
+            return ReportBadInput(*hexProblem);
         }
     }
-    reader.Dispose();
 
     if (hexDecoder.HasPendingNibble()) {
         return ReportBadLine(hexDecoder.Line(), "odd number of hex digits: the last byte is "
                                                 "missing its second digit");
     }
-    if (const auto problem = frameTracker.DescribeEnd()) {
-        return isHex ? ReportBadLine(hexDecoder.Line(), *problem) : ReportBadInput(*problem);
+    if (const auto problem = frames.DescribeEnd()) {
+        return ReportBadInput(*problem);
+    }
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "norvane-wire: cannot write standard output\n";
+        return EXIT_FAILURE;
     }
     return EXIT_SUCCESS;
 }
@@ -303,7 +313,7 @@ int RunEncode(std::istream& input, bool isHex) {
         }
         std::shared_ptr<BasePacket> packet;
         try {
-            packet = PacketFromJson(Json::parse(line));
+            packet = PacketFromJson(ParseJson(line));
         } catch (const Json::parse_error& error) {
             return ReportBadLine(lineNumber, DescribeParseError(error, true));
         } catch (const JsonInputError& error) {
@@ -353,7 +363,7 @@ int RunSign(std::istream& input, const std::string& passwordVariable) {
     const std::string text{std::istreambuf_iterator<char>{input}, std::istreambuf_iterator<char>{}};
     std::shared_ptr<NorvanePacketLibrary::Packets::Objects::Event> event;
     try {
-        event = EventFromJson(Json::parse(text));
+        event = EventFromJson(ParseJson(text));
     } catch (const Json::parse_error& error) {
         return ReportBadInput(DescribeParseError(error, false));
     } catch (const JsonInputError& error) {

@@ -3,8 +3,9 @@
 // the JSON-lines automation on standard input/output or a loopback port, or
 // in a desktop window on the real clock.
 
-#include "ServerAddress.h"
+#include "ar/ARPlatform.h"
 #include "autoplay/AutoplayCommandLine.h"
+#include "common/StringHelper.h"
 #include "connection/ClientConnection.h"
 #include "engine/Culture.h"
 #include "engine/Debug.h"
@@ -14,9 +15,9 @@
 #include "engine/automation/AutomationServer.h"
 #include "engine/automation/StdioChannel.h"
 #include "engine/automation/TcpChannel.h"
+#include "engine/net/IpEndpoint.h"
 #include "scenes/SceneRegistry.h"
 #ifdef NORVANE_HAS_DESKTOP
-#include "ar/ARPlatform.h"
 #include "engine/desktop/DesktopAutomation.h"
 #include "engine/desktop/DesktopRunner.h"
 #endif
@@ -26,6 +27,7 @@
 #include <atomic>
 #include <charconv>
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
@@ -102,6 +104,15 @@ private:
     std::thread waiter;
 };
 
+// The program's command line, as parsed.
+struct CommandLine {
+    std::string sceneName{"game"};
+    bool isHeadless{false};
+    std::string serverText;
+    std::string automation; // empty: off
+    std::string platformText;
+};
+
 // The --automation port; none for a text that is not one.
 std::optional<std::uint16_t> ParsePort(const std::string& text) {
     std::uint16_t port = 0;
@@ -113,13 +124,98 @@ std::optional<std::uint16_t> ParsePort(const std::string& text) {
     return port;
 }
 
-std::unique_ptr<Engine::Automation::AutomationChannel> MakeChannel(const std::string& automation) {
-    if (automation == "stdio") {
-        return std::make_unique<Engine::Automation::StdioChannel>();
+// The one way the program sets up its automation: on standard input and
+// output, or on a loopback port. A window keeps drawing between requests;
+// headless frames wait for them.
+std::unique_ptr<Engine::Automation::AutomationServer> MakeAutomation(const std::string& automation,
+                                                                     bool isWaitingForRequests) {
+    if (automation.empty()) {
+        return nullptr;
     }
-    auto channel = std::make_unique<Engine::Automation::TcpChannel>(*ParsePort(automation));
-    std::cerr << "automation listening on 127.0.0.1:" << channel->port() << std::endl;
-    return channel;
+    std::unique_ptr<Engine::Automation::AutomationChannel> channel;
+    if (automation == "stdio") {
+        channel = std::make_unique<Engine::Automation::StdioChannel>();
+    } else {
+        auto tcp = std::make_unique<Engine::Automation::TcpChannel>(*ParsePort(automation));
+        std::cerr << "automation listening on 127.0.0.1:" << tcp->port() << std::endl;
+        channel = std::move(tcp);
+    }
+    Engine::Automation::AutomationSettings settings;
+    settings.isEchoingLogToConsole = false; // the console sink is ours
+    settings.isWaitingForRequests = isWaitingForRequests;
+    return std::make_unique<Engine::Automation::AutomationServer>(std::move(channel), settings);
+}
+
+// Checks the options after parsing and applies --server; the exit status
+// when they do not make a run (the reason is on standard error).
+std::optional<int> CheckOptions(const CommandLine& options,
+                                const Autoplay::AutoplayCommandLine& autoplay,
+                                std::optional<ARPlatform::Kind>& platform) {
+    if (SceneRegistry::Find(options.sceneName) == nullptr) {
+        std::cerr << "norvane: this build has no scene '" << options.sceneName
+                  << "' (scenes: " << SceneNames() << ")\n";
+        return USAGE_ERROR;
+    }
+    if (const auto error = autoplay.Check(options.sceneName, !options.automation.empty())) {
+        std::cerr << "norvane: " << *error << '\n';
+        return USAGE_ERROR;
+    }
+    if (!options.serverText.empty()) {
+        std::string error;
+        const auto server = Engine::Net::IpEndpoint::Parse(options.serverText, error);
+        if (!server) {
+            std::cerr << "norvane: --server: " << error << '\n';
+            return USAGE_ERROR;
+        }
+        ClientConnection::SetEndpointOverride(server->Address(), server->Port());
+    }
+    if (!options.platformText.empty()) {
+        platform = ARPlatform::Parse(options.platformText);
+        if (!platform) {
+            std::cerr << "norvane: --platform: '" << options.platformText
+                      << "' is neither mobile nor desktop\n";
+            return USAGE_ERROR;
+        }
+    }
+    if (!options.automation.empty() && options.automation != "stdio" &&
+        !ParsePort(options.automation)) {
+        std::cerr << "norvane: --automation: '" << options.automation
+                  << "' is neither stdio nor a port from 0 to 65535\n";
+        return USAGE_ERROR;
+    }
+    return std::nullopt;
+}
+
+// Whether the run gets a window: asked for, and one can be opened.
+bool CanUseWindow(bool isHeadless) {
+    if (isHeadless) {
+        return false;
+    }
+#ifdef NORVANE_HAS_DESKTOP
+    if (const auto reason = Engine::Desktop::DesktopRunner::WhyNoWindow()) {
+        std::cerr << "norvane: no window (" << *reason << "); running headless\n";
+        return false;
+    }
+    return true;
+#else
+    std::cerr << "norvane: this build has no desktop window; running headless\n";
+    return false;
+#endif
+}
+
+// What every run shares: number formats, the log on standard error, the
+// stored settings.
+void SetUpProcess() {
+    // A reader of standard output that went away must not end the game: a
+    // write there then fails instead.
+    std::signal(SIGPIPE, SIG_IGN);
+    // The C library formats numbers of log texts for the device; our own
+    // number and date formats go through Engine::Culture.
+    std::setlocale(LC_NUMERIC, "");
+    Engine::Culture::SetCurrent(Engine::Culture::FromEnvironment());
+    Common::StringHelper::UseCultureForValueTexts();
+    Engine::Debug::AddSink(std::make_shared<Engine::ConsoleLogSink>());
+    Engine::PlayerPrefs::Default();
 }
 
 // Forgets the signal handler before what it touches goes.
@@ -137,24 +233,90 @@ private:
     QuitSignals& signals;
 };
 
+#ifdef NORVANE_HAS_DESKTOP
+// Runs the scene in a window; none when no window could be opened after all.
+std::optional<int> RunInWindow(const SceneRegistry::Entry& scene, const CommandLine& options,
+                               std::optional<ARPlatform::Kind> platform, QuitSignals& quitSignals) {
+    // The keyboard-moved player and the floor raycast stand in for the AR camera.
+    ARPlatform::Set(platform.value_or(ARPlatform::Kind::Desktop));
+    std::string error;
+    auto desktop = Engine::Desktop::DesktopRunner::Create(
+        [&scene](Engine::Scene& built) { scene.Build(built); }, {}, error);
+    if (desktop == nullptr) {
+        std::cerr << "norvane: no window (" << error << "); running headless\n";
+        return std::nullopt;
+    }
+    const auto automation = MakeAutomation(options.automation, false); // the window keeps drawing
+    if (automation) {
+        const char* directory = std::getenv("NORVANE_SCREENSHOT_DIR");
+        Engine::Desktop::AttachAutomation(*automation, *desktop,
+                                          directory != nullptr && *directory != '\0'
+                                              ? std::filesystem::path(directory)
+                                              : std::filesystem::current_path());
+    } else {
+        desktop->onFrame = [&quitSignals](Engine::Scene& running) {
+            if (quitSignals.isQuitRequested()) {
+                running.RequestQuit();
+            }
+        };
+    }
+    // A signal closes the requests, which quits the game.
+    const SignalHandlerScope handlerScope(quitSignals, [server = automation.get()] {
+        if (server != nullptr) {
+            server->Close();
+        }
+    });
+    desktop->Run();
+    return 0;
+}
+#endif
+
+// Runs the scene headless on the virtual clock.
+int RunHeadless(const SceneRegistry::Entry& scene, const CommandLine& options,
+                const Autoplay::AutoplayCommandLine& autoplay,
+                std::optional<ARPlatform::Kind> platform, QuitSignals& quitSignals) {
+    // Headless runs take the simulated AR path unless told otherwise.
+    ARPlatform::Set(platform.value_or(ARPlatform::Kind::Mobile));
+    Engine::HeadlessRunnerSettings settings;
+    // Without automation nothing paces the frames: follow the wall clock
+    // rather than spin.
+    settings.isPacedToRealTime = options.automation.empty() && !autoplay.IsEnabled();
+    Engine::HeadlessRunner runner(
+        autoplay.Wrap([&scene](Engine::Scene& built) { scene.Build(built); }), settings);
+    const auto automation = MakeAutomation(options.automation, true);
+    if (automation) {
+        automation->Attach(runner);
+    } else {
+        runner.onFrame = [&quitSignals](Engine::Scene& running) {
+            if (quitSignals.isQuitRequested()) {
+                running.RequestQuit();
+            }
+        };
+    }
+    // Closing the requests quits the game, also while it waits for one.
+    const SignalHandlerScope handlerScope(quitSignals, [server = automation.get()] {
+        if (server != nullptr) {
+            server->Close();
+        }
+    });
+    runner.Run();
+    return autoplay.ExitCode();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"Norvane: the client of the group AR running game, and the organiser's "
                  "event planner"};
-    std::string sceneName = "game";
-    bool isHeadless = false;
-    std::string serverText;
-    std::string automation;
-    std::string platformText;
-    app.add_option("--scene", sceneName, "The scene to run: game or planner")
+    CommandLine options;
+    app.add_option("--scene", options.sceneName, "The scene to run: game or planner")
         ->capture_default_str();
-    app.add_flag("--headless", isHeadless, "No window; frames run on the virtual clock");
-    app.add_option("--server", serverText,
+    app.add_flag("--headless", options.isHeadless, "No window; frames run on the virtual clock");
+    app.add_option("--server", options.serverText,
                    "The game server as ADDRESS:PORT, a numeric address (IPv6 in [ ])");
-    app.add_option("--automation", automation,
+    app.add_option("--automation", options.automation,
                    "Accept automation requests on stdio or on a loopback TCP port (0 picks one)");
-    app.add_option("--platform", platformText,
+    app.add_option("--platform", options.platformText,
                    "Pose source and area raycaster: mobile (the AR camera, simulated here) or "
                    "desktop (keyboard-moved player, floor raycast); default desktop in a window, "
                    "mobile headless");
@@ -165,140 +327,29 @@ int main(int argc, char** argv) {
         const int code = app.exit(error);
         return code == 0 ? 0 : USAGE_ERROR;
     }
-
-    const SceneRegistry::Entry* scene = SceneRegistry::Find(sceneName);
-    if (scene == nullptr) {
-        std::cerr << "norvane: this build has no scene '" << sceneName
-                  << "' (scenes: " << SceneNames() << ")\n";
-        return USAGE_ERROR;
-    }
-    if (const auto error = autoplay.Check(sceneName, !automation.empty())) {
-        std::cerr << "norvane: " << *error << '\n';
-        return USAGE_ERROR;
-    }
-    // A bot plays on the virtual clock, as fast as its frames run.
-    isHeadless = isHeadless || autoplay.IsEnabled();
-    if (!serverText.empty()) {
-        std::string error;
-        const std::optional<ServerAddress> server = ServerAddress::Parse(serverText, error);
-        if (!server) {
-            std::cerr << "norvane: --server: " << error << '\n';
-            return USAGE_ERROR;
-        }
-        ClientConnection::SetEndpointOverride(server->Address, server->Port);
-    }
     std::optional<ARPlatform::Kind> platform;
-    if (!platformText.empty()) {
-        platform = ARPlatform::Parse(platformText);
-        if (!platform) {
-            std::cerr << "norvane: --platform: '" << platformText
-                      << "' is neither mobile nor desktop\n";
-            return USAGE_ERROR;
-        }
+    if (const auto status = CheckOptions(options, autoplay, platform)) {
+        return *status;
     }
-    if (!automation.empty() && automation != "stdio") {
-        if (!ParsePort(automation)) {
-            std::cerr << "norvane: --automation: '" << automation
-                      << "' is neither stdio nor a port from 0 to 65535\n";
-            return USAGE_ERROR;
-        }
-    }
-    bool isDesktop = false;
-    if (!isHeadless) {
-#ifdef NORVANE_HAS_DESKTOP
-        if (const auto reason = Engine::Desktop::DesktopRunner::WhyNoWindow()) {
-            std::cerr << "norvane: no window (" << *reason << "); running headless\n";
-        } else {
-            isDesktop = true;
-        }
-#else
-        std::cerr << "norvane: this build has no desktop window; running headless\n";
-#endif
-    }
+    const SceneRegistry::Entry& scene = *SceneRegistry::Find(options.sceneName);
+    // A bot plays on the virtual clock, as fast as its frames run.
+    const bool isInWindow = CanUseWindow(options.isHeadless || autoplay.IsEnabled());
 
-    // The C library formats numbers of log texts for the device; our own
-    // number and date formats go through Engine::Culture.
-    std::setlocale(LC_NUMERIC, "");
-    Engine::Culture::SetCurrent(Engine::Culture::FromEnvironment());
-    Engine::Debug::AddSink(std::make_shared<Engine::ConsoleLogSink>());
-    if (Engine::PlayerPrefs::DefaultFilePath().empty()) {
-        Engine::Debug::LogWarning("Neither NORVANE_SETTINGS_FILE, XDG_CONFIG_HOME nor HOME is set; "
-                                  "settings are not kept");
-    }
-    Engine::PlayerPrefs::Default();
-
+    SetUpProcess();
     QuitSignals quitSignals;
     try {
 #ifdef NORVANE_HAS_DESKTOP
-        if (isDesktop) {
-            // The keyboard-moved player and the floor raycast stand in for the AR camera.
-            ARPlatform::Set(platform.value_or(ARPlatform::Kind::Desktop));
-            std::string error;
-            auto desktop = Engine::Desktop::DesktopRunner::Create(
-                [scene](Engine::Scene& built) { scene->Build(built); }, {}, error);
-            if (desktop != nullptr) {
-                std::unique_ptr<Engine::Automation::AutomationServer> automationServer;
-                if (!automation.empty()) {
-                    Engine::Automation::AutomationSettings automationSettings;
-                    automationSettings.isEchoingLogToConsole = false;
-                    automationSettings.isWaitingForRequests = false; // the window keeps drawing
-                    automationServer = std::make_unique<Engine::Automation::AutomationServer>(
-                        MakeChannel(automation), automationSettings);
-                    const char* directory = std::getenv("NORVANE_SCREENSHOT_DIR");
-                    Engine::Desktop::AttachAutomation(*automationServer, *desktop,
-                                                      directory != nullptr && *directory != '\0'
-                                                          ? std::filesystem::path(directory)
-                                                          : std::filesystem::current_path());
-                    // A signal closes the requests, which quits the game.
-                    SignalHandlerScope handlerScope(
-                        quitSignals, [server = automationServer.get()] { server->Close(); });
-                    desktop->Run();
-                    return 0;
-                }
-                desktop->onFrame = [&quitSignals](Engine::Scene& running) {
-                    if (quitSignals.isQuitRequested()) {
-                        running.RequestQuit();
-                    }
-                };
-                desktop->Run();
-                return 0;
+        if (isInWindow) {
+            if (const auto status = RunInWindow(scene, options, platform, quitSignals)) {
+                return *status;
             }
-            std::cerr << "norvane: no window (" << error << "); running headless\n";
         }
+#else
+        (void)isInWindow;
 #endif
-        // Headless runs take the simulated AR path unless told otherwise.
-        ARPlatform::Set(platform.value_or(ARPlatform::Kind::Mobile));
-        Engine::HeadlessRunnerSettings settings;
-        // Without automation nothing paces the frames: follow the wall clock
-        // rather than spin.
-        settings.isPacedToRealTime = automation.empty() && !autoplay.IsEnabled();
-        Engine::HeadlessRunner runner(
-            autoplay.Wrap([scene](Engine::Scene& built) { scene->Build(built); }), settings);
-        std::unique_ptr<Engine::Automation::AutomationServer> automationServer;
-        if (!automation.empty()) {
-            Engine::Automation::AutomationSettings automationSettings;
-            automationSettings.isEchoingLogToConsole = false; // the console sink is ours
-            automationServer = std::make_unique<Engine::Automation::AutomationServer>(
-                MakeChannel(automation), automationSettings);
-            automationServer->Attach(runner);
-        }
-        // Closing the requests quits the game, also while it waits for one.
-        SignalHandlerScope handlerScope(quitSignals, [server = automationServer.get()] {
-            if (server != nullptr) {
-                server->Close();
-            }
-        });
-        if (!automationServer) {
-            runner.onFrame = [&quitSignals](Engine::Scene& running) {
-                if (quitSignals.isQuitRequested()) {
-                    running.RequestQuit();
-                }
-            };
-        }
-        runner.Run();
+        return RunHeadless(scene, options, autoplay, platform, quitSignals);
     } catch (const std::exception& error) {
         std::cerr << "norvane: " << error.what() << '\n';
         return 1;
     }
-    return autoplay.ExitCode();
 }

@@ -4,6 +4,7 @@
 #include "engine/Screen.h"
 #include "engine/ar/ARPoseDriver.h"
 #include "engine/ar/ARPoseInput.h"
+#include "engine/ar/ARSimulation.h"
 #include "engine/ar/SimulatedARFramework.h"
 
 #include <algorithm>
@@ -17,7 +18,7 @@ ARSession::ARSession()
 ARSession::ARSession(std::unique_ptr<IARFramework> framework)
     : arFramework(std::move(framework)) {
     if (arFramework == nullptr) {
-        auto simulatedOne = std::make_unique<SimulatedARFramework>();
+        auto simulatedOne = std::make_unique<SimulatedARFramework>(ARSimulation::Schedule());
         simulatedFramework = simulatedOne.get();
         arFramework = std::move(simulatedOne);
         if (const std::optional<Pose> scripted = ARPoseInput::Get()) {
@@ -46,7 +47,7 @@ void ARSession::AdvanceFrame() {
         model.ScreenWidth = static_cast<float>(Screen::width());
         model.ScreenHeight = static_cast<float>(Screen::height());
     }
-    arFramework->Update();
+    arFramework->Update(scene().clock().deltaTime());
     ApplyPoseToDrivers();
 }
 
@@ -123,6 +124,22 @@ std::shared_ptr<const ARAvailabilityCheck> ARSession::CheckAvailability() {
     auto check = std::make_shared<ARAvailabilityCheck>();
     check->Complete(ARSessionState::None);
     return check;
+}
+
+bool ARSession::ForEachSimulated(
+    const std::function<void(ARSession&, SimulatedARFramework&)>& visit) {
+    const Scene* scene = Scene::Current();
+    if (scene == nullptr) {
+        return false;
+    }
+    bool isFound = false;
+    for (ARSession* session : scene->FindObjectsOfType<ARSession>(true)) {
+        if (SimulatedARFramework* simulated = session->simulated()) {
+            visit(*session, *simulated);
+            isFound = true;
+        }
+    }
+    return isFound;
 }
 
 ARSession* ARSession::FindFor(const Component& component) {

@@ -5,6 +5,7 @@
 #include "engine/ar/IARFramework.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,10 @@ public:
     // The session that a component on the rig uses: the nearest one among
     // its ancestors, else the first in its scene; nullptr when there is none.
     static ARSession* FindFor(const Component& component);
+    // Calls `visit` for every session of the current scene (enabled or not)
+    // that runs the simulated framework; returns whether there was one.
+    static bool
+    ForEachSimulated(const std::function<void(ARSession&, SimulatedARFramework&)>& visit);
 
 protected:
     void Update() override;

@@ -86,7 +86,8 @@ class IARRaycaster {
 public:
     virtual ~IARRaycaster() = default;
     // Hits of the ray through a screen point (pixels, origin bottom-left)
-    // against the detected planes, inside their outlines only, nearest first.
+    // against the detected planes, inside their outlines only, nearest first;
+    // none while the session is not tracking.
     virtual std::vector<ARRaycastHit> Raycast(const Vector2& screenPoint) const = 0;
     virtual std::vector<ARRaycastHit> Raycast(const Ray& ray) const = 0;
 };
@@ -94,7 +95,8 @@ public:
 class IARCamera {
 public:
     virtual ~IARCamera() = default;
-    // The device camera's pose in the world, as tracked in the current frame.
+    // The device camera's pose in the world, as tracked in the current frame;
+    // while the session is not tracking, the last tracked pose.
     virtual Pose CameraPose() const = 0;
 };
 
@@ -106,8 +108,9 @@ public:
     virtual IARRaycaster& Raycaster() = 0;
     virtual IARCamera& Camera() = 0;
     // Once per frame, before the components' updates: brings the session
-    // state, the planes and the camera pose up to the current frame.
-    virtual void Update() = 0;
+    // state, the planes and the camera pose up to the current frame, which
+    // came deltaSeconds (game time, >= 0) after the previous one.
+    virtual void Update(float deltaSeconds) = 0;
 };
 
 } // namespace Engine

@@ -3,6 +3,7 @@
 #include "engine/physics/Intersection.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace Engine {
@@ -26,40 +27,94 @@ bool IsInsidePolygon(const std::vector<Vector2>& polygon, const Vector2& point) 
     return isInside;
 }
 
+// Game time that is not a finite, non-negative number moves nothing.
+float Sanitized(float seconds) {
+    return std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f;
+}
+
 } // namespace
 
 SimulatedARFramework::SimulatedARFramework() = default;
 
-void SimulatedARFramework::Update() {
-    // Session start-up moves one step per frame, after the check that made it Ready.
-    if (state == ARSessionState::SessionInitializing) {
-        SetState(ARSessionState::SessionTracking);
-    } else if (state == ARSessionState::Ready && tracksWhenReady) {
-        SetState(ARSessionState::SessionInitializing);
-    }
+SimulatedARFramework::SimulatedARFramework(const ARSimulationSchedule& deviceSchedule)
+    : schedule{deviceSchedule} {}
 
+void SimulatedARFramework::Update(float deltaSeconds) {
+    deltaSeconds = Sanitized(deltaSeconds);
+    // A phone's session checks availability by itself when it is first enabled.
+    if (!hasStarted && state == ARSessionState::None) {
+        hasStarted = true;
+        StartCheck(std::make_shared<ARAvailabilityCheck>());
+    } else {
+        AdvanceChecks(deltaSeconds);
+    }
+    AdvanceSession(deltaSeconds);
+
+    if (poseProvider) {
+        devicePose = poseProvider();
+    }
+    if (IsTracking()) {
+        trackedPose = devicePose;
+    }
+    AdvanceDetection(deltaSeconds);
+}
+
+void SimulatedARFramework::AdvanceChecks(float deltaSeconds) {
     std::vector<std::shared_ptr<ARAvailabilityCheck>> completed;
     std::erase_if(pendingChecks, [&](PendingCheck& pending) {
-        if (--pending.framesLeft > 0) {
+        pending.secondsLeft -= deltaSeconds;
+        if (pending.secondsLeft > 0.0f) {
             return false;
         }
         completed.push_back(pending.check);
         return true;
     });
     if (!completed.empty() && state == ARSessionState::CheckingAvailability) {
-        SetState(availabilityResult);
+        SetState(schedule.AvailabilityResult);
     }
     for (const auto& check : completed) {
         check->Complete(state);
     }
+}
 
-    if (poseProvider) {
-        cameraPose = poseProvider();
+void SimulatedARFramework::AdvanceSession(float deltaSeconds) {
+    if (lostSecondsLeft > 0.0f && lostSecondsLeft != FOREVER) {
+        lostSecondsLeft = std::max(0.0f, lostSecondsLeft - deltaSeconds);
     }
-    if (isDetecting) {
-        for (EnvironmentPlane& surface : environment) {
-            surface.isDetected = true;
+    switch (state) {
+    case ARSessionState::Ready:
+        if (schedule.StartsWhenReady) {
+            trackingStartSecondsLeft = Sanitized(schedule.TrackingStartSeconds);
+            SetState(ARSessionState::SessionInitializing);
         }
+        break;
+    case ARSessionState::SessionInitializing:
+        trackingStartSecondsLeft = std::max(0.0f, trackingStartSecondsLeft - deltaSeconds);
+        if (trackingStartSecondsLeft <= 0.0f && !IsTrackingLost()) {
+            SetState(ARSessionState::SessionTracking);
+        }
+        break;
+    case ARSessionState::SessionTracking:
+        if (IsTrackingLost()) {
+            SetState(ARSessionState::SessionInitializing);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void SimulatedARFramework::AdvanceDetection(float deltaSeconds) {
+    if (!IsTracking() || !isDetecting) {
+        return;
+    }
+    const float detectionSeconds = Sanitized(schedule.PlaneDetectionSeconds);
+    for (EnvironmentPlane& surface : environment) {
+        if (surface.isDetected) {
+            continue;
+        }
+        surface.detectionSeconds += deltaSeconds;
+        surface.isDetected = surface.detectionSeconds >= detectionSeconds;
     }
 }
 
@@ -68,17 +123,35 @@ void SimulatedARFramework::SetState(ARSessionState newState) {
         return;
     }
     state = newState;
+    hasTracked = hasTracked || state == ARSessionState::SessionTracking;
     stateChanged.Raise(state);
 }
 
-std::shared_ptr<const ARAvailabilityCheck> SimulatedARFramework::CheckAvailability() {
-    auto check = std::make_shared<ARAvailabilityCheck>();
-    pendingChecks.push_back(PendingCheck{check, checkFrames});
+void SimulatedARFramework::LoseTracking(float seconds) {
+    lostSecondsLeft = seconds == FOREVER ? FOREVER : Sanitized(seconds);
+    if (IsTracking() && IsTrackingLost()) {
+        trackingStartSecondsLeft = 0.0f;
+        SetState(ARSessionState::SessionInitializing);
+    }
+}
+
+void SimulatedARFramework::RegainTracking() {
+    lostSecondsLeft = 0.0f;
+}
+
+void SimulatedARFramework::StartCheck(std::shared_ptr<ARAvailabilityCheck> check) {
+    pendingChecks.push_back(
+        PendingCheck{std::move(check), Sanitized(schedule.AvailabilityCheckSeconds)});
     // A session that is running or ready keeps its state; the check still
     // completes on a later frame.
     if (state < ARSessionState::Ready) {
         SetState(ARSessionState::CheckingAvailability);
     }
+}
+
+std::shared_ptr<const ARAvailabilityCheck> SimulatedARFramework::CheckAvailability() {
+    auto check = std::make_shared<ARAvailabilityCheck>();
+    StartCheck(check);
     return check;
 }
 
@@ -97,7 +170,11 @@ bool SimulatedARFramework::RemoveEnvironmentPlane(ARPlaneId id) {
 
 void SimulatedARFramework::SetCameraPose(const Pose& pose) {
     poseProvider = nullptr;
-    cameraPose = pose;
+    devicePose = pose;
+    // Until the session first tracks, its pose is where the device started.
+    if (IsTracking() || !hasTracked) {
+        trackedPose = pose;
+    }
 }
 
 std::vector<ARPlane> SimulatedARFramework::Planes() const {
@@ -115,13 +192,16 @@ std::vector<ARRaycastHit> SimulatedARFramework::Raycast(const Vector2& screenPoi
         return Raycast(screenPointToRay(screenPoint));
     }
     PerspectiveCamera camera = cameraModel;
-    camera.Position = cameraPose.Position;
-    camera.Rotation = cameraPose.Rotation;
+    camera.Position = trackedPose.Position;
+    camera.Rotation = trackedPose.Rotation;
     return Raycast(camera.ScreenPointToRay(screenPoint));
 }
 
 std::vector<ARRaycastHit> SimulatedARFramework::Raycast(const Ray& ray) const {
     std::vector<ARRaycastHit> hits;
+    if (!IsTracking()) {
+        return hits;
+    }
     for (const EnvironmentPlane& surface : environment) {
         if (!surface.isDetected) {
             continue;

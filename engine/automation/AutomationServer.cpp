@@ -23,12 +23,14 @@
 //   log                                  -> lines (level, frame, text,
 //                                           context), dropped
 //   quit
-//   screenshot path                      the next frame's picture as PPM,
+//   screenshot path                      the next frame's picture: PNG for a
+//                                        path ending in .png, else PPM;
 //                                        window only -> path, width, height
 
 #include "engine/DebugConsole.h"
 #include "engine/GameObject.h"
 #include "engine/HeadlessRunner.h"
+#include "engine/JsonDepth.h"
 #include "engine/Key.h"
 #include "engine/Scene.h"
 #include "engine/Transform.h"
@@ -53,6 +55,18 @@ namespace Engine::Automation {
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+// Requests nest two levels (an object with arrays of numbers); anything much
+// deeper is no request, and a reply that echoes it must not run out of stack.
+constexpr int MAX_REQUEST_DEPTH = 32;
+// A request's "id" is echoed in its reply: a number, or a string of this many
+// bytes at most.
+constexpr std::size_t MAX_ID_BYTES = 64;
+
+bool IsAcceptedId(const Json& id) {
+    return id.is_number() ||
+           (id.is_string() && id.get_ref<const std::string&>().size() <= MAX_ID_BYTES);
+}
 
 // A request that cannot be carried out; the text is the reply's "error".
 class CommandError : public std::runtime_error {
@@ -433,14 +447,20 @@ std::optional<std::string> AutomationServer::HandleLine(const IncomingLine& line
     }
     Json request;
     try {
-        request = Json::parse(line.Text);
+        request = ParseJsonWithDepthLimit<Json>(line.Text, MAX_REQUEST_DEPTH);
     } catch (const Json::parse_error& parseError) {
         return error(nullptr, std::string("invalid JSON: ") + parseError.what());
+    } catch (const JsonTooDeepError& tooDeep) {
+        return error(nullptr, std::string("invalid JSON: ") + tooDeep.what());
     }
     if (!request.is_object()) {
         return error(nullptr, "a request must be a JSON object");
     }
     const auto idField = request.find("id");
+    if (idField != request.end() && !IsAcceptedId(*idField)) {
+        return error(nullptr, "\"id\" must be a number or a string of at most " +
+                                  std::to_string(MAX_ID_BYTES) + " bytes");
+    }
     currentId = idField != request.end() ? *idField : Json(nullptr);
     currentSource = line.Source;
     try {

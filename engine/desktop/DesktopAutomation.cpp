@@ -27,7 +27,7 @@ void AttachAutomation(Automation::AutomationServer& server, DesktopRunner& runne
             error = "cannot create " + file.parent_path().string() + ": " + failure.message();
             return false;
         }
-        if (!image.WritePpm(file)) {
+        if (!image.Write(file)) {
             error = "cannot write the file";
             return false;
         }

@@ -11,39 +11,53 @@
 #include "engine/TimeSource.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/desktop/FontSet.h"
+#include "engine/desktop/FramePacer.h"
 #include "engine/desktop/KeyMap.h"
 #include "engine/desktop/SdlAudio.h"
 #include "engine/desktop/SdlClipboard.h"
 #include "engine/desktop/UiDrawer.h"
 #include "engine/desktop/UiInteraction.h"
 #include "engine/desktop/UiTree.h"
+#include "engine/desktop/WindowPlacement.h"
 #include "engine/desktop/WorldView.h"
 #include "engine/physics/Camera.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
 
 #include <SDL.h>
-#include <SDL_opengl.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 
 #include <bitset>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <epoxy/gl.h>
 #include <exception>
 #include <string_view>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace Engine::Desktop {
 
 namespace {
 
-constexpr Uint32 FRAME_MILLISECONDS = 1000 / 60;
-constexpr const char* GLSL_VERSION = "#version 130";
-constexpr float SKY[3] = {0.55f, 0.70f, 0.85f};   // behind the 3-D view
-constexpr float BLANK[3] = {0.12f, 0.12f, 0.14f}; // no camera
+constexpr const char* GLSL_VERSION = "#version 330 core";
+constexpr Color SKY{0.55f, 0.70f, 0.85f, 1.0f};   // behind the 3-D view
+constexpr Color BLANK{0.12f, 0.12f, 0.14f, 1.0f}; // no camera, or a screen over the view
 
 #ifndef NORVANE_FONT_DIR
 #define NORVANE_FONT_DIR "/usr/share/fonts/truetype/dejavu"
 #endif
+
+// A steady clock in seconds, for the pacing.
+double Seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 std::string_view Environment(const char* name) {
     const char* value = std::getenv(name);
@@ -63,6 +77,18 @@ int MouseButtonIndex(Uint8 sdlButton) {
     }
 }
 
+// The window as asked for, shrunk in proportion to fit the first display's
+// usable area (without panels and docks) and centred in it. Without display
+// information the asked size is kept, centred by the window manager.
+WindowPlacement PlaceWindow(int width, int height) {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+        return {static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
+                width, height};
+    }
+    return FitWindow(width, height, DisplayArea{usable.x, usable.y, usable.w, usable.h});
+}
+
 } // namespace
 
 struct DesktopRunner::Impl {
@@ -73,6 +99,7 @@ struct DesktopRunner::Impl {
     bool isImGuiSdlReady{false};
     bool isImGuiGlReady{false};
     FontSet fonts;
+    bool hasFontTexture{false}; // the OpenGL backend has uploaded the atlas
     UiInteraction interaction;
     AxisKeys axes;
     bool hasAxisKeyChanged{false};      // an arrow or WASD key went down or up since the last poll
@@ -81,10 +108,14 @@ struct DesktopRunner::Impl {
     std::unique_ptr<Scene> ownedScene;
     std::unique_ptr<FrameLoop> loop;
     std::int64_t frames{0};
-    Uint32 lastFrameTicks{0};
+    std::unique_ptr<WorldView> world; // while the OpenGL context lives
+    FramePacer pacer{FramePacer::DEFAULT_RATE_HZ};
+    PictureCheck worldPicture; // what the world showed in the last frame drawn
+    PictureCheck uiPicture;
     bool isConsoleOpen{false};
     std::optional<std::string> pendingAction;
     bool isCaptureRequested{false};
+    bool hasDrawn{false}; // whether this frame put a new picture on the screen
     FrameImage capture;
 
     ~Impl();
@@ -95,6 +126,13 @@ struct DesktopRunner::Impl {
     void HandleKey(const SDL_KeyboardEvent& event, Scene& scene);
     void ReleaseAllKeys(Scene& scene);
     void Draw(Scene& scene);
+    bool HasWorldChanged(const Color& background, int width, int height,
+                         const std::vector<WorldDrawItem>& items, const WorldCamera& view);
+    bool HasUiChanged();
+    void WaitForNextFrame();
+    static int OnWindowEvent(void* runner, SDL_Event* event);
+    // The glyphs of every text on screen, before the frame starts.
+    void PrepareFonts(const std::vector<UiElement>& elements);
     void DrawConsole();
     void ReadFramebuffer();
 };
@@ -106,12 +144,16 @@ bool DesktopRunner::Impl::Open(std::string& error) {
         error = std::string("SDL video: ") + SDL_GetError();
         return false;
     }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    window = SDL_CreateWindow(settings.Title.c_str(), SDL_WINDOWPOS_CENTERED,
-                              SDL_WINDOWPOS_CENTERED, settings.WindowWidth, settings.WindowHeight,
-                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+    // The world draws into a picture with a depth buffer of its own; this
+    // one serves where such a picture cannot be made.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    const WindowPlacement placement = PlaceWindow(settings.WindowWidth, settings.WindowHeight);
+    window = SDL_CreateWindow(settings.Title.c_str(), placement.X, placement.Y, placement.Width,
+                              placement.Height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
     if (window == nullptr) {
         error = std::string("SDL window: ") + SDL_GetError();
         return false;
@@ -122,7 +164,23 @@ bool DesktopRunner::Impl::Open(std::string& error) {
         return false;
     }
     SDL_GL_MakeCurrent(window, glContext);
-    SDL_GL_SetSwapInterval(settings.IsFrameRateCapped ? 1 : 0);
+    const bool hasVsync = settings.IsFrameRateCapped && SDL_GL_SetSwapInterval(1) == 0;
+    if (!settings.IsFrameRateCapped) {
+        SDL_GL_SetSwapInterval(0);
+    }
+    // With vsync the swap waits for the display; the pacer's cap then only
+    // paces the frames that draw nothing, and stands in where vsync does not
+    // wait (Xvfb, some drivers).
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    if (hasVsync && display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0) {
+        pacer = FramePacer(mode.refresh_rate);
+    }
+    world = std::make_unique<WorldView>();
+    if (!world->Create(error)) {
+        return false;
+    }
+    SDL_AddEventWatch(&Impl::OnWindowEvent, this);
 
     IMGUI_CHECKVERSION();
     imgui = ImGui::CreateContext();
@@ -151,6 +209,23 @@ bool DesktopRunner::Impl::Open(std::string& error) {
     return true;
 }
 
+int DesktopRunner::Impl::OnWindowEvent(void* runner, SDL_Event* event) {
+    if (event->type == SDL_WINDOWEVENT) {
+        switch (event->window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            static_cast<Impl*>(runner)->worldPicture.Forget();
+            static_cast<Impl*>(runner)->uiPicture.Forget();
+            break;
+        default:
+            break;
+        }
+    }
+    return 1;
+}
+
 DesktopRunner::Impl::~Impl() {
     // The scene goes first: its components may still stop sounds as they go.
     loop.reset();
@@ -162,6 +237,8 @@ DesktopRunner::Impl::~Impl() {
     if (window != nullptr) {
         Clipboard::SetBackend(nullptr);
     }
+    SDL_DelEventWatch(&Impl::OnWindowEvent, this);
+    world.reset();
     if (isImGuiGlReady) {
         ImGui_ImplOpenGL3_Shutdown();
     }
@@ -247,6 +324,12 @@ void DesktopRunner::Impl::HandleEvent(const SDL_Event& event, Scene& scene) {
         interaction.PointerMove(scene, point);
         break;
     }
+    case SDL_MOUSEWHEEL:
+        if (!isOverConsole) {
+            const float notches = static_cast<float>(event.wheel.y);
+            input.Scroll(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -notches : notches);
+        }
+        break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         const int button = MouseButtonIndex(event.button.button);
@@ -293,6 +376,13 @@ void DesktopRunner::Impl::HandleKey(const SDL_KeyboardEvent& event, Scene& scene
         return;
     }
     const bool isControlHeld = (event.keysym.mod & KMOD_CTRL) != 0;
+    const bool isShiftHeld = (event.keysym.mod & KMOD_SHIFT) != 0;
+    // A held Tab walks on through the fields; a held Return or Escape
+    // presses its button once.
+    if ((event.repeat == 0 || key == Key::Tab) &&
+        interaction.NavigateWithKey(scene, key, isShiftHeld)) {
+        return;
+    }
     if (interaction.KeyDown(key, isControlHeld)) {
         return;
     }
@@ -322,18 +412,55 @@ void DesktopRunner::Impl::ReleaseAllKeys(Scene& scene) {
 
 // ---- draw ----------------------------------------------------------------------
 
+void DesktopRunner::Impl::PrepareFonts(const std::vector<UiElement>& elements) {
+    for (const UiElement& element : elements) {
+        if (element.Label != nullptr) {
+            fonts.Require(element.Label->text());
+        }
+        if (element.Field != nullptr) {
+            fonts.Require(element.Field->DisplayText());
+            fonts.Require(element.Field->Placeholder);
+        }
+        if (element.Dropdown != nullptr) {
+            for (const std::string& option : element.Dropdown->options()) {
+                fonts.Require(option);
+            }
+        }
+    }
+    if (!fonts.NeedsRebuild()) {
+        return;
+    }
+    fonts.Rebuild();
+    // Before the first frame the backend has made no texture yet; it makes
+    // one from the rebuilt atlas then.
+    if (hasFontTexture) {
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
+}
+
 void DesktopRunner::Impl::Draw(Scene& scene) {
+    const std::vector<UiElement> elements = UiTree::Collect(scene);
+    PrepareFonts(elements);
     ImGui_ImplOpenGL3_NewFrame();
+    hasFontTexture = true;
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
 
+    const auto screenWidth = static_cast<float>(Screen::width());
+    const auto screenHeight = static_cast<float>(Screen::height());
     const Camera* camera = Camera::main();
-    UiDrawer drawer(*ImGui::GetBackgroundDrawList(), fonts, static_cast<float>(Screen::height()));
-    if (camera != nullptr) {
-        drawer.DrawWorld(WorldView::Project(scene, *camera));
+    // Behind an opaque screen the world costs nothing.
+    const bool isWorldShown =
+        camera != nullptr && !WorldView::IsCovered(elements, screenWidth, screenHeight);
+    std::vector<WorldDrawItem> items;
+    WorldCamera view;
+    if (isWorldShown) {
+        items = WorldView::Collect(scene, *camera);
+        view = WorldView::CameraFor(*camera, screenWidth, screenHeight);
     }
-    drawer.DrawUi(UiTree::Collect(scene), interaction,
-                  static_cast<double>(SDL_GetTicks()) / 1000.0);
+    UiDrawer drawer(*ImGui::GetBackgroundDrawList(), fonts, screenHeight);
+    drawer.DrawUi(elements, interaction, static_cast<double>(SDL_GetTicks()) / 1000.0);
     if (isConsoleOpen) {
         DrawConsole();
     }
@@ -342,16 +469,60 @@ void DesktopRunner::Impl::Draw(Scene& scene) {
     int width = 0;
     int height = 0;
     SDL_GL_GetDrawableSize(window, &width, &height);
-    glViewport(0, 0, width, height);
-    const float* background = camera != nullptr ? SKY : BLANK;
-    glClearColor(background[0], background[1], background[2], 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    const Color& background = isWorldShown ? SKY : BLANK;
+    // Both checks run, so that each keeps its own last picture.
+    const bool isWorldChanged = HasWorldChanged(background, width, height, items, view);
+    const bool isUiChanged = HasUiChanged();
+    hasDrawn = isWorldChanged || isUiChanged || isCaptureRequested;
+    if (!hasDrawn) {
+        return;
+    }
+    world->Draw(items, view, width, height, background, isWorldChanged);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     if (isCaptureRequested) {
         ReadFramebuffer();
         isCaptureRequested = false;
     }
     SDL_GL_SwapWindow(window);
+}
+
+bool DesktopRunner::Impl::HasWorldChanged(const Color& background, int width, int height,
+                                          const std::vector<WorldDrawItem>& items,
+                                          const WorldCamera& view) {
+    worldPicture.Begin();
+    worldPicture.AddValue(background);
+    worldPicture.AddValue(width);
+    worldPicture.AddValue(height);
+    worldPicture.AddValue(view.ViewProjection);
+    for (const WorldDrawItem& item : items) {
+        worldPicture.AddValue(item.Shape);
+        worldPicture.AddValue(item.ShapeToWorld);
+        worldPicture.AddValue(item.ShapeColor);
+        worldPicture.AddValue(item.Layer);
+    }
+    return worldPicture.End();
+}
+
+bool DesktopRunner::Impl::HasUiChanged() {
+    uiPicture.Begin();
+    const ImDrawData& data = *ImGui::GetDrawData();
+    uiPicture.AddValue(data.DisplayPos);
+    uiPicture.AddValue(data.DisplaySize);
+    for (int list = 0; list < data.CmdListsCount; ++list) {
+        const ImDrawList& drawList = *data.CmdLists[list];
+        uiPicture.Add(drawList.VtxBuffer.Data,
+                      static_cast<std::size_t>(drawList.VtxBuffer.Size) * sizeof(ImDrawVert));
+        uiPicture.Add(drawList.IdxBuffer.Data,
+                      static_cast<std::size_t>(drawList.IdxBuffer.Size) * sizeof(ImDrawIdx));
+        for (const ImDrawCmd& command : drawList.CmdBuffer) {
+            uiPicture.AddValue(command.ClipRect);
+            uiPicture.AddValue(command.TextureId);
+            uiPicture.AddValue(command.VtxOffset);
+            uiPicture.AddValue(command.IdxOffset);
+            uiPicture.AddValue(command.ElemCount);
+        }
+    }
+    return uiPicture.End();
 }
 
 void DesktopRunner::Impl::DrawConsole() {
@@ -391,6 +562,21 @@ void DesktopRunner::Impl::ReadFramebuffer() {
     }
 }
 
+// ---- pacing ------------------------------------------------------------------------
+
+void DesktopRunner::Impl::WaitForNextFrame() {
+    const FramePacer::Wait wait = pacer.NextWait(Seconds(), settings.IsFrameRateCapped);
+    if (wait.Seconds <= 0.0) {
+        return;
+    }
+    if (wait.IsInputWait) {
+        // Leaves the event in the queue for the frame's poll.
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(wait.Seconds * 1000.0)));
+    } else {
+        std::this_thread::sleep_for(std::chrono::duration<double>(wait.Seconds));
+    }
+}
+
 // ---- the runner ------------------------------------------------------------------
 
 std::optional<std::string> DesktopRunner::WhyNoWindow() {
@@ -422,7 +608,6 @@ std::unique_ptr<DesktopRunner> DesktopRunner::Create(const SceneBuilder& builder
         builder(*impl->ownedScene);
     }
     impl->ownedScene->FinishBuilding();
-    impl->lastFrameTicks = SDL_GetTicks();
     return std::unique_ptr<DesktopRunner>(new DesktopRunner(std::move(impl)));
 }
 
@@ -451,15 +636,11 @@ bool DesktopRunner::RunFrame() {
     if (impl->loop->isStopped()) {
         return false;
     }
-    if (impl->settings.IsFrameRateCapped) {
-        // vsync does not wait everywhere (Xvfb, some drivers): cap it here too.
-        const Uint32 elapsed = SDL_GetTicks() - impl->lastFrameTicks;
-        if (elapsed < FRAME_MILLISECONDS) {
-            SDL_Delay(FRAME_MILLISECONDS - elapsed);
-        }
-    }
-    impl->lastFrameTicks = SDL_GetTicks();
+    impl->WaitForNextFrame();
+    const double start = Seconds();
+    impl->hasDrawn = false;
     impl->loop->RunFrame();
+    impl->pacer.FrameRan(start, impl->hasDrawn);
     ++impl->frames;
     if (onFrame) {
         try {
@@ -504,6 +685,10 @@ void DesktopRunner::RequestCapture() {
 
 FrameImage DesktopRunner::TakeCapture() {
     return std::exchange(impl->capture, FrameImage{});
+}
+
+const FontSet& DesktopRunner::fonts() const {
+    return impl->fonts;
 }
 
 void DesktopRunner::SetMuted(bool isMuted) {

@@ -24,6 +24,10 @@ struct FrameImage {
 
     // Binary PPM (P6); false when the file cannot be written.
     bool WritePpm(const std::filesystem::path& path) const;
+    // PNG, 8-bit RGB; false when the file cannot be written.
+    bool WritePng(const std::filesystem::path& path) const;
+    // PNG for a path ending in ".png" (any case), PPM otherwise.
+    bool Write(const std::filesystem::path& path) const;
 };
 
 } // namespace Engine::Desktop

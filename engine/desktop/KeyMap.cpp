@@ -16,24 +16,17 @@ Key KeyFromScancode(SDL_Scancode scancode) {
     if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12) {
         return static_cast<Key>(static_cast<int>(Key::F1) + (scancode - SDL_SCANCODE_F1));
     }
-    static constexpr std::array<std::pair<SDL_Scancode, Key>, 17> OTHERS{{
-        {SDL_SCANCODE_0, Key::Alpha0},
-        {SDL_SCANCODE_SPACE, Key::Space},
-        {SDL_SCANCODE_RETURN, Key::Return},
-        {SDL_SCANCODE_KP_ENTER, Key::Return},
-        {SDL_SCANCODE_ESCAPE, Key::Escape},
-        {SDL_SCANCODE_BACKSPACE, Key::Backspace},
-        {SDL_SCANCODE_TAB, Key::Tab},
-        {SDL_SCANCODE_DELETE, Key::Delete},
-        {SDL_SCANCODE_UP, Key::UpArrow},
-        {SDL_SCANCODE_DOWN, Key::DownArrow},
-        {SDL_SCANCODE_LEFT, Key::LeftArrow},
-        {SDL_SCANCODE_RIGHT, Key::RightArrow},
-        {SDL_SCANCODE_LSHIFT, Key::LeftShift},
-        {SDL_SCANCODE_RSHIFT, Key::RightShift},
-        {SDL_SCANCODE_LCTRL, Key::LeftControl},
-        {SDL_SCANCODE_RCTRL, Key::RightControl},
-        {SDL_SCANCODE_LALT, Key::LeftAlt},
+    static constexpr std::array<std::pair<SDL_Scancode, Key>, 19> OTHERS{{
+        {SDL_SCANCODE_0, Key::Alpha0},          {SDL_SCANCODE_SPACE, Key::Space},
+        {SDL_SCANCODE_RETURN, Key::Return},     {SDL_SCANCODE_KP_ENTER, Key::Return},
+        {SDL_SCANCODE_ESCAPE, Key::Escape},     {SDL_SCANCODE_BACKSPACE, Key::Backspace},
+        {SDL_SCANCODE_TAB, Key::Tab},           {SDL_SCANCODE_DELETE, Key::Delete},
+        {SDL_SCANCODE_UP, Key::UpArrow},        {SDL_SCANCODE_DOWN, Key::DownArrow},
+        {SDL_SCANCODE_LEFT, Key::LeftArrow},    {SDL_SCANCODE_RIGHT, Key::RightArrow},
+        {SDL_SCANCODE_LSHIFT, Key::LeftShift},  {SDL_SCANCODE_RSHIFT, Key::RightShift},
+        {SDL_SCANCODE_LCTRL, Key::LeftControl}, {SDL_SCANCODE_RCTRL, Key::RightControl},
+        {SDL_SCANCODE_LALT, Key::LeftAlt},      {SDL_SCANCODE_PAGEUP, Key::PageUp},
+        {SDL_SCANCODE_PAGEDOWN, Key::PageDown},
     }};
     for (const auto& [code, key] : OTHERS) {
         if (code == scancode) {

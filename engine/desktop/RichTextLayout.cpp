@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string_view>
 
 namespace Engine::Desktop {
 
@@ -188,6 +189,54 @@ private:
     std::size_t lastStyle{0};
 };
 
+constexpr std::string_view ELLIPSIS = "\u2026";
+
+// The runs on one line, cut so that they and a closing ellipsis fit into
+// width; unchanged when they fit already.
+std::vector<RichTextRun> CutToWidth(std::vector<RichTextRun> runs, const std::vector<Style>& styles,
+                                    float width, const ITextMeasurer& measurer) {
+    float total = 0.0f;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        std::replace(runs[i].Text.begin(), runs[i].Text.end(), '\n', ' ');
+        std::erase(runs[i].Text, '\r');
+        total += measurer.Width(runs[i].Text, styles[i].IsBold, styles[i].PixelSize);
+    }
+    if (total <= width || runs.empty()) {
+        return runs;
+    }
+    std::vector<RichTextRun> cut;
+    float used = 0.0f;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const Style& style = styles[i];
+        const float room = width - measurer.Width(ELLIPSIS, style.IsBold, style.PixelSize);
+        RichTextRun piece = runs[i];
+        piece.Text.clear();
+        const std::string& text = runs[i].Text;
+        bool isFull = false;
+        std::size_t at = 0;
+        while (at < text.size()) {
+            const std::size_t length =
+                std::min(CodePointLength(static_cast<unsigned char>(text[at])), text.size() - at);
+            const float advance = measurer.Width(std::string_view(text).substr(at, length),
+                                                 style.IsBold, style.PixelSize);
+            if (used + advance > room) {
+                isFull = true;
+                break;
+            }
+            piece.Text.append(text, at, length);
+            used += advance;
+            at += length;
+        }
+        if (isFull) {
+            piece.Text = std::string(TrimTrailingSpaces(piece.Text)) + std::string(ELLIPSIS);
+            cut.push_back(std::move(piece));
+            return cut;
+        }
+        cut.push_back(std::move(piece));
+    }
+    return cut;
+}
+
 float HorizontalFactor(UI::TextAnchor alignment) {
     switch (alignment) {
     case UI::TextAnchor::UpperCenter:
@@ -232,10 +281,17 @@ TextLayout LayoutRichText(const std::vector<RichTextRun>& runs, const Color& lab
             Style{run.TextColor.value_or(labelColor), run.IsBold, std::max(size, 1.0f)});
     }
 
-    LineBuilder builder(styles, measurer, box.Width);
+    std::vector<RichTextRun> oneLine;
+    if (box.IsEllipsis && box.Width > 0.0f) {
+        oneLine = CutToWidth(runs, styles, box.Width, measurer);
+    }
+    const std::vector<RichTextRun>& shown = box.IsEllipsis && box.Width > 0.0f ? oneLine : runs;
+
+    // One line is never wrapped; the alignment still uses the box's width.
+    LineBuilder builder(styles, measurer, box.IsEllipsis ? 0.0f : box.Width);
     builder.SetEmptyLineHeight(measurer.LineHeight(false, std::max(labelPixelSize, 1.0f)));
     std::vector<Segment> word;
-    for (Segment& segment : Split(runs)) {
+    for (Segment& segment : Split(shown)) {
         const bool endsWord = segment.EndsWord;
         const bool breaksLine = segment.BreaksLine;
         if (!segment.Text.empty()) {

@@ -1,10 +1,10 @@
 #pragma once
 
 // Lays out a label's rich-text runs: words wrapped at the rectangle's width
-// (a word wider than a line is cut between characters), explicit line
-// breaks, runs of different sizes on one line sharing its bottom, and the
-// label's alignment. Measurements come from the font through ITextMeasurer,
-// so the layout itself needs no window and is tested headless.
+// (a word wider than a line is cut between characters), or one line cut
+// with an ellipsis; explicit line breaks, runs of different sizes on one line sharing its bottom,
+// and the label's alignment. Measurements come from the font through ITextMeasurer, so the layout
+// itself needs no window and is tested headless.
 
 #include "engine/Color.h"
 #include "engine/Math.h"
@@ -48,6 +48,9 @@ struct TextBox {
     float Width{0.0f};  // pixels; <= 0: no wrapping
     float Height{0.0f}; // pixels, for the vertical alignment
     UI::TextAnchor Alignment{UI::TextAnchor::UpperLeft};
+    // One line: line breaks become spaces, and text wider than Width is cut
+    // between characters and ends in "…".
+    bool IsEllipsis{false};
 };
 
 // labelPixelSize is the label's font size in screen pixels; runs without a

@@ -21,18 +21,14 @@ namespace {
 
 constexpr Color DEFAULT_WIDGET_COLOR{0.95f, 0.95f, 0.95f, 1.0f};
 constexpr Color BORDER_COLOR{0.6f, 0.6f, 0.6f, 1.0f};
-constexpr Color FOCUS_COLOR{0.2f, 0.45f, 0.9f, 1.0f};
 constexpr Color FIELD_TEXT_COLOR{0.196f, 0.196f, 0.196f, 1.0f};
 constexpr Color PLACEHOLDER_COLOR{0.196f, 0.196f, 0.196f, 0.5f};
-constexpr Color TRACK_COLOR{0.75f, 0.75f, 0.75f, 1.0f};
-constexpr Color FILL_COLOR{0.3f, 0.55f, 0.95f, 1.0f};
 constexpr Color SELECTED_ROW_COLOR{0.8f, 0.87f, 1.0f, 1.0f};
-constexpr float HOVER_TINT = 0.96f; // as the engines' default colour tint
-constexpr float PRESSED_TINT = 0.78f;
-constexpr Color DISABLED_TINT{0.78f, 0.78f, 0.78f, 0.5f};
+constexpr Color LIST_SHADOW_COLOR{0.0f, 0.0f, 0.0f, 0.18f};
 constexpr float FIELD_PADDING = 20.0f;   // reference pixels
 constexpr float FIELD_TEXT_SIZE = 40.0f; // reference pixels, at most
 constexpr float BORDER_THICKNESS = 2.0f; // screen pixels
+constexpr float LIST_RADIUS = 12.0f;     // reference pixels
 
 ImU32 ToImColor(const Color& color) {
     auto channel = [](float value) {
@@ -50,15 +46,15 @@ Color WidgetTint(const UI::Selectable* widget, const UiInteraction& interaction)
         return Color{1, 1, 1, 1};
     }
     if (!widget->isInteractable()) {
-        return DISABLED_TINT;
+        return widget->Colors.DisabledColor;
     }
     if (interaction.PressedWidget() == widget) {
-        return Color{PRESSED_TINT, PRESSED_TINT, PRESSED_TINT, 1.0f};
+        return widget->Colors.PressedColor;
     }
     if (interaction.HoveredWidget() == widget) {
-        return Color{HOVER_TINT, HOVER_TINT, HOVER_TINT, 1.0f};
+        return widget->Colors.HighlightedColor;
     }
-    return Color{1, 1, 1, 1};
+    return widget->Colors.NormalColor;
 }
 
 } // namespace
@@ -69,18 +65,6 @@ UiDrawer::UiDrawer(ImDrawList& drawList, const FontSet& fonts, float screenHeigh
     , screenHeight(screenHeight) {
     const Vector2 scale = UI::RectTransform::ScreenScale();
     uiScale = std::min(scale.x, scale.y);
-}
-
-void UiDrawer::DrawWorld(const std::vector<ProjectedFace>& faces) {
-    std::vector<ImVec2> points;
-    for (const ProjectedFace& face : faces) {
-        points.clear();
-        for (const Vector2& point : face.Points) {
-            points.emplace_back(point.x, screenHeight - point.y);
-        }
-        drawList.AddConvexPolyFilled(points.data(), static_cast<int>(points.size()),
-                                     ToImColor(face.FillColor));
-    }
 }
 
 void UiDrawer::DrawUi(const std::vector<UiElement>& elements, const UiInteraction& interaction,
@@ -100,8 +84,19 @@ void UiDrawer::DrawElement(const UiElement& element, const UiInteraction& intera
     const ImVec2 max{rect.XMax(), screenHeight - rect.YMin()};
     const UI::Selectable* widget = element.Widget();
     const Color tint = WidgetTint(widget, interaction);
+    float radius = 0.0f;
     if (element.Panel != nullptr) {
-        drawList.AddRectFilled(min, max, ToImColor(Tint(element.Panel->BackgroundColor, tint)));
+        const UI::Panel& panel = *element.Panel;
+        radius = std::min(panel.CornerRadius * uiScale, std::min(rect.Width, rect.Height) * 0.5f);
+        drawList.AddRectFilled(min, max, ToImColor(Tint(panel.BackgroundColor, tint)), radius);
+        if (panel.BorderWidth > 0.0f && panel.BorderColor.A > 0.0f) {
+            const float width = std::max(panel.BorderWidth * uiScale, 1.0f);
+            // The outline lies inside the rectangle, as the fill does.
+            const float inset = width * 0.5f;
+            drawList.AddRect(
+                ImVec2{min.x + inset, min.y + inset}, ImVec2{max.x - inset, max.y - inset},
+                ToImColor(Tint(panel.BorderColor, tint)), std::max(radius - inset, 0.0f), 0, width);
+        }
     } else if (widget != nullptr && element.Slider == nullptr) {
         drawList.AddRectFilled(min, max, ToImColor(Tint(DEFAULT_WIDGET_COLOR, tint)));
         drawList.AddRect(min, max, ToImColor(Tint(BORDER_COLOR, tint)), 0.0f, 0, BORDER_THICKNESS);
@@ -109,7 +104,10 @@ void UiDrawer::DrawElement(const UiElement& element, const UiInteraction& intera
     if (element.Field != nullptr) {
         const bool isFocused = interaction.FocusedField() == element.Field;
         if (isFocused) {
-            drawList.AddRect(min, max, ToImColor(FOCUS_COLOR), 0.0f, 0, BORDER_THICKNESS * 1.5f);
+            const float width = BORDER_THICKNESS * 1.5f;
+            drawList.AddRect(ImVec2{min.x + width * 0.5f, min.y + width * 0.5f},
+                             ImVec2{max.x - width * 0.5f, max.y - width * 0.5f},
+                             ToImColor(element.Field->Colors.SelectedColor), radius, 0, width);
         }
         DrawField(element, isFocused, timeSeconds);
     }
@@ -135,9 +133,14 @@ void UiDrawer::DrawLabel(const UiElement& element) {
         runs.push_back(RichTextRun{label.text(), std::nullopt, isBold, false, 1.0f, std::nullopt});
     }
     const Rect& rect = element.ScreenRect;
+    const bool isEllipsis = label.Overflow == UI::TextOverflow::Ellipsis;
+    float pixelSize = label.FontSize * uiScale;
+    if (isEllipsis) {
+        pixelSize = std::min(pixelSize, rect.Height);
+    }
     const TextLayout layout =
-        LayoutRichText(runs, label.TextColor, label.FontSize * uiScale, uiScale,
-                       TextBox{rect.Width, rect.Height, label.Alignment}, fonts);
+        LayoutRichText(runs, label.TextColor, pixelSize, uiScale,
+                       TextBox{rect.Width, rect.Height, label.Alignment, isEllipsis}, fonts);
     const ImVec2 origin{rect.XMin(), screenHeight - rect.YMax()};
     for (const PlacedRun& run : layout.Runs) {
         drawList.AddText(fonts.Pick(run.IsBold, run.PixelSize), run.PixelSize,
@@ -148,21 +151,32 @@ void UiDrawer::DrawLabel(const UiElement& element) {
 }
 
 void UiDrawer::DrawPlainText(const Rect& rect, const std::string& text, const Color& color,
-                             float pixelSize, bool isCentred) {
+                             float pixelSize, PlainTextFit fit) {
     const float padding = FIELD_PADDING * uiScale;
-    const float width = fonts.Width(text, false, pixelSize);
     const float room = rect.Width - 2.0f * padding;
+    std::string shown = text;
+    if (fit == PlainTextFit::KeepStart) {
+        // An option or a caption is read from its start: cut its end instead.
+        std::vector<RichTextRun> runs{
+            RichTextRun{text, std::nullopt, false, false, 1.0f, std::nullopt}};
+        const TextLayout layout = LayoutRichText(
+            runs, color, pixelSize, uiScale,
+            TextBox{std::max(room, 1.0f), rect.Height, UI::TextAnchor::MiddleLeft, true}, fonts);
+        shown.clear();
+        for (const PlacedRun& run : layout.Runs) {
+            shown += run.Text;
+        }
+    }
+    const float width = fonts.Width(shown, false, pixelSize);
     float x = rect.XMin() + padding;
-    if (isCentred) {
-        x += std::max((room - width) * 0.5f, 0.0f);
-    } else if (width > room) {
+    if (fit == PlainTextFit::KeepEnd && width > room) {
         x -= width - room; // keep the end, where one types, in view
     }
     const float y = screenHeight - rect.YMax() + (rect.Height - pixelSize) * 0.5f;
     drawList.PushClipRect(ImVec2{rect.XMin() + padding * 0.5f, screenHeight - rect.YMax()},
                           ImVec2{rect.XMax() - padding * 0.5f, screenHeight - rect.YMin()}, true);
     drawList.AddText(fonts.Pick(false, pixelSize), pixelSize, ImVec2{x, y}, ToImColor(color),
-                     text.data(), text.data() + text.size());
+                     shown.data(), shown.data() + shown.size());
     drawList.PopClipRect();
 }
 
@@ -171,11 +185,12 @@ void UiDrawer::DrawField(const UiElement& element, bool isFocused, double timeSe
     const Rect& rect = element.ScreenRect;
     const float pixelSize = std::min(rect.Height * 0.5f, FIELD_TEXT_SIZE * uiScale);
     if (field.IsShowingPlaceholder() && !isFocused) {
-        DrawPlainText(rect, field.Placeholder, PLACEHOLDER_COLOR, pixelSize, false);
+        DrawPlainText(rect, field.Placeholder, PLACEHOLDER_COLOR, pixelSize,
+                      PlainTextFit::KeepStart);
         return;
     }
     const std::string shown = field.DisplayText();
-    DrawPlainText(rect, shown, FIELD_TEXT_COLOR, pixelSize, false);
+    DrawPlainText(rect, shown, FIELD_TEXT_COLOR, pixelSize, PlainTextFit::KeepEnd);
     const bool isCaretOn = std::fmod(timeSeconds, 1.0) < 0.5;
     if (isFocused && isCaretOn) {
         const float padding = FIELD_PADDING * uiScale;
@@ -192,7 +207,8 @@ void UiDrawer::DrawDropdownCaption(const UiElement& element) {
     const float pixelSize = std::min(rect.Height * 0.5f, FIELD_TEXT_SIZE * uiScale);
     const float arrowRoom = rect.Height;
     DrawPlainText(Rect{rect.X, rect.Y, std::max(rect.Width - arrowRoom, 0.0f), rect.Height},
-                  element.Dropdown->CaptionText(), FIELD_TEXT_COLOR, pixelSize, false);
+                  element.Dropdown->CaptionText(), FIELD_TEXT_COLOR, pixelSize,
+                  PlainTextFit::KeepStart);
     const float cx = rect.XMax() - arrowRoom * 0.5f;
     const float cy = screenHeight - rect.Center().y;
     const float half = pixelSize * 0.35f;
@@ -205,13 +221,22 @@ void UiDrawer::DrawSlider(const UiElement& element) {
     const UI::Slider& slider = *element.Slider;
     const Rect& rect = element.ScreenRect;
     const float cy = screenHeight - rect.Center().y;
-    const float trackHalf = std::max(rect.Height * 0.15f, 2.0f);
+    const float trackHalf =
+        slider.HasHandle ? std::max(rect.Height * 0.15f, 2.0f) : rect.Height * 0.5f;
     const float fillX = rect.XMin() + rect.Width * slider.NormalizedValue();
-    const Color tint = slider.isInteractable() ? Color{1, 1, 1, 1} : DISABLED_TINT;
+    const Color tint =
+        slider.isInteractable() ? slider.Colors.NormalColor : slider.Colors.DisabledColor;
     drawList.AddRectFilled(ImVec2{rect.XMin(), cy - trackHalf}, ImVec2{rect.XMax(), cy + trackHalf},
-                           ToImColor(Tint(TRACK_COLOR, tint)), trackHalf);
-    drawList.AddRectFilled(ImVec2{rect.XMin(), cy - trackHalf}, ImVec2{fillX, cy + trackHalf},
-                           ToImColor(Tint(FILL_COLOR, tint)), trackHalf);
+                           ToImColor(Tint(slider.TrackColor, tint)), trackHalf);
+    if (fillX > rect.XMin()) {
+        drawList.AddRectFilled(
+            ImVec2{rect.XMin(), cy - trackHalf},
+            ImVec2{std::max(fillX, rect.XMin() + 2.0f * trackHalf), cy + trackHalf},
+            ToImColor(Tint(slider.FillColor, tint)), trackHalf);
+    }
+    if (!slider.HasHandle) {
+        return;
+    }
     drawList.AddCircleFilled(ImVec2{fillX, cy}, std::max(rect.Height * 0.4f, 4.0f),
                              ToImColor(Tint(DEFAULT_WIDGET_COLOR, tint)));
     drawList.AddCircle(ImVec2{fillX, cy}, std::max(rect.Height * 0.4f, 4.0f),
@@ -225,17 +250,35 @@ void UiDrawer::DrawOpenList(const UI::Dropdown& dropdown) {
     }
     const Rect rect = rectTransform->ScreenRect();
     const auto rows = UiTree::DropdownRows(rect, dropdown.options().size());
-    const float pixelSize = std::min(rect.Height * 0.5f, FIELD_TEXT_SIZE * uiScale);
+    if (rows.empty()) {
+        return;
+    }
+    const float pixelSize = std::min(rows.front().Height * 0.5f, FIELD_TEXT_SIZE * uiScale);
+    const float radius = LIST_RADIUS * uiScale;
+    float top = screenHeight - rows.front().YMax();
+    float bottom = screenHeight - rows.front().YMin();
+    for (const Rect& row : rows) {
+        top = std::min(top, screenHeight - row.YMax());
+        bottom = std::max(bottom, screenHeight - row.YMin());
+    }
+    const float shadow = 4.0f * uiScale;
+    drawList.AddRectFilled(ImVec2{rect.XMin() + shadow, top + shadow},
+                           ImVec2{rect.XMax() + shadow, bottom + shadow},
+                           ToImColor(LIST_SHADOW_COLOR), radius);
+    drawList.AddRectFilled(ImVec2{rect.XMin(), top}, ImVec2{rect.XMax(), bottom},
+                           ToImColor(Color{1, 1, 1, 1}), radius);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Rect& row = rows[i];
         const ImVec2 min{row.XMin(), screenHeight - row.YMax()};
         const ImVec2 max{row.XMax(), screenHeight - row.YMin()};
-        const bool isSelected = static_cast<int>(i) == dropdown.value();
-        drawList.AddRectFilled(min, max,
-                               ToImColor(isSelected ? SELECTED_ROW_COLOR : DEFAULT_WIDGET_COLOR));
-        drawList.AddRect(min, max, ToImColor(BORDER_COLOR), 0.0f, 0, 1.0f);
-        DrawPlainText(row, dropdown.options()[i], FIELD_TEXT_COLOR, pixelSize, false);
+        if (static_cast<int>(i) == dropdown.value()) {
+            drawList.AddRectFilled(min, max, ToImColor(SELECTED_ROW_COLOR), radius);
+        }
+        DrawPlainText(row, dropdown.options()[i], FIELD_TEXT_COLOR, pixelSize,
+                      PlainTextFit::KeepStart);
     }
+    drawList.AddRect(ImVec2{rect.XMin(), top}, ImVec2{rect.XMax(), bottom}, ToImColor(BORDER_COLOR),
+                     radius, 0, 1.0f);
 }
 
 } // namespace Engine::Desktop

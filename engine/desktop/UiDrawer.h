@@ -1,19 +1,21 @@
 #pragma once
 
-// Draws the UI model and the 3-D view into an ImGui draw list (screen
+// Draws the UI model into an ImGui draw list (screen
 // pixels, y down, as ImGui has it):
-//  - WorldView's faces first, as filled polygons
-//  - then every UiElement in order: panel colour, the widget's own parts
+//  - every UiElement in order: panel colour, the widget's own parts
 //    (field text or placeholder, masked for passwords, with a caret while
 //    it has the keyboard; dropdown caption and arrow; slider track and
 //    handle), then the label's laid-out rich text
 //  - an open dropdown's list last, over everything
-// Widgets without a panel get a plain default look. Widgets that are not
-// interactable are drawn faded; hovered and pressed ones darker.
+// A panel's fill has rounded corners and an outline when it asks for them;
+// on a widget's object the widget's state colours (normal, hovered, pressed,
+// disabled) tint it. Widgets without a panel get a plain default look.
+// Single-line labels that do not fit end in an ellipsis; a dropdown's
+// caption and options show their start.
 
+#include "engine/Color.h"
 #include "engine/desktop/UiInteraction.h"
 #include "engine/desktop/UiTree.h"
-#include "engine/desktop/WorldView.h"
 
 #include <vector>
 
@@ -27,7 +29,6 @@ class UiDrawer {
 public:
     UiDrawer(ImDrawList& drawList, const FontSet& fonts, float screenHeight);
 
-    void DrawWorld(const std::vector<ProjectedFace>& faces);
     // timeSeconds drives the caret's blinking.
     void DrawUi(const std::vector<UiElement>& elements, const UiInteraction& interaction,
                 double timeSeconds);
@@ -40,8 +41,13 @@ private:
     void DrawDropdownCaption(const UiElement& element);
     void DrawSlider(const UiElement& element);
     void DrawOpenList(const UI::Dropdown& dropdown);
+    // Which part of a one-line text that is too wide stays in view.
+    enum class PlainTextFit {
+        KeepEnd,   // where one types
+        KeepStart, // cut at the end with "…"
+    };
     void DrawPlainText(const Rect& rect, const std::string& text, const Color& color,
-                       float pixelSize, bool isCentred);
+                       float pixelSize, PlainTextFit fit);
 
     ImDrawList& drawList;
     const FontSet& fonts;

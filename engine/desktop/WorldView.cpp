@@ -1,43 +1,76 @@
 #include "engine/desktop/WorldView.h"
 
-#include "engine/ShapeRenderer.h"
 #include "engine/Transform.h"
 #include "engine/effects/ParticleSystem.h"
+#include "engine/ui/Panel.h"
 
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <epoxy/gl.h>
 
 namespace Engine::Desktop {
 
 namespace {
 
-constexpr int ROUND_SEGMENTS = 16;
-constexpr int SPHERE_STACKS = 8;
-constexpr float FLOOR_TILE_METRES = 1.0f;
-constexpr int MAX_TILES_PER_SIDE = 48;
+constexpr int ROUND_SEGMENTS = 24;
+constexpr int SPHERE_STACKS = 12;
 constexpr int PARTICLE_COUNT = 10;
 constexpr float PARTICLE_SPREAD_METRES = 0.6f;
+constexpr float COVER_TOLERANCE_PIXELS = 0.5f;
 const Vector3 LIGHT_DIRECTION = glm::normalize(Vector3{0.4f, 1.0f, -0.3f}); // towards the light
 
-// A face of a unit shape in its local space.
-struct LocalFace {
-    std::vector<Vector3> Points;
-    Vector3 Normal;
-    float Shade{1.0f}; // a floor's alternate tiles are a little darker, so motion shows
-};
-
-void AddQuad(std::vector<LocalFace>& faces, Vector3 a, Vector3 b, Vector3 c, Vector3 d,
-             Vector3 normal) {
-    faces.push_back(LocalFace{{a, b, c, d}, normal});
+// Fixed directions spread over a sphere (golden-angle spiral).
+Vector3 ParticleDirection(int index) {
+    const float y = 1.0f - 2.0f * (static_cast<float>(index) + 0.5f) / PARTICLE_COUNT;
+    const float radius = std::sqrt(std::max(0.0f, 1.0f - y * y));
+    const float angle = 2.399963f * static_cast<float>(index);
+    return {radius * std::cos(angle), y, radius * std::sin(angle)};
 }
 
-std::vector<LocalFace> BoxFaces() {
-    std::vector<LocalFace> faces;
+// ---- unit meshes ---------------------------------------------------------------
+
+struct Vertex {
+    Vector3 Position;
+    Vector3 Normal;
+};
+
+struct MeshBuilder {
+    std::vector<Vertex> vertices;
+    std::vector<std::uint32_t> indices;
+
+    std::uint32_t Add(Vector3 position, Vector3 normal) {
+        vertices.push_back(Vertex{position, normal});
+        return static_cast<std::uint32_t>(vertices.size() - 1);
+    }
+    // Front faces wind counter-clockwise on the screen; in this left-handed
+    // world that is where the edges' cross product points away from the
+    // outward normal.
+    void Triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c, Vector3 outward) {
+        const Vector3 pa = vertices[a].Position;
+        const Vector3 cross = glm::cross(vertices[b].Position - pa, vertices[c].Position - pa);
+        if (glm::dot(cross, outward) > 0.0f) {
+            std::swap(b, c);
+        }
+        indices.insert(indices.end(), {a, b, c});
+    }
+    void Quad(Vector3 a, Vector3 b, Vector3 c, Vector3 d, Vector3 normal) {
+        const std::uint32_t ia = Add(a, normal);
+        const std::uint32_t ib = Add(b, normal);
+        const std::uint32_t ic = Add(c, normal);
+        const std::uint32_t id = Add(d, normal);
+        Triangle(ia, ib, ic, normal);
+        Triangle(ia, ic, id, normal);
+    }
+};
+
+void BuildBox(MeshBuilder& mesh) {
     const float h = 0.5f;
     for (int axis = 0; axis < 3; ++axis) {
         for (float sign : {-1.0f, 1.0f}) {
@@ -52,230 +85,410 @@ std::vector<LocalFace> BoxFaces() {
                 corners[i][u] = signs[i][0] * h;
                 corners[i][v] = signs[i][1] * h;
             }
-            AddQuad(faces, corners[0], corners[1], corners[2], corners[3], normal);
+            mesh.Quad(corners[0], corners[1], corners[2], corners[3], normal);
         }
     }
-    return faces;
 }
 
-// A flat grid of tiles, so that a large floor sorts well against what stands on it.
-std::vector<LocalFace> PlaneFaces(int tilesX, int tilesZ) {
-    std::vector<LocalFace> faces;
-    for (int i = 0; i < tilesX; ++i) {
-        for (int j = 0; j < tilesZ; ++j) {
-            const float x0 = -0.5f + static_cast<float>(i) / static_cast<float>(tilesX);
-            const float x1 = -0.5f + static_cast<float>(i + 1) / static_cast<float>(tilesX);
-            const float z0 = -0.5f + static_cast<float>(j) / static_cast<float>(tilesZ);
-            const float z1 = -0.5f + static_cast<float>(j + 1) / static_cast<float>(tilesZ);
-            AddQuad(faces, {x0, 0, z0}, {x1, 0, z0}, {x1, 0, z1}, {x0, 0, z1}, VECTOR3_UP);
-            faces.back().Shade = (i + j) % 2 == 0 ? 1.0f : 0.92f;
-        }
-    }
-    return faces;
+void BuildPlane(MeshBuilder& mesh) {
+    mesh.Quad({-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, {-0.5f, 0, 0.5f}, VECTOR3_UP);
 }
 
-std::vector<LocalFace> QuadFaces() {
-    std::vector<LocalFace> faces;
-    AddQuad(faces, {-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0},
-            {0, 0, -1});
-    return faces;
+void BuildQuad(MeshBuilder& mesh) {
+    mesh.Quad({-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}, {0, 0, -1});
 }
 
-Vector3 Circle(int segment, float y) {
+Vector3 Circle(int segment) {
     const float angle =
         glm::two_pi<float>() * static_cast<float>(segment) / static_cast<float>(ROUND_SEGMENTS);
-    return {0.5f * std::cos(angle), y, 0.5f * std::sin(angle)};
+    return {0.5f * std::cos(angle), 0.0f, 0.5f * std::sin(angle)};
 }
 
-std::vector<LocalFace> CylinderFaces() {
-    std::vector<LocalFace> faces;
-    LocalFace top{{}, VECTOR3_UP};
-    LocalFace bottom{{}, -VECTOR3_UP};
+void BuildCylinder(MeshBuilder& mesh) {
+    const Vector3 up{0.0f, 0.5f, 0.0f};
     for (int s = 0; s < ROUND_SEGMENTS; ++s) {
-        const Vector3 a = Circle(s, -0.5f);
-        const Vector3 b = Circle(s + 1, -0.5f);
-        const Vector3 mid = Circle(s, 0.0f) + Circle(s + 1, 0.0f);
-        AddQuad(faces, a, b, b + Vector3{0, 1, 0}, a + Vector3{0, 1, 0},
-                glm::normalize(Vector3{mid.x, 0.0f, mid.z}));
-        top.Points.push_back(a + Vector3{0, 1, 0});
-        bottom.Points.push_back(a);
+        const Vector3 a = Circle(s);
+        const Vector3 b = Circle(s + 1);
+        const std::uint32_t a0 = mesh.Add(a - up, glm::normalize(a));
+        const std::uint32_t b0 = mesh.Add(b - up, glm::normalize(b));
+        const std::uint32_t b1 = mesh.Add(b + up, glm::normalize(b));
+        const std::uint32_t a1 = mesh.Add(a + up, glm::normalize(a));
+        const Vector3 outward = glm::normalize(a + b);
+        mesh.Triangle(a0, b0, b1, outward);
+        mesh.Triangle(a0, b1, a1, outward);
     }
-    faces.push_back(top);
-    faces.push_back(bottom);
-    return faces;
+    for (float sign : {-1.0f, 1.0f}) {
+        const Vector3 normal{0.0f, sign, 0.0f};
+        const std::uint32_t centre = mesh.Add(up * sign, normal);
+        for (int s = 0; s < ROUND_SEGMENTS; ++s) {
+            const std::uint32_t a = mesh.Add(Circle(s) + up * sign, normal);
+            const std::uint32_t b = mesh.Add(Circle(s + 1) + up * sign, normal);
+            mesh.Triangle(centre, a, b, normal);
+        }
+    }
 }
 
 Vector3 SpherePoint(int slice, int stack) {
     const float theta = glm::pi<float>() * static_cast<float>(stack) / SPHERE_STACKS;
     const float phi =
         glm::two_pi<float>() * static_cast<float>(slice) / static_cast<float>(ROUND_SEGMENTS);
-    return 0.5f * Vector3{std::sin(theta) * std::cos(phi), std::cos(theta),
-                          std::sin(theta) * std::sin(phi)};
+    return Vector3{std::sin(theta) * std::cos(phi), std::cos(theta),
+                   std::sin(theta) * std::sin(phi)};
 }
 
-std::vector<LocalFace> SphereFaces() {
-    std::vector<LocalFace> faces;
+void BuildSphere(MeshBuilder& mesh) {
     for (int stack = 0; stack < SPHERE_STACKS; ++stack) {
         for (int slice = 0; slice < ROUND_SEGMENTS; ++slice) {
-            const Vector3 a = SpherePoint(slice, stack);
-            const Vector3 b = SpherePoint(slice + 1, stack);
-            const Vector3 c = SpherePoint(slice + 1, stack + 1);
-            const Vector3 d = SpherePoint(slice, stack + 1);
-            const Vector3 centre = (a + b + c + d) * 0.25f;
-            AddQuad(faces, a, b, c, d, glm::normalize(centre));
+            std::array<std::uint32_t, 4> corner;
+            const std::array<std::array<int, 2>, 4> at{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+            Vector3 centre{0.0f};
+            for (std::size_t i = 0; i < 4; ++i) {
+                const Vector3 direction = SpherePoint(slice + at[i][0], stack + at[i][1]);
+                corner[i] = mesh.Add(0.5f * direction, direction);
+                centre += direction;
+            }
+            // The poles' quads have two corners in one place; either
+            // triangle that keeps an area is enough.
+            mesh.Triangle(corner[0], corner[1], corner[2], centre);
+            mesh.Triangle(corner[0], corner[2], corner[3], centre);
         }
     }
-    return faces;
 }
+
+constexpr std::array<ShapeType, 5> SHAPES{ShapeType::Box, ShapeType::Plane, ShapeType::Quad,
+                                          ShapeType::Cylinder, ShapeType::Sphere};
 
 bool IsClosed(ShapeType shape) {
     return shape != ShapeType::Plane && shape != ShapeType::Quad;
 }
 
-class FaceProjector {
-public:
-    explicit FaceProjector(const Camera& camera)
-        : model(camera.Model())
-        , forward(model.Forward())
-        , nearDepth(std::max(camera.nearClipPlane, 0.01f))
-        , farDepth(camera.farClipPlane) {}
+// ---- what is drawn -----------------------------------------------------------
 
-    // objectToWorld: the shape's frame before its size; sizeScale: the size
-    // (zero on a flat shape's own axis) times any extra scale.
-    void Add(const ShapeRenderer& renderer, const glm::mat4& objectToWorld, Vector3 sizeScale,
-             std::vector<ProjectedFace>& out) const {
-        const glm::mat4 shapeToWorld = glm::scale(objectToWorld, sizeScale);
-        // Normals from the frame with every zero size taken as 1, since a flat
-        // shape is flattened exactly along its normal.
-        Vector3 normalScale = sizeScale;
-        for (int axis = 0; axis < 3; ++axis) {
-            if (std::abs(normalScale[axis]) < 1.0e-6f) {
-                normalScale[axis] = 1.0f;
+// The matrix for the normals: a flat shape's zero size is replaced by its
+// normal's direction, since it is flattened exactly along it. None when the
+// shape has no area at all.
+std::optional<glm::mat3> NormalMatrix(const glm::mat4& shapeToWorld) {
+    glm::mat3 frame(shapeToWorld);
+    int flattened = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        if (glm::length(frame[axis]) < 1.0e-6f) {
+            ++flattened;
+            frame[axis] = glm::cross(frame[(axis + 1) % 3], frame[(axis + 2) % 3]);
+            const float length = glm::length(frame[axis]);
+            if (length < 1.0e-12f) {
+                return std::nullopt;
             }
-        }
-        const glm::mat3 normalMatrix =
-            glm::transpose(glm::inverse(glm::mat3(glm::scale(objectToWorld, normalScale))));
-        const bool isClosed = IsClosed(renderer.shape);
-        for (const LocalFace& face : Faces(renderer.shape, shapeToWorld)) {
-            std::vector<Vector3> world;
-            world.reserve(face.Points.size());
-            Vector3 centre{0.0f};
-            for (const Vector3& point : face.Points) {
-                world.push_back(Vector3(shapeToWorld * glm::vec4(point, 1.0f)));
-                centre += world.back();
-            }
-            centre /= static_cast<float>(world.size());
-            Vector3 normal = normalMatrix * face.Normal;
-            const float normalLength = glm::length(normal);
-            if (normalLength <= 0.0f) {
-                continue; // flattened by a zero size
-            }
-            normal /= normalLength;
-            const bool isFacingCamera = glm::dot(normal, model.Position - centre) > 0.0f;
-            if (!isFacingCamera) {
-                if (isClosed) {
-                    continue;
-                }
-                normal = -normal;
-            }
-            Project(world, Lit(renderer.color, normal, face.Shade), renderer.sortingLayer, out);
+            frame[axis] /= length;
         }
     }
-
-private:
-    std::vector<LocalFace> Faces(ShapeType shape, const glm::mat4& shapeToWorld) const {
-        switch (shape) {
-        case ShapeType::Box:
-            return BoxFaces();
-        case ShapeType::Plane: {
-            auto tiles = [&](int column) {
-                const float metres = glm::length(Vector3(shapeToWorld[column]));
-                return std::clamp(static_cast<int>(std::ceil(metres / FLOOR_TILE_METRES)), 1,
-                                  MAX_TILES_PER_SIDE);
-            };
-            return PlaneFaces(tiles(0), tiles(2));
-        }
-        case ShapeType::Quad:
-            return QuadFaces();
-        case ShapeType::Cylinder:
-            return CylinderFaces();
-        case ShapeType::Sphere:
-            return SphereFaces();
-        }
-        return {};
+    if (flattened > 1) {
+        return std::nullopt;
     }
+    return glm::transpose(glm::inverse(frame));
+}
 
-    static Color Lit(const Color& color, const Vector3& normal, float shade) {
-        const float light =
-            shade * (0.6f + 0.4f * std::max(glm::dot(normal, LIGHT_DIRECTION), 0.0f));
-        return Color{color.R * light, color.G * light, color.B * light, color.A};
+void AddItem(const ShapeRenderer& renderer, const glm::mat4& shapeToWorld,
+             const PerspectiveCamera& model, std::vector<WorldDrawItem>& out) {
+    if (!NormalMatrix(shapeToWorld)) {
+        return;
     }
+    const Vector3 centre(shapeToWorld[3]);
+    out.push_back(WorldDrawItem{renderer.shape, shapeToWorld, renderer.color, renderer.sortingLayer,
+                                glm::dot(centre - model.Position, model.Forward())});
+}
 
-    float DepthOf(const Vector3& point) const { return glm::dot(point - model.Position, forward); }
+// ---- OpenGL ----------------------------------------------------------------------
 
-    // Sutherland-Hodgman against the near plane, then the camera's projection.
-    void Project(const std::vector<Vector3>& world, const Color& color, int layer,
-                 std::vector<ProjectedFace>& out) const {
-        std::vector<Vector3> clipped;
-        bool isAnyBeforeFar = false;
-        for (std::size_t i = 0; i < world.size(); ++i) {
-            const Vector3& a = world[i];
-            const Vector3& b = world[(i + 1) % world.size()];
-            const float da = DepthOf(a);
-            const float db = DepthOf(b);
-            isAnyBeforeFar = isAnyBeforeFar || da <= farDepth;
-            if (da >= nearDepth) {
-                clipped.push_back(a);
-            }
-            if ((da >= nearDepth) != (db >= nearDepth)) {
-                const float t = (nearDepth - da) / (db - da);
-                clipped.push_back(a + (b - a) * t);
-            }
-        }
-        if (clipped.size() < 3 || !isAnyBeforeFar) {
-            return;
-        }
-        ProjectedFace face{{}, color, 0.0f, layer};
-        for (const Vector3& point : clipped) {
-            const auto screen = model.WorldToScreenPoint(point);
-            if (!screen) {
-                return;
-            }
-            face.Points.emplace_back(screen->x, screen->y);
-            face.Depth += screen->z;
-        }
-        face.Depth /= static_cast<float>(clipped.size());
-        out.push_back(std::move(face));
+constexpr const char* VERTEX_SHADER = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uShapeToWorld;
+uniform mat4 uViewProjection;
+uniform mat3 uNormalMatrix;
+out vec3 vNormal;
+out vec3 vLocal;
+void main() {
+    vLocal = aPosition;
+    vNormal = uNormalMatrix * aNormal;
+    gl_Position = uViewProjection * (uShapeToWorld * vec4(aPosition, 1.0));
+}
+)";
+
+// uTiles: metres along the plane's x and z, zero for other shapes.
+constexpr const char* FRAGMENT_SHADER = R"(#version 330 core
+in vec3 vNormal;
+in vec3 vLocal;
+uniform vec4 uColor;
+uniform vec3 uLightDirection;
+uniform vec2 uTiles;
+out vec4 fragColor;
+void main() {
+    vec3 normal = normalize(vNormal);
+    if (!gl_FrontFacing) {
+        normal = -normal;
     }
+    float light = 0.6 + 0.4 * max(dot(normal, uLightDirection), 0.0);
+    if (uTiles.x > 0.0) {
+        vec2 cell = (vLocal.xz + 0.5) * uTiles;
+        vec2 tile = floor(cell);
+        if (mod(tile.x + tile.y, 2.0) >= 1.0) {
+            light *= 0.92;
+        }
+        vec2 toEdge = abs(fract(cell + 0.5) - 0.5) / max(fwidth(cell), vec2(1.0e-6));
+        float line = 1.0 - clamp(min(toEdge.x, toEdge.y), 0.0, 1.0);
+        light *= 1.0 - 0.3 * line;
+    }
+    fragColor = vec4(uColor.rgb * light, uColor.a);
+}
+)";
 
-    PerspectiveCamera model;
-    Vector3 forward;
-    float nearDepth;
-    float farDepth;
-};
-
-// Fixed directions spread over a sphere (golden-angle spiral).
-Vector3 ParticleDirection(int index) {
-    const float y = 1.0f - 2.0f * (static_cast<float>(index) + 0.5f) / PARTICLE_COUNT;
-    const float radius = std::sqrt(std::max(0.0f, 1.0f - y * y));
-    const float angle = 2.399963f * static_cast<float>(index);
-    return {radius * std::cos(angle), y, radius * std::sin(angle)};
+GLuint Compile(GLenum type, const char* source, std::string& error) {
+    const GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint isCompiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &isCompiled);
+    if (isCompiled != GL_TRUE) {
+        std::array<char, 1024> log{};
+        glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
+        error = std::string("shader: ") + log.data();
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
 }
 
 } // namespace
 
-std::vector<ProjectedFace> WorldView::Project(const Scene& scene, const Camera& camera) {
-    const FaceProjector projector(camera);
-    std::vector<ProjectedFace> faces;
+struct WorldView::Gpu {
+    struct Range {
+        GLsizei Count{0};
+        std::size_t FirstIndex{0};
+    };
+
+    GLuint program{0};
+    GLuint vertexArray{0};
+    GLuint vertexBuffer{0};
+    GLuint indexBuffer{0};
+    std::array<Range, SHAPES.size()> ranges{};
+    GLint shapeToWorld{-1};
+    GLint viewProjection{-1};
+    GLint normalMatrix{-1};
+    GLint color{-1};
+    GLint lightDirection{-1};
+    GLint tiles{-1};
+    // The kept picture of the world.
+    GLuint framebuffer{0};
+    GLuint colorTexture{0};
+    GLuint depthBuffer{0};
+    int pictureWidth{0};
+    int pictureHeight{0};
+    bool hasPicture{false};
+
+    ~Gpu() {
+        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteTextures(1, &colorTexture);
+        glDeleteRenderbuffers(1, &depthBuffer);
+        glDeleteProgram(program);
+        glDeleteBuffers(1, &indexBuffer);
+        glDeleteBuffers(1, &vertexBuffer);
+        glDeleteVertexArrays(1, &vertexArray);
+    }
+
+    bool Link(std::string& error) {
+        const GLuint vertex = Compile(GL_VERTEX_SHADER, VERTEX_SHADER, error);
+        const GLuint fragment =
+            vertex != 0 ? Compile(GL_FRAGMENT_SHADER, FRAGMENT_SHADER, error) : 0;
+        if (fragment == 0) {
+            glDeleteShader(vertex);
+            return false;
+        }
+        program = glCreateProgram();
+        glAttachShader(program, vertex);
+        glAttachShader(program, fragment);
+        glLinkProgram(program);
+        glDeleteShader(vertex);
+        glDeleteShader(fragment);
+        GLint isLinked = GL_FALSE;
+        glGetProgramiv(program, GL_LINK_STATUS, &isLinked);
+        if (isLinked != GL_TRUE) {
+            std::array<char, 1024> log{};
+            glGetProgramInfoLog(program, static_cast<GLsizei>(log.size()), nullptr, log.data());
+            error = std::string("shader program: ") + log.data();
+            return false;
+        }
+        shapeToWorld = glGetUniformLocation(program, "uShapeToWorld");
+        viewProjection = glGetUniformLocation(program, "uViewProjection");
+        normalMatrix = glGetUniformLocation(program, "uNormalMatrix");
+        color = glGetUniformLocation(program, "uColor");
+        lightDirection = glGetUniformLocation(program, "uLightDirection");
+        tiles = glGetUniformLocation(program, "uTiles");
+        return true;
+    }
+
+    void Upload() {
+        MeshBuilder mesh;
+        for (std::size_t i = 0; i < SHAPES.size(); ++i) {
+            const std::size_t first = mesh.indices.size();
+            switch (SHAPES[i]) {
+            case ShapeType::Box:
+                BuildBox(mesh);
+                break;
+            case ShapeType::Plane:
+                BuildPlane(mesh);
+                break;
+            case ShapeType::Quad:
+                BuildQuad(mesh);
+                break;
+            case ShapeType::Cylinder:
+                BuildCylinder(mesh);
+                break;
+            case ShapeType::Sphere:
+                BuildSphere(mesh);
+                break;
+            }
+            ranges[i] = Range{static_cast<GLsizei>(mesh.indices.size() - first), first};
+        }
+        glGenVertexArrays(1, &vertexArray);
+        glBindVertexArray(vertexArray);
+        glGenBuffers(1, &vertexBuffer);
+        glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+        glBufferData(GL_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(Vertex)),
+                     mesh.vertices.data(), GL_STATIC_DRAW);
+        glGenBuffers(1, &indexBuffer);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
+                     mesh.indices.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                              reinterpret_cast<const void*>(offsetof(Vertex, Position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                              reinterpret_cast<const void*>(offsetof(Vertex, Normal)));
+        glBindVertexArray(0);
+    }
+
+    // A picture of the window's size to draw the world into.
+    bool Resize(int width, int height) {
+        if (framebuffer != 0 && width == pictureWidth && height == pictureHeight) {
+            return true;
+        }
+        hasPicture = false;
+        if (framebuffer == 0) {
+            glGenFramebuffers(1, &framebuffer);
+            glGenTextures(1, &colorTexture);
+            glGenRenderbuffers(1, &depthBuffer);
+        }
+        glBindTexture(GL_TEXTURE_2D, colorTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTexture,
+                               0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                  depthBuffer);
+        const bool isComplete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        pictureWidth = isComplete ? width : 0;
+        pictureHeight = isComplete ? height : 0;
+        return isComplete;
+    }
+
+    void CopyToWindow() const {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, pictureWidth, pictureHeight, 0, 0, pictureWidth, pictureHeight,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    void DrawItems(const std::vector<WorldDrawItem>& items, const WorldCamera& camera) {
+        int topLayer = items.front().Layer;
+        for (const WorldDrawItem& item : items) {
+            topLayer = std::max(topLayer, item.Layer);
+        }
+        glUseProgram(program);
+        glBindVertexArray(vertexArray);
+        glUniformMatrix4fv(viewProjection, 1, GL_FALSE, glm::value_ptr(camera.ViewProjection));
+        glUniform3f(lightDirection, LIGHT_DIRECTION.x, LIGHT_DIRECTION.y, LIGHT_DIRECTION.z);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDepthMask(GL_TRUE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glDisable(GL_BLEND);
+        glFrontFace(GL_CCW);
+        glCullFace(GL_BACK);
+        bool isBlending = false;
+        for (const WorldDrawItem& item : items) {
+            if (item.IsTransparent() && !isBlending) {
+                isBlending = true;
+                glEnable(GL_BLEND);
+                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                                    GL_ONE_MINUS_SRC_ALPHA);
+                glDepthMask(GL_FALSE);
+            }
+            DrawItem(item, topLayer);
+        }
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_DEPTH_TEST);
+        glBindVertexArray(0);
+        glUseProgram(0);
+    }
+
+    void DrawItem(const WorldDrawItem& item, int topLayer) {
+        const std::optional<glm::mat3> normals = NormalMatrix(item.ShapeToWorld);
+        if (!normals) {
+            return;
+        }
+        const auto index = static_cast<std::size_t>(
+            std::find(SHAPES.begin(), SHAPES.end(), item.Shape) - SHAPES.begin());
+        if (index >= SHAPES.size()) {
+            return;
+        }
+        if (IsClosed(item.Shape)) {
+            glEnable(GL_CULL_FACE);
+        } else {
+            glDisable(GL_CULL_FACE);
+        }
+        const auto pushBack = static_cast<float>(topLayer - item.Layer);
+        glPolygonOffset(pushBack, 2.0f * pushBack);
+        glUniformMatrix4fv(shapeToWorld, 1, GL_FALSE, glm::value_ptr(item.ShapeToWorld));
+        glUniformMatrix3fv(normalMatrix, 1, GL_FALSE, glm::value_ptr(*normals));
+        glUniform4f(color, item.ShapeColor.R, item.ShapeColor.G, item.ShapeColor.B,
+                    item.ShapeColor.A);
+        if (item.Shape == ShapeType::Plane) {
+            glUniform2f(tiles, glm::length(Vector3(item.ShapeToWorld[0])),
+                        glm::length(Vector3(item.ShapeToWorld[2])));
+        } else {
+            glUniform2f(tiles, 0.0f, 0.0f);
+        }
+        glDrawElements(
+            GL_TRIANGLES, ranges[index].Count, GL_UNSIGNED_INT,
+            reinterpret_cast<const void*>(ranges[index].FirstIndex * sizeof(std::uint32_t)));
+    }
+};
+
+std::vector<WorldDrawItem> WorldView::Collect(const Scene& scene, const Camera& camera) {
+    const PerspectiveCamera model = camera.Model();
+    std::vector<WorldDrawItem> items;
     for (const ShapeRenderer* renderer : scene.FindObjectsOfType<ShapeRenderer>()) {
         if (!renderer->enabled() || renderer->IsDestroyPending()) {
             continue;
         }
-        const glm::mat4 origin =
-            glm::translate(renderer->transform().localToWorldMatrix(), renderer->center);
         const auto* effect = renderer->GetComponent<ParticleSystem>();
         if (effect == nullptr) {
-            projector.Add(*renderer, origin, renderer->size, faces);
+            AddItem(*renderer, renderer->ShapeToWorldMatrix(), model, items);
             continue;
         }
         if (!effect->isPlaying()) {
@@ -286,20 +499,90 @@ std::vector<ProjectedFace> WorldView::Project(const Scene& scene, const Camera& 
                                    ? std::fmod(effect->playbackTime() / effect->duration, 1.0f)
                                    : 1.0f;
         const float shrink = std::max(1.0f - progress, 0.05f);
+        const glm::mat4 shape = glm::scale(renderer->ShapeToWorldMatrix(), Vector3{shrink});
         for (int i = 0; i < PARTICLE_COUNT; ++i) {
             const Vector3 offset = ParticleDirection(i) * (PARTICLE_SPREAD_METRES * progress);
-            projector.Add(*renderer, glm::translate(glm::mat4(1.0f), offset) * origin,
-                          renderer->size * shrink, faces);
+            AddItem(*renderer, glm::translate(glm::mat4(1.0f), offset) * shape, model, items);
         }
     }
-    std::stable_sort(faces.begin(), faces.end(),
-                     [](const ProjectedFace& a, const ProjectedFace& b) {
+    std::stable_sort(items.begin(), items.end(),
+                     [](const WorldDrawItem& a, const WorldDrawItem& b) {
+                         if (a.IsTransparent() != b.IsTransparent()) {
+                             return b.IsTransparent();
+                         }
                          if (a.Layer != b.Layer) {
                              return a.Layer < b.Layer;
                          }
-                         return a.Depth > b.Depth;
+                         return a.IsTransparent() && a.Depth > b.Depth;
                      });
-    return faces;
+    return items;
+}
+
+WorldCamera WorldView::CameraFor(const Camera& camera, float screenWidth, float screenHeight) {
+    PerspectiveCamera model = camera.Model();
+    const glm::mat4 cameraToWorld =
+        glm::translate(glm::mat4(1.0f), model.Position) * glm::mat4_cast(model.Rotation);
+    const float aspect = screenHeight > 0.0f ? screenWidth / screenHeight : 1.0f;
+    const float nearDepth = std::max(camera.nearClipPlane, 0.01f);
+    const float farDepth = std::max(camera.farClipPlane, nearDepth * 2.0f);
+    // The camera looks along its +z: a left-handed projection.
+    const glm::mat4 projection =
+        glm::perspectiveLH_NO(model.VerticalFieldOfView, aspect, nearDepth, farDepth);
+    return WorldCamera{projection * glm::inverse(cameraToWorld), model.Position};
+}
+
+bool WorldView::IsCovered(const std::vector<UiElement>& elements, float screenWidth,
+                          float screenHeight) {
+    return std::any_of(elements.begin(), elements.end(), [&](const UiElement& element) {
+        const Rect& rect = element.ScreenRect;
+        return element.Panel != nullptr && element.Panel->BackgroundColor.A >= 1.0f &&
+               element.Widget() == nullptr && rect.XMin() <= COVER_TOLERANCE_PIXELS &&
+               rect.YMin() <= COVER_TOLERANCE_PIXELS &&
+               rect.XMax() >= screenWidth - COVER_TOLERANCE_PIXELS &&
+               rect.YMax() >= screenHeight - COVER_TOLERANCE_PIXELS;
+    });
+}
+
+WorldView::WorldView() = default;
+
+WorldView::~WorldView() = default;
+
+bool WorldView::Create(std::string& error) {
+    auto created = std::make_unique<Gpu>();
+    if (epoxy_gl_version() < 33) {
+        error = "the 3-D view needs OpenGL 3.3, this context has " +
+                std::to_string(epoxy_gl_version() / 10) + "." +
+                std::to_string(epoxy_gl_version() % 10);
+        return false;
+    }
+    if (!created->Link(error)) {
+        return false;
+    }
+    created->Upload();
+    gpu = std::move(created);
+    return true;
+}
+
+void WorldView::Draw(const std::vector<WorldDrawItem>& items, const WorldCamera& camera, int width,
+                     int height, const Color& background, bool isChanged) {
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, width, height);
+    const bool canKeep = gpu != nullptr && !items.empty() && gpu->Resize(width, height);
+    if (canKeep && !isChanged && gpu->hasPicture) {
+        gpu->CopyToWindow();
+        return;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, canKeep ? gpu->framebuffer : 0);
+    glClearColor(background.R, background.G, background.B, 1.0f);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (gpu != nullptr && !items.empty()) {
+        gpu->DrawItems(items, camera);
+    }
+    if (canKeep) {
+        gpu->hasPicture = true;
+        gpu->CopyToWindow();
+    }
 }
 
 } // namespace Engine::Desktop

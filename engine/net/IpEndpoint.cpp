@@ -1,7 +1,10 @@
 #include "engine/net/IpEndpoint.h"
 
-#include <asio/ip/address.hpp>
+#include "engine/net/NumericAddress.h"
 
+#include <arpa/inet.h>
+#include <charconv>
+#include <sys/socket.h>
 #include <utility>
 
 namespace Engine::Net {
@@ -15,13 +18,42 @@ std::optional<IpEndpoint> IpEndpoint::Parse(std::string_view address, int port) 
     if (port < 1 || port > 65535) {
         return std::nullopt;
     }
-    asio::error_code error;
-    // make_address only accepts numeric forms; it never resolves a host name.
-    const asio::ip::address parsed = asio::ip::make_address(std::string{address}, error);
-    if (error) {
+    const std::optional<NumericAddress> parsed = ParseNumericAddress(address);
+    if (!parsed) {
         return std::nullopt;
     }
-    return IpEndpoint{parsed.to_string(), static_cast<std::uint16_t>(port), parsed.is_v6()};
+    char text[INET6_ADDRSTRLEN] = {};
+    ::inet_ntop(parsed->IsV6 ? AF_INET6 : AF_INET, parsed->Bytes.data(), text, sizeof text);
+    return IpEndpoint{text, static_cast<std::uint16_t>(port), parsed->IsV6};
+}
+
+std::optional<IpEndpoint> IpEndpoint::Parse(std::string_view text, std::string& error) {
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string_view::npos) {
+        error = "'" + std::string(text) + "' has no port (ADDRESS:PORT)";
+        return std::nullopt;
+    }
+    std::string_view address = text.substr(0, colon);
+    const std::string_view portText = text.substr(colon + 1);
+    const bool isBracketed = address.size() >= 2 && address.front() == '[' && address.back() == ']';
+    if (isBracketed) {
+        address = address.substr(1, address.size() - 2);
+    }
+    const std::optional<NumericAddress> parsed = ParseNumericAddress(address);
+    // Unbracketed, an IPv6 address would run into its port.
+    if (!parsed || parsed->IsV6 != isBracketed) {
+        error = "'" + std::string(address) +
+                "' is not a numeric IPv4 address (or an IPv6 address in [ ])";
+        return std::nullopt;
+    }
+    int port = 0;
+    const char* end = portText.data() + portText.size();
+    const auto [stop, failure] = std::from_chars(portText.data(), end, port);
+    if (portText.empty() || failure != std::errc{} || stop != end || port < 1 || port > 65535) {
+        error = "'" + std::string(portText) + "' is not a port from 1 to 65535";
+        return std::nullopt;
+    }
+    return Parse(address, port);
 }
 
 std::string IpEndpoint::ToString() const {

@@ -13,6 +13,9 @@ class IpEndpoint {
 public:
     // Empty when `address` is not a numeric address or `port` is outside 1..65535.
     static std::optional<IpEndpoint> Parse(std::string_view address, int port);
+    // The text that ToString writes: "A.B.C.D:PORT", or an IPv6 address in
+    // brackets, "[::1]:PORT". Empty, with the reason in `error`, otherwise.
+    static std::optional<IpEndpoint> Parse(std::string_view text, std::string& error);
 
     const std::string& Address() const { return address; } // canonical text, "127.0.0.1", "::1"
     std::uint16_t Port() const { return port; }

@@ -1,5 +1,6 @@
 #include "engine/ui/RichText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -143,6 +144,21 @@ void Append(std::vector<RichTextRun>& runs, const StyleStacks& stacks, std::stri
     runs.push_back(std::move(style));
 }
 
+constexpr std::string_view NOPARSE_OPEN = "<noparse>";
+constexpr std::string_view NOPARSE_CLOSE = "</noparse>";
+
+bool IsNoParseTag(std::string_view tag) {
+    return ToLower(tag) == NOPARSE_OPEN.substr(1, NOPARSE_OPEN.size() - 2);
+}
+
+// Where the literal region that starts at `from` ends: at the first
+// </noparse> (any case), or at the end of the text.
+std::size_t FindNoParseClose(std::string_view text, std::size_t from) {
+    const std::string lower = ToLower(text.substr(from));
+    const std::size_t found = lower.find(NOPARSE_CLOSE);
+    return found == std::string::npos ? text.size() : from + found;
+}
+
 } // namespace
 
 std::vector<RichTextRun> RichText::Parse(std::string_view text) {
@@ -162,6 +178,14 @@ std::vector<RichTextRun> RichText::Parse(std::string_view text) {
             continue;
         }
         const std::string_view tag = text.substr(position + 1, end - position - 1);
+        if (IsNoParseTag(tag)) {
+            Append(runs, stacks, text.substr(literalStart, position - literalStart));
+            const std::size_t close = FindNoParseClose(text, end + 1);
+            Append(runs, stacks, text.substr(end + 1, close - end - 1));
+            position = std::min(close + NOPARSE_CLOSE.size(), text.size());
+            literalStart = position;
+            continue;
+        }
         StyleStacks before = stacks;
         if (ApplyTag(tag, stacks)) {
             Append(runs, before, text.substr(literalStart, position - literalStart));
@@ -171,6 +195,23 @@ std::vector<RichTextRun> RichText::Parse(std::string_view text) {
     }
     Append(runs, stacks, text.substr(literalStart));
     return runs;
+}
+
+std::string RichText::Escape(std::string_view text) {
+    // Only '<' can start a tag; inside a literal region a lone '<' cannot
+    // end it either, since the region's end needs "</noparse>" in full.
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        if (c == '<') {
+            escaped += NOPARSE_OPEN;
+            escaped += '<';
+            escaped += NOPARSE_CLOSE;
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
 }
 
 std::string RichText::StripTags(std::string_view text) {

@@ -30,6 +30,7 @@ struct RichTextRun {
 // values optionally in double quotes:
 //   <color=#RRGGBB> <color=#RRGGBBAA> <color=name> … </color>
 //   <b> … </b>   <i> … </i>   <size=N%> <size=N> … </size>   (N a decimal, > 0)
+//   <noparse> … </noparse>   everything between is text, tags included
 // Tags nest; a closing tag ends the innermost open tag of its kind, and tags
 // still open at the end run to the end of the text. A tag that is unknown,
 // malformed, or closes nothing stays in the text as it was written. Never
@@ -40,6 +41,12 @@ public:
 
     // The text as it would be drawn, without the tags that Parse understands.
     static std::string StripTags(std::string_view text);
+
+    // Text from someone else (a player's or group's name, a server's
+    // message) made safe to put inside rich text: it is drawn exactly as
+    // written and cannot open or close a tag of its surroundings. A text
+    // without '<' comes back unchanged.
+    static std::string Escape(std::string_view text);
 };
 
 } // namespace Engine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Color.h"
 #include "engine/Component.h"
 #include "engine/Debug.h"
 #include "support/HandlerList.h"
@@ -10,12 +11,26 @@
 
 namespace Engine::UI {
 
+// How a widget looks in each of its states: each colour multiplies the fill
+// of the widget's panel (a channel above 1 lightens it; the drawer clamps).
+// The defaults are the component engines' usual tint. SelectedColor is the
+// outline of a widget while it has the keyboard.
+struct ColorBlock {
+    Color NormalColor{1.0f, 1.0f, 1.0f, 1.0f};
+    Color HighlightedColor{0.96f, 0.96f, 0.96f, 1.0f};
+    Color PressedColor{0.78f, 0.78f, 0.78f, 1.0f};
+    Color DisabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+    Color SelectedColor{0.2f, 0.45f, 0.9f, 1.0f};
+};
+
 // The base of the widgets a player operates (buttons, input fields,
 // dropdowns, sliders). The user-facing operations (Click, SetTextAsTyped,
 // Select, …) are refused unless IsOperable(); the game's own setters always
 // work. Main loop only.
 class Selectable : public Component {
 public:
+    ColorBlock Colors;
+
     bool isInteractable() const { return isInteractableValue; }
     void SetInteractable(bool value) { isInteractableValue = value; }
 

@@ -9,6 +9,10 @@ namespace Engine::UI {
 // handle. Values outside the range are clamped; non-finite ones ignored.
 class Slider : public Selectable {
 public:
+    Color TrackColor{0.75f, 0.75f, 0.75f, 1.0f};
+    Color FillColor{0.3f, 0.55f, 0.95f, 1.0f};
+    bool HasHandle{true}; // false: a plain progress bar
+
     // Raised with the new value whenever it changes through SetValue or a drag.
     Support::HandlerList<void(float)> onValueChanged;
 

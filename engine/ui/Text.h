@@ -25,6 +25,12 @@ enum class TextAnchor {
 
 enum class FontStyle { Normal, Bold, Italic, BoldAndItalic };
 
+// What a label does with text wider than its rectangle.
+enum class TextOverflow {
+    Wrap,     // onto more lines
+    Ellipsis, // one line, cut with "…"; the font no taller than the rectangle
+};
+
 // A text label. The text is stored exactly as the game set it, rich-text
 // tags included (what automation reads back); Runs() gives the drawer the
 // styled pieces. A disabled label is not drawn.
@@ -35,12 +41,19 @@ public:
     TextAnchor Alignment{TextAnchor::UpperLeft};
     FontStyle Style{FontStyle::Normal};
     bool IsRichText{true}; // false: tags are drawn as written
+    TextOverflow Overflow{TextOverflow::Wrap};
 
     const std::string& text() const { return value; }
     // The copy reuses the label's buffer, so a text set every frame from a
     // kept buffer costs no allocation once the buffer is large enough.
     void SetText(const std::string& text) { value = text; }
     void SetText(std::string&& text) { value = std::move(text); }
+    // Someone else's text (a name, a server's message): drawn exactly as
+    // written, tags included; the label stays literal from then on.
+    void SetLiteralText(std::string text) {
+        IsRichText = false;
+        value = std::move(text);
+    }
 
     // The text as drawn, in styled runs; the label's Style is folded in, the
     // colour of a run without a colour tag is the label's TextColor.

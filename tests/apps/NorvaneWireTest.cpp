@@ -1,6 +1,8 @@
 // Runs the norvane-wire executable as a user would: input on standard input,
 // results on standard output, problems on standard error and in the exit status.
 
+#include "testkit/Files.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -45,15 +47,6 @@ protected:
         ASSERT_NE(binaryDir, nullptr) << "NORVANE_BINARY_DIR is not set";
         tool = std::filesystem::path{binaryDir} / "apps" / "norvane-wire";
         ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
-        char pattern[] = "/tmp/norvane-wire-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        directory = pattern;
-    }
-
-    void TearDown() override {
-        if (!directory.empty()) {
-            std::filesystem::remove_all(directory);
-        }
     }
 
     RunResult Run(const std::vector<std::string>& arguments, const std::string& input,
@@ -105,7 +98,7 @@ protected:
     }
 
     std::filesystem::path tool;
-    std::filesystem::path directory;
+    Testkit::ScratchFolder directory{"wire"};
 };
 
 TEST_F(WireToolTest, NotificationExampleEncodesToItsFrameAndDecodesBack) {
@@ -215,15 +208,15 @@ TEST_F(WireToolTest, EveryPacketKindSurvivesEncodeAndDecode) {
     EXPECT_EQ(decodedRaw.Out, expectedDecode);
 }
 
-TEST_F(WireToolTest, InputNeedsNoIdAndTakesDefaultsForNumbers) {
-    const auto encoded =
-        Run({"encode", "--hex"},
-            "{\"packet\":\"RunFinishPacket\",\"fields\":{\"Time\":1}}\n"
-            "\n"
-            "{\"id\":8}\n"
-            "{\"id\":23,\"packet\":\"NotificationPacket\",\"fields\":{\"Reason\":1}}\n"
-            "{\"packet\":\"EventDurationPacket\",\"fields\":{\"Name\":\"x\","
-            "\"StartTime\":\"2024-05-01T12:00:00.5+02:00\"}}\n");
+TEST_F(WireToolTest, InputNeedsNoIdOrPacketNameWhenTheOtherIsGiven) {
+    const auto encoded = Run(
+        {"encode", "--hex"},
+        "{\"packet\":\"RunFinishPacket\",\"fields\":{\"Time\":1,\"RemovedTargets\":0}}\n"
+        "\n"
+        "{\"id\":8,\"fields\":{\"State\":0}}\n"
+        "{\"id\":23,\"packet\":\"NotificationPacket\",\"fields\":{\"Reason\":1}}\n"
+        "{\"packet\":\"EventDurationPacket\",\"fields\":{\"EventId\":0,\"Name\":\"x\","
+        "\"StartTime\":\"2024-05-01T12:00:00.5+02:00\",\"EndTime\":\"0001-01-01T00:00:00Z\"}}\n");
     ASSERT_EQ(encoded.Status, 0) << encoded.Err;
     const auto decoded = Run({"decode", "--hex"}, encoded.Out);
     EXPECT_EQ(
@@ -261,20 +254,41 @@ TEST_F(WireToolTest, BadFieldsAreNamedInTheError) {
          "line 1: VersionPacket field 'Version': missing"},
         {R"({"packet":"CreateEventPacket","fields":{"Signature":"x"}})",
          "line 1: CreateEventPacket field 'Event': missing"},
-        {R"({"packet":"GroupInformationPacket","fields":{"DisplayName":"G","GroupKey":"K","PlayerData":[{"Name":"A"},{"Identifier":2}],"AreaSize":{"X":1,"Y":2}}})",
+        {R"({"packet":"GroupInformationPacket","fields":{"DisplayName":"G","GroupKey":"K","TargetCount":1,"TimeLimit":1,"PlayerData":[{"Name":"A","Identifier":1,"StartIndex":0,"State":0},{"Identifier":2,"StartIndex":1,"State":0}],"RemovedTargets":0,"RunningTime":0,"LocalPlayerIdentifier":1,"AreaSize":{"X":1,"Y":2}}})",
          "field 'PlayerData[1].Name': missing"},
         {R"({"packet":"EventRequestPacket","fields":{"Filters":null}})",
          "field 'Filters': missing"},
-        {R"({"packet":"NotificationPacket","fields":{"Reson":1}})", "field 'Reson': unknown field"},
+        {R"({"packet":"NotificationPacket","fields":{"Reson":1}})",
+         "field 'Reson': unknown field (the fields are Reason)"},
+        {R"({"packet":"RunFinishPacket","fields":{"Time":1,"Removed":2}})",
+         "field 'Removed': unknown field (the fields are Time, RemovedTargets)"},
+        // Numbers left out would go out as 0 without a word.
+        {R"({"packet":"RunFinishPacket","fields":{"Time":1}})",
+         "RunFinishPacket field 'RemovedTargets': missing; every field must be given"},
+        {R"({"id":8})", "PlayerStatePacket field 'State': missing"},
+        {R"({"packet":"GroupMemberFinishedPacket","fields":{"PlayerID":1,"RemovedTargets":2,"Time":null}})",
+         "field 'Time': expected a number"},
+        {R"({"packet":"EventDurationPacket","fields":{"EventId":1,"Name":"x","StartTime":"2024-05-01T10:00:00Z"}})",
+         "field 'EndTime': missing"},
+        {R"({"packet":"VersionPacket","fields":{"Version":{"Major":1,"Minor":2,"Build":3}}})",
+         "field 'Version.Patch': missing"},
         {R"({"packet":"NotificationPacket","fields":{"Reason":"Leave"}})",
          "field 'Reason': 'Leave' is none of"},
         {R"({"packet":"NotificationPacket","fields":{"Reason":65536}})", "field 'Reason'"},
-        {R"({"packet":"RunFinishPacket","fields":{"RemovedTargets":256}})",
+        {R"({"packet":"RunFinishPacket","fields":{"Time":1,"RemovedTargets":256}})",
          "field 'RemovedTargets': expected an integer from 0 to 255"},
-        {R"({"packet":"RunFinishPacket","fields":{"Time":"fast"}})", "field 'Time'"},
-        {R"({"packet":"RunFinishPacket","fields":{"Time":1e39}})", "field 'Time'"},
-        {R"({"packet":"EventDurationPacket","fields":{"Name":"x","EndTime":"2024-05-01 10:00"}})",
+        {R"({"packet":"RunFinishPacket","fields":{"Time":"fast","RemovedTargets":1}})",
+         "field 'Time'"},
+        {R"({"packet":"RunFinishPacket","fields":{"Time":1e39,"RemovedTargets":1}})",
+         "field 'Time'"},
+        {R"({"packet":"EventDurationPacket","fields":{"EventId":1,"Name":"x","StartTime":"2024-05-01T10:00:00Z","EndTime":"2024-05-01 10:00"}})",
          "field 'EndTime'"},
+        // Nested deeper than any packet: refused while parsing, long before
+        // any recursion over it could run out of stack.
+        {std::string(60000, '[') + std::string(60000, ']'), "nested more than 64 levels deep"},
+        {R"({"packet":"VersionPacket","fields":{"Version":)" + std::string(100, '[') +
+             std::string(100, ']') + "}}",
+         "nested more than 64 levels deep"},
         {R"({"packet":"EventDurationRequestPacket","fields":{"Filters":["Current","Soon"]}})",
          "field 'Filters[1]'"},
         {R"({"id":22,"packet":"NotificationPacket"})", "id 22 does not match NotificationPacket"},
@@ -322,34 +336,46 @@ TEST_F(WireToolTest, DecodeReadsFramesAcrossChunksInOrder) {
     EXPECT_EQ(count, 1000);
 }
 
-TEST_F(WireToolTest, DecodeKeepsTheReadersLinesAndReportsBadInput) {
-    // An unknown id is skipped by its size; reading goes on.
-    const auto unknown = Run({"decode", "--hex"}, "06006300abcd\n04000300 060017000100\n");
-    EXPECT_EQ(unknown.Status, 0) << unknown.Err;
-    EXPECT_EQ(
-        unknown.Out,
-        "Unknown packet id in the packet factory: 99, id: 99\n"
-        "Unknown packet id in the packet factory: PlayerInformation, id: 3\n"
-        R"({"id":23,"packet":"NotificationPacket","fields":{"Reason":"LeaveGroupAfterFinish"}})"
-        "\n");
-
+// Bad input stops decoding with one line on standard error that names the
+// frame; what came before it is printed, nothing of it or after it.
+TEST_F(WireToolTest, DecodeStopsAtTheFirstBadFrameWithOneLine) {
     struct BadCase {
         std::string Hex;
+        std::string Out; // the packets before the bad frame
         std::string Expected;
     };
+    const std::string notification =
+        R"({"id":23,"packet":"NotificationPacket","fields":{"Reason":"LeaveGroupAfterFinish"}})"
+        "\n";
     const std::vector<BadCase> cases{
-        {"0300 0100", "decoding stops"},         // size below the header
-        {"0700 0100 05 6869", "decoding stops"}, // string runs past its frame
-        {"060017000100\n0600 1700 01", "line 2: the input ends inside the frame at byte 6"},
-        {"06001700010", "line 1: odd number of hex digits"},
-        {"0600\n17x0", "line 2, column 3: 'x'"},
+        {"06006300abcd\n", "",
+         "line 1: the frame at byte 0 has the packet id 99 (99), which has no packet to decode"},
+        {"060017000100\n04000300\n", notification,
+         "line 2: the frame at byte 6 has the packet id 3 (PlayerInformation), which has no "
+         "packet"},
+        {"0300 0100", "",
+         "line 1: the frame at byte 0 has the size 3, less than its 4-byte header"},
+        {"060017000100 0700 0400 05 6869", notification,
+         "line 1: the frame at byte 6 (packet id 4, 7 bytes) is malformed: Unable to read beyond"},
+        {"060017000100\n0600 1700 01", notification,
+         "line 2: the input ends inside the frame at byte 6: 1 of its 6 bytes are missing"},
+        {"06001700010", "", "line 1: odd number of hex digits"},
+        {"0600\n17x0", "", "line 2, column 3: 'x'"},
     };
     for (const auto& badCase : cases) {
         const auto result = Run({"decode", "--hex"}, badCase.Hex + "\n");
         EXPECT_EQ(result.Status, 2) << badCase.Hex;
-        EXPECT_NE(result.Err.find(badCase.Expected), std::string::npos)
+        EXPECT_EQ(result.Out, badCase.Out) << badCase.Hex;
+        EXPECT_EQ(CountLines(result.Err), 1U) << result.Err;
+        EXPECT_NE(result.Err.find("norvane-wire: " + badCase.Expected), std::string::npos)
             << badCase.Hex << "\n  gave: " << result.Err;
     }
+    // Raw input names the byte only.
+    const auto raw = Run({"decode"}, std::string{"\x06\x00\x63\x00\xab\xcd", 6});
+    EXPECT_EQ(raw.Status, 2);
+    EXPECT_EQ(raw.Out, "");
+    EXPECT_EQ(raw.Err, "norvane-wire: the frame at byte 0 has the packet id 99 (99), which has no "
+                       "packet to decode\n");
 }
 
 TEST_F(WireToolTest, SignPrintsTheTextFormAndSignatureWithoutThePassword) {
@@ -380,6 +406,32 @@ TEST_F(WireToolTest, SignPrintsTheTextFormAndSignatureWithoutThePassword) {
     EXPECT_EQ(empty.Status, 2);
     EXPECT_NE(empty.Err.find("is empty"), std::string::npos) << empty.Err;
     EXPECT_EQ(empty.Out, "");
+}
+
+// The README signs the example it ships; its output is shown there.
+TEST_F(WireToolTest, TheShippedExampleEventSignsAsTheReadmeShows) {
+    const std::filesystem::path example = std::filesystem::path{NORVANE_SOURCE_DIR} / "apps" /
+                                          "norvane-wire" / "examples" / "event.json";
+    const auto result =
+        Run({"sign", "--password-env", "NORVANE_EVENT_PASSWORD"}, ReadWholeFile(example),
+            {"NORVANE_EVENT_PASSWORD=correct horse battery staple"});
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(
+        result.Out,
+        R"({"text":"{0Evening run\fĬ\u00041<{32.5}0.81.617488008000001748808000000}","signature":"ISL/Sr/CVvH7i/1RtswzhYVY3TQ="})"
+        "\n");
+}
+
+TEST_F(WireToolTest, SignRefusesJsonNestedTooDeep) {
+    std::string nested;
+    for (int i = 0; i < 60000; ++i) {
+        nested += "{\"a\":";
+    }
+    nested += "1" + std::string(60000, '}');
+    const auto result = Run({"sign", "--password-env", "NORVANE_TEST_EVENT_PASSWORD"}, nested,
+                            {"NORVANE_TEST_EVENT_PASSWORD=x"});
+    EXPECT_EQ(result.Status, 2);
+    EXPECT_EQ(result.Err, "norvane-wire: the JSON is nested more than 64 levels deep\n");
 }
 
 TEST_F(WireToolTest, EveryVerbHasHelpAndBadUsageIsBadInput) {

@@ -6,6 +6,7 @@
 #include "engine/Component.h"
 #include "engine/EngineTestSupport.h"
 #include "engine/Transform.h"
+#include "testkit/ExpectNear.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,7 @@ namespace ArTests {
 using Engine::Vector2;
 using Engine::Vector3;
 
-inline void ExpectNear(Vector3 actual, Vector3 expected, float tolerance = 1e-4f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance) << "x";
-    EXPECT_NEAR(actual.y, expected.y, tolerance) << "y";
-    EXPECT_NEAR(actual.z, expected.z, tolerance) << "z";
-}
+using Testkit::ExpectNear;
 
 // A pose source that a test moves by hand.
 class ScriptedPlayer : public Engine::Component, public IPlayer {

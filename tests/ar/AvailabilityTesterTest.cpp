@@ -68,7 +68,7 @@ TEST_F(AvailabilityTesterTest, ARStateLogsTheFrameworksStateNotTheNotifications)
 
 TEST_F(AvailabilityTesterTest, ARestartRightAfterTheRigIsCreatedChecksUntilTracking) {
     ARAvailabilityTester::InvokeRestartTesting(); // the rig's tester has not started yet
-    fixture.RunFrames(10);
+    fixture.RunFrames(60);
     const std::vector<std::string> lines = TakeLogTexts(*fixture.capture);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "State None");
@@ -81,8 +81,10 @@ TEST_F(AvailabilityTesterTest, ARestartRightAfterTheRigIsCreatedChecksUntilTrack
 }
 
 TEST_F(AvailabilityTesterTest, WithoutARTheCheckRepeatsAndARestartReplacesIt) {
-    simulated->SetAvailabilityResult(ARSessionState::Unsupported);
-    simulated->SetAvailabilityCheckFrames(5);
+    Engine::ARSimulationSchedule unsupported;
+    unsupported.AvailabilityResult = ARSessionState::Unsupported;
+    unsupported.AvailabilityCheckSeconds = 4.5f / 60.0f; // done on the fifth frame
+    simulated->SetSchedule(unsupported);
     fixture.RunFrames(1);
     ASSERT_EQ(ARAvailabilityTester::Instance(), tester);
     ARAvailabilityTester::InvokeRestartTesting();
@@ -101,8 +103,9 @@ TEST_F(AvailabilityTesterTest, TheConsoleActionRestartsWhileTheTesterIsEnabled) 
     ASSERT_TRUE(console.HasAction("Restart Testing 2"));
     fixture.capture->Clear();
     EXPECT_TRUE(console.Invoke("Restart Testing 2"));
+    // The session began its own check on its first frame, as a phone's does.
     EXPECT_EQ(TakeLogTexts(*fixture.capture),
-              (Calls{"State None", "Checking AR Availability on mobile device"}));
+              (Calls{"State CheckingAvailability", "Checking AR Availability on mobile device"}));
 
     tester->SetEnabled(false);
     EXPECT_FALSE(console.HasAction("Restart Testing 2"));

@@ -27,6 +27,7 @@ protected:
         Engine::Screen::SetSize(1080, 1920);
         fixture.scene->FinishBuilding();
         rig = &fixture.scene->Instantiate(ArTemplates::BuildArRig);
+        EngineTests::TrackAtOnce(*rig->GetComponent<Engine::ARSession>()->simulated());
         initializer = rig->GetComponent<ChallengeInitializer>();
         player = rig->GetComponent<PlayerController>()->Player();
     }

@@ -129,6 +129,12 @@ TEST_F(TargetRunTest, ReachIsThreeDimensionalAndIncludesTheThreshold) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(flag()->PlayerCanRemove(top + c.offset), c.canRemove);
     }
+    // The keyboard player's reach is wider by the template's bonus.
+    PlatformScope desktop(ARPlatform::Kind::Desktop);
+    const float reach = flag()->targetReachedThreshold + ArTemplates::EDITOR_BONUS_THRESHOLD;
+    EXPECT_FLOAT_EQ(flag()->Reach(), reach);
+    EXPECT_TRUE(flag()->PlayerCanRemove(top + Vector3{0.0f, -reach, 0.0f}));
+    EXPECT_FALSE(flag()->PlayerCanRemove(top + Vector3{0.0f, -reach - 1e-3f, 0.0f}));
 }
 
 TEST_F(TargetRunTest, RemovalCountsOnlyFramesHeldInReachAndLeavingResets) {
@@ -224,7 +230,7 @@ TEST_F(TargetRunTest, ASecondRunReusesTheOneTargetObjectFromItsFirstPosition) {
     EXPECT_EQ(monitor->RemovedTargetCount(), 2);
 }
 
-TEST_F(TargetRunTest, ARemovalInProgressSurvivesAStopIntoTheNextRunOnlyWhereItIsStillInReach) {
+TEST_F(TargetRunTest, EachRunStartsWithNoRemovalUnderWay) {
     isStoppingOnCompletion = false;
     Start({{1.0f, 1.5f, 1.0f}});
     const Vector3 spot = Top();
@@ -232,17 +238,22 @@ TEST_F(TargetRunTest, ARemovalInProgressSurvivesAStopIntoTheNextRunOnlyWhereItIs
     monitor->StopChallenge();
     EXPECT_FLOAT_EQ(monitor->AtTargetTime(), 0.5f);
 
-    Start({{1.0f, 1.5f, 1.0f}}); // the same spot: the kept time goes on
-    StandAt(spot, 2);
-    EXPECT_EQ(monitor->RemovedTargetCount(), 1);
-
-    StandAt(spot, 2); // the last flag stays in reach while the run is not stopped
-    monitor->StopChallenge();
-    Start({{3.0f, 1.5f, 5.0f}}); // elsewhere: cancelled in the first frame
     screens.Take();
-    StandAt(spot);
+    Start({{1.0f, 1.5f, 1.0f}}); // the same spot: the time of the last run counts for nothing
     EXPECT_FALSE(monitor->IsRemoving());
+    EXPECT_FLOAT_EQ(monitor->AtTargetTime(), 0.0f);
     EXPECT_EQ(screens.Take(), Calls{"HideRemovalProgress"});
+    StandAt(spot, 4);
+    EXPECT_EQ(monitor->RemovedTargetCount(), 0);
+    StandAt(spot);
+    EXPECT_EQ(monitor->RemovedTargetCount(), 1);
+}
+
+TEST_F(TargetRunTest, APoleNeverReachesBelowTheFloor) {
+    for (const float height : {0.5f, 0.3f, 0.0f, -1.0f}) {
+        Start({{2.0f, height, 3.0f}});
+        EXPECT_GE(flag()->pole->transform().localScale().z, 0.0f) << height;
+    }
 }
 
 TEST_F(TargetRunTest, EdgeCasesOfTheListAndTheDuration) {

@@ -1,34 +1,30 @@
 // The autoplay client as a process on its own: its command line, and how it
 // gives up when there is no game to play.
 
-#include "AutoplayTestSupport.h"
+#include "testkit/AutoplayGroup.h"
+#include "testkit/DevServer.h"
+#include "testkit/Files.h"
+#include "testkit/TestServer.h"
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 namespace AutoplayTests {
 namespace {
 
+using Testkit::AutoplayGroup;
+using Testkit::BinaryDir;
+using Testkit::ChildProcess;
+using Testkit::DevServer;
+using Testkit::LinesStartingWith;
+using Testkit::ReadFile;
+using Testkit::ScratchFolder;
+using namespace std::chrono_literals;
+
 std::string Client() {
     return (BinaryDir() / "apps" / "norvane" / "norvane").string();
-}
-
-// A loopback port on which nothing listens (the OS picked it, then it was let go).
-int ClosedPort() {
-    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(socket);
-    return ntohs(address.sin_port);
 }
 
 TEST(AutoplayClient, RefusesOptionsThatDoNotMakeAGame) {
@@ -46,7 +42,10 @@ TEST(AutoplayClient, RefusesOptionsThatDoNotMakeAGame) {
     for (const auto& options : cases) {
         std::vector<std::string> arguments{Client()};
         arguments.insert(arguments.end(), options.begin(), options.end());
-        ChildProcess client(arguments, folder / "client.out", folder / "client.err");
+        ChildProcess client({.arguments = arguments,
+                             .errorFile = folder / "client.err",
+                             .outputFile = folder / "client.out",
+                             .hasInput = false});
         std::string line;
         for (const std::string& option : options) {
             line += option + " ";
@@ -57,9 +56,12 @@ TEST(AutoplayClient, RefusesOptionsThatDoNotMakeAGame) {
 
 TEST(AutoplayClient, GivesUpWithStatusOneWhenNoServerAnswers) {
     const ScratchFolder folder("no-server");
-    ChildProcess client({Client(), "--autoplay", "--name", "Ann", "--server",
-                         "127.0.0.1:" + std::to_string(ClosedPort())},
-                        folder / "client.out", folder / "client.err");
+    const Testkit::ClosedPort closed;
+    ChildProcess client({.arguments = {Client(), "--autoplay", "--name", "Ann", "--server",
+                                       "127.0.0.1:" + std::to_string(closed.Port())},
+                         .errorFile = folder / "client.err",
+                         .outputFile = folder / "client.out",
+                         .hasInput = false});
     EXPECT_EQ(client.WaitForExit(120s), 1) << ReadFile(folder / "client.out");
     const auto failures = LinesStartingWith(folder / "client.out", "autoplay: failed: ");
     ASSERT_EQ(failures.size(), 1u) << ReadFile(folder / "client.out");

@@ -2,7 +2,9 @@
 // creates a group for the demo event, three join by its key, and all four
 // play the whole game to the results.
 
-#include "AutoplayTestSupport.h"
+#include "testkit/AutoplayGroup.h"
+#include "testkit/DevServer.h"
+#include "testkit/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,15 @@
 
 namespace AutoplayTests {
 namespace {
+
+using Testkit::AutoplayGroup;
+using Testkit::BinaryDir;
+using Testkit::ChildProcess;
+using Testkit::DevServer;
+using Testkit::LinesStartingWith;
+using Testkit::ReadFile;
+using Testkit::ScratchFolder;
+using namespace std::chrono_literals;
 
 // The screens of one player's road from the start to the results, in order
 // (others, repeated ones included, may come between them).
@@ -71,6 +82,23 @@ TEST(AutoplayEndToEnd, FourClientsFinishAGroupGameAndShowTheSameResults) {
     }
     // Every flag was taken by walking to it: 12 targets, 4 per run.
     EXPECT_EQ(removedFlags, 12u);
+}
+
+// Every member waits in the waiting room until the group is whole: the
+// joins that reach a member on the game information screen must count.
+TEST(AutoplayEndToEnd, FourClientsThatAllWaitForTheWholeGroupFinish) {
+    const ScratchFolder folder("all-wait");
+    DevServer server(folder);
+    ASSERT_FALSE(server.Address().empty()) << ReadFile(server.Process().ErrorFile());
+
+    AutoplayGroup group(server.Address(), "Patient team", folder);
+    group.Create();
+    ASSERT_TRUE(group.Join(60s, {"--wait-for", std::to_string(AutoplayGroup::SIZE)}))
+        << ReadFile(group.Clients().front()->OutputFile());
+    const auto statuses = group.WaitForAll(600s);
+    for (std::size_t i = 0; i < group.Clients().size(); ++i) {
+        EXPECT_EQ(statuses[i], 0) << ReadFile(group.Clients()[i]->OutputFile());
+    }
 }
 
 } // namespace

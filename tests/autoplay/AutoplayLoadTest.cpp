@@ -1,7 +1,9 @@
 // Load: 64 groups of four autoplay clients on one development server. Opt-in
 // (ctest -L load); it starts 256 clients and may take minutes.
 
-#include "AutoplayTestSupport.h"
+#include "testkit/AutoplayGroup.h"
+#include "testkit/DevServer.h"
+#include "testkit/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,15 @@
 
 namespace AutoplayTests {
 namespace {
+
+using Testkit::AutoplayGroup;
+using Testkit::BinaryDir;
+using Testkit::ChildProcess;
+using Testkit::DevServer;
+using Testkit::LinesStartingWith;
+using Testkit::ReadFile;
+using Testkit::ScratchFolder;
+using namespace std::chrono_literals;
 
 constexpr int GROUPS = 64;
 

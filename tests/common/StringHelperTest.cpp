@@ -1,5 +1,9 @@
 #include "common/StringHelper.h"
 
+#include "engine/Culture.h"
+#include "protocol/io/NumberText.h"
+#include "protocol/objects/Vector2.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -59,6 +63,7 @@ TEST(StringHelperTest, CapitalizeFirstChar) {
         {"event run", "Event run"},
         {"Already", "Already"},
         {"éclair tOUR", "Éclair tOUR"}, // the rest stays as it was
+        {"ßtraße", "ßtraße"},           // no single upper-case form
         {"1st", "1st"},
         {"", std::nullopt},
         {std::nullopt, std::nullopt},
@@ -66,6 +71,24 @@ TEST(StringHelperTest, CapitalizeFirstChar) {
     for (const NameCase& c : cases) {
         EXPECT_EQ(StringHelper::CapitalizeFirstChar(c.input), c.expected)
             << c.input.value_or("<none>");
+    }
+}
+
+// The join screen's keys and the first letters above share this mapping.
+TEST(StringHelperTest, ToUpperMapsEachCharacterByTheSimpleMapping) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"#ab12", "#AB12"},
+        {"äbc-ß1", "ÄBC-ß1"},
+        {"ǆemal", "ǄEMAL"},
+        {"ẞ", "ẞ"},
+        {"", ""},
+        {"a\xFF"
+         "b",
+         "A\xFF"
+         "B"},
+    };
+    for (const auto& [input, expected] : cases) {
+        EXPECT_EQ(StringHelper::ToUpper(input), expected) << input;
     }
 }
 
@@ -186,6 +209,18 @@ TEST(StringHelperTest, NumberToWords) {
     for (const auto& [number, expected] : cases) {
         EXPECT_EQ(StringHelper::NumberToWords(number), expected) << number;
     }
+}
+
+TEST(StringHelperTest, ValueTextsFollowTheProgramsCulture) {
+    StringHelper::UseCultureForValueTexts();
+    Engine::Culture::SetCurrent(Engine::Culture::FromLocaleName("de_DE.UTF-8"));
+    EXPECT_EQ((NorvanePacketLibrary::Packets::Objects::Vector2{1.5F, -0.1F}.ToString()),
+              "Vector2(1,5;-0,1)");
+    Engine::Culture::SetCurrent(Engine::Culture::Invariant());
+    EXPECT_EQ((NorvanePacketLibrary::Packets::Objects::Vector2{1.5F, -0.1F}.ToString()),
+              "Vector2(1.5;-0.1)");
+    NorvanePacketLibrary::IO::SetDisplayDecimalSeparatorSource(nullptr);
+    Engine::Culture::ResetCurrent();
 }
 
 } // namespace

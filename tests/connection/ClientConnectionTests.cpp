@@ -1,5 +1,5 @@
+#include "connection/Client.h"
 #include "connection/ClientConnection.h"
-#include "connection/TestServer.h"
 #include "engine/Debug.h"
 #include "engine/FrameLoop.h"
 #include "engine/Scene.h"
@@ -9,6 +9,8 @@
 #include "protocol/packets/PacketSender.h"
 #include "protocol/packets/RunStartPacket.h"
 #include "protocol/packets/VersionPacket.h"
+#include "testkit/FakeSocketClient.h"
+#include "testkit/TestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,9 @@ namespace ConnectionTests {
 namespace {
 
 using namespace std::chrono_literals;
+using Testkit::FakeSocketClient;
+using Testkit::TestServer;
+using Clock = std::chrono::steady_clock;
 using NorvanePacketLibrary::Packets::BasePacket;
 using NorvanePacketLibrary::Packets::NotificationPacket;
 using NorvanePacketLibrary::Packets::Packets;
@@ -31,48 +36,6 @@ using NorvanePacketLibrary::Packets::Objects::Version;
 using SocketConnection::ConnectionDelegate;
 using SocketConnection::PacketDelegate;
 using SocketConnection::SocketErrorDelegate;
-
-// A socket client without a socket: the test raises its events.
-class FakeSocketClient : public SocketConnection::ISocketClient {
-public:
-    void RaiseConnected() { connected.Raise(); }
-    void RaiseDisconnected() { disconnected.Raise(); }
-    void RaisePacket(std::shared_ptr<BasePacket> packet) { packets.Raise(packet); }
-
-    int stopCount{0};
-
-    const std::string& Id() const override { return id; }
-    bool IsConnected() const override { return false; }
-    const Engine::Net::IpEndpoint& Endpoint() const override { return endpoint; }
-    SocketErrorDelegate& OnErrorEvent() override { return errors; }
-    ConnectionDelegate& OnDisconnectedEvent() override { return disconnected; }
-    ConnectionDelegate& OnConnectedEvent() override { return connected; }
-    PacketDelegate& OnPacketReceivedEvent() override { return packets; }
-    bool IsConnecting() const override { return false; }
-    bool Connect() override { return false; }
-    bool ConnectAsync() override { return false; }
-    bool TryConnect(std::chrono::steady_clock::duration) override { return false; }
-    bool Reconnect() override { return false; }
-    bool ReconnectAsync() override { return false; }
-    void DisconnectAndStop() override { ++stopCount; }
-    bool Disconnect() override { return false; }
-    std::int64_t Send(std::span<const std::uint8_t>) override { return 0; }
-    std::int64_t Send(std::span<const std::uint8_t>, std::int64_t, std::int64_t) override {
-        return 0;
-    }
-    bool SendAsync(std::span<const std::uint8_t>) override { return false; }
-    bool SendAsync(std::span<const std::uint8_t>, std::int64_t, std::int64_t) override {
-        return false;
-    }
-
-private:
-    std::string id{"fake"};
-    Engine::Net::IpEndpoint endpoint{*Engine::Net::IpEndpoint::Parse("127.0.0.1", 1)};
-    SocketErrorDelegate errors;
-    ConnectionDelegate connected;
-    ConnectionDelegate disconnected;
-    PacketDelegate packets;
-};
 
 // Counts fixed steps; created before the connection, so its count is already
 // up to date when the connection dispatches in the same step.
@@ -125,6 +88,8 @@ protected:
         scene.reset();
         Engine::Debug::RemoveSink(capture);
         ClientConnection::ClearEndpointOverride();
+        ClientConnection::SetQueueBounds(SocketConnection::PacketQueue::MAX_PACKETS,
+                                         SocketConnection::PacketQueue::MAX_BYTES);
     }
 
     // A listener that records what it got and at which fixed step.
@@ -298,6 +263,50 @@ TEST_F(ClientConnectionTest, ConnectionChangesAreAnnouncedOncePerFrame) {
     EXPECT_EQ(ended, 3);
 }
 
+// A server that sends faster than the main loop dispatches: the queue stops at
+// its bound, and the overflow gives the connection up as a loss would.
+TEST_F(ClientConnectionTest, QueueOverflowClosesTheConnectionOnceAndTheNextOneStartsAfresh) {
+    struct Case {
+        const char* name;
+        std::size_t maxPackets;
+        std::size_t maxBytes;
+        std::size_t packetBytes;
+    };
+    for (const Case& c : {Case{"packets", 4, 1U << 20, 10}, Case{"bytes", 1000, 40, 10},
+                          Case{"one packet over the bytes", 1000, 40, 50}}) {
+        SCOPED_TRACE(c.name);
+        ClientConnection::SetQueueBounds(c.maxPackets, c.maxBytes);
+        fake->disconnectCount = 0;
+        fake->packetBytes = c.packetBytes;
+        received.clear();
+        capture->Clear();
+        Listen(Packets::VersionPacket, first, "first");
+        fake->RaiseConnected();
+        const int fitting = c.packetBytes > c.maxBytes ? 0 : 4;
+        for (int i = 1; i <= fitting; ++i) {
+            fake->RaisePacket(NewVersion(i));
+        }
+        EXPECT_EQ(ClientConnection::QueuedPacketCount(), static_cast<std::size_t>(fitting));
+        fake->RaisePacket(NewVersion(5)); // over the bound
+        fake->RaisePacket(NewVersion(6)); // from the connection being closed
+        EXPECT_EQ(ClientConnection::QueuedPacketCount(), 0U);
+        EXPECT_EQ(fake->disconnectCount, 1);
+        const auto lines = capture->TakeEntries();
+        ASSERT_EQ(lines.size(), 1U);
+        EXPECT_EQ(lines[0].level, Engine::LogLevel::Warning);
+        EXPECT_NE(lines[0].text.find("The server sends faster than the game reads"),
+                  std::string::npos);
+
+        fake->packetBytes = 0;
+        fake->RaiseDisconnected();
+        fake->RaiseConnected();
+        fake->RaisePacket(NewVersion(7));
+        RunFixedSteps(3);
+        EXPECT_EQ(Names(), (std::vector<std::string>{"first:7"}));
+        connection->StopReceivingServerPackets(first);
+    }
+}
+
 TEST_F(ClientConnectionTest, QuitStopsTheClient) {
     scene->Quit();
     EXPECT_EQ(fake->stopCount, 1);
@@ -399,10 +408,57 @@ TEST_F(ClientConnectionEndpointTest, RealServerEndToEnd) {
     ASSERT_TRUE(runFramesUntil([&] { return started == 2; }));
     EXPECT_EQ(server.AcceptCount(), 2);
 
+    // Quitting closes the connection and waits for no reconnect.
     const auto quitStart = Clock::now();
     scene->Quit();
-    EXPECT_LT(Clock::now() - quitStart, 3s);
+    EXPECT_LT(Clock::now() - quitStart, SocketConnection::Client::RECONNECT_DELAY);
     EXPECT_FALSE(live.Client().IsConnected());
+}
+
+TEST_F(ClientConnectionEndpointTest, FloodingServerIsCutOffAndTheClientComesBack) {
+    TestServer server;
+    ClientConnection::SetEndpointOverride("127.0.0.1", server.Port());
+    ClientConnection::SetQueueBounds(16, SocketConnection::PacketQueue::MAX_BYTES);
+    scene->Destroy(*connection);
+    auto& live = scene->CreateGameObject("Live").AddComponent<ClientConnection>();
+    loop.RunFrame();
+    live.WaitForServerPacket<VersionPacket>(
+        Packets::VersionPacket, first, [&](const std::shared_ptr<VersionPacket>& packet) {
+            received.push_back({"live", packet, counter->steps});
+        });
+    ASSERT_TRUE(live.Client().TryConnect(2s));
+    ASSERT_TRUE(server.WaitForAccepts(1));
+
+    // No frame runs meanwhile, so nothing is dispatched.
+    std::vector<std::uint8_t> flood;
+    for (int i = 0; i < 300; ++i) {
+        std::uint16_t size = 0;
+        auto frame = PacketSender::ToByteArray(*NewVersion(i), size);
+        flood.insert(flood.end(), frame.begin(), frame.begin() + size);
+    }
+    server.Send(flood);
+    ASSERT_TRUE(server.WaitForAccepts(2));
+    EXPECT_LE(ClientConnection::QueuedPacketCount(), 16U);
+    std::uint16_t size = 0;
+    auto frame = PacketSender::ToByteArray(*NewVersion(1000), size);
+    server.Send(std::span<const std::uint8_t>{frame.data(), size});
+    const auto deadline = Clock::now() + 10s;
+    while (Clock::now() < deadline &&
+           (received.empty() || MajorOf(received.back().packet) != 1000)) {
+        loop.RunFrame();
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(MajorOf(received.back().packet), 1000);
+    // Nothing of the flood: what was queued went with the connection.
+    EXPECT_EQ(received.size(), 1U);
+    const auto lines = capture->Entries();
+    const auto warnings =
+        std::count_if(lines.begin(), lines.end(), [](const Engine::LogEntry& entry) {
+            return entry.text.find("The server sends faster") != std::string::npos;
+        });
+    EXPECT_EQ(warnings, 1);
+    scene->Quit();
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Many connections made and dropped must not leave descriptors or threads
 // behind: a client that runs for hours goes through a loss every few minutes.
 #include "connection/Client.h"
-#include "connection/TestServer.h"
+#include "testkit/TestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,10 @@ namespace ConnectionTests {
 namespace {
 
 using namespace std::chrono_literals;
+using Testkit::ClosedPort;
+using Testkit::StalledPort;
+using Testkit::TestServer;
+using Clock = std::chrono::steady_clock;
 
 constexpr int CYCLE_COUNT = 1000;
 // Sockets closed by the server thread and I/O threads that are still ending

@@ -1,9 +1,9 @@
 #include "connection/Client.h"
-#include "connection/TestServer.h"
 #include "protocol/objects/Version.h"
 #include "protocol/packets/NotificationPacket.h"
 #include "protocol/packets/PacketSender.h"
 #include "protocol/packets/VersionPacket.h"
+#include "testkit/TestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,10 @@ namespace ConnectionTests {
 namespace {
 
 using namespace std::chrono_literals;
+using Testkit::ClosedPort;
+using Testkit::StalledPort;
+using Testkit::TestServer;
+using Clock = std::chrono::steady_clock;
 using NorvanePacketLibrary::Packets::BasePacket;
 using NorvanePacketLibrary::Packets::NotificationPacket;
 using NorvanePacketLibrary::Packets::PacketSender;
@@ -262,8 +266,8 @@ TEST(ClientTest, DisconnectAndStopWhileConnectedRaisesOneEventAndNeverReconnects
     const auto start = Clock::now();
     client.DisconnectAndStop();
     const auto elapsed = Clock::now() - start;
-    EXPECT_GE(elapsed, 900ms); // the disconnected callback's wait runs on this thread
-    EXPECT_LT(elapsed, 3s);
+    // A stop waits for no reconnect: quitting the game is immediate.
+    EXPECT_LT(elapsed, SocketConnection::Client::RECONNECT_DELAY);
     ASSERT_EQ(events.Disconnected().size(), 1U);
     EXPECT_EQ(events.Disconnected()[0].thread, std::this_thread::get_id());
     EXPECT_FALSE(client.IsConnected());

@@ -26,8 +26,11 @@ TEST(PacketQueueTest, ProducersAndAConsumerAtOnceKeepEachProducersOrder) {
     for (int producer = 0; producer < PRODUCERS; ++producer) {
         producers.emplace_back([&queue, producer] {
             for (int i = 0; i < PER_PRODUCER; ++i) {
-                queue.Enqueue(
-                    std::make_shared<VersionPacket>(std::make_shared<Version>(producer, i, 0, 0)));
+                const auto packet =
+                    std::make_shared<VersionPacket>(std::make_shared<Version>(producer, i, 0, 0));
+                while (!queue.Enqueue(packet)) {
+                    std::this_thread::yield(); // full: the consumer is behind
+                }
             }
         });
     }
@@ -49,6 +52,27 @@ TEST(PacketQueueTest, ProducersAndAConsumerAtOnceKeepEachProducersOrder) {
     EXPECT_TRUE(isInOrder);
     EXPECT_EQ(next.size(), static_cast<std::size_t>(PRODUCERS));
     EXPECT_EQ(queue.Count(), 0U);
+    EXPECT_EQ(queue.TryDequeue(), nullptr);
+}
+
+TEST(PacketQueueTest, RefusesWhatWouldPassEitherBoundAndFreesWhatItHandsOut) {
+    SocketConnection::PacketQueue queue;
+    queue.SetBounds(3, 100);
+    const auto packet = [] { return std::make_shared<VersionPacket>(); };
+    EXPECT_TRUE(queue.Enqueue(packet(), 60));
+    EXPECT_FALSE(queue.Enqueue(packet(), 41)); // 101 bytes
+    EXPECT_TRUE(queue.Enqueue(packet(), 40));
+    EXPECT_TRUE(queue.Enqueue(packet(), 0));
+    EXPECT_FALSE(queue.Enqueue(packet(), 0)); // a fourth packet
+    EXPECT_EQ(queue.Count(), 3U);
+    EXPECT_EQ(queue.Bytes(), 100U);
+
+    ASSERT_NE(queue.TryDequeue(), nullptr);
+    EXPECT_EQ(queue.Bytes(), 40U);
+    EXPECT_TRUE(queue.Enqueue(packet(), 60));
+    queue.Clear();
+    EXPECT_EQ(queue.Count(), 0U);
+    EXPECT_EQ(queue.Bytes(), 0U);
     EXPECT_EQ(queue.TryDequeue(), nullptr);
 }
 

@@ -1,5 +1,6 @@
-#include "connection/TestServer.h"
+#include "engine/net/NumericAddress.h"
 #include "engine/net/TcpClient.h"
+#include "testkit/TestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,10 @@ namespace ConnectionTests {
 namespace {
 
 using namespace std::chrono_literals;
+using Testkit::ClosedPort;
+using Testkit::StalledPort;
+using Testkit::TestServer;
+using Clock = std::chrono::steady_clock;
 using Engine::Net::IpEndpoint;
 using Engine::Net::TcpClient;
 
@@ -117,11 +122,68 @@ TEST(IpEndpointTest, AcceptsOnlyNumericAddressesAndValidPorts) {
         {"127.0.0.1", 0, std::nullopt},
         {"127.0.0.1", 65536, std::nullopt},
         {"127.0.0.1", -1, std::nullopt},
+        // IPv4: four octets of at most 255, no leading zeros, nothing around.
+        {"0.0.0.0", 1, "0.0.0.0:1"},
+        {"255.255.255.255", 1, "255.255.255.255:1"},
+        {"01.2.3.4", 1, std::nullopt},
+        {"1.2.3.4.5", 1, std::nullopt},
+        {"1..3.4", 1, std::nullopt},
+        {" 1.2.3.4", 1, std::nullopt},
+        {"1.2.3.4 ", 1, std::nullopt},
+        {"1.2.3.1000", 1, std::nullopt},
+        // IPv6: written in its canonical form.
+        {"::", 1, "[::]:1"},
+        {"0:0:0:0:0:0:0:1", 1, "[::1]:1"},
+        {"2001:DB8:0:0:0:0:0:1", 1, "[2001:db8::1]:1"},
+        {"::ffff:192.0.2.1", 1, "[::ffff:192.0.2.1]:1"},
+        {"64:ff9b::192.0.2.1", 1, "[64:ff9b::c000:201]:1"},
+        {"1:2:3:4:5:6:7::", 1, "[1:2:3:4:5:6:7:0]:1"},
+        {"1:2:3:4:5:6:7:8:9", 1, std::nullopt},
+        {"1:2:3:4:5:6:7", 1, std::nullopt},
+        {"1:2:3:4:5:6:7:8::", 1, std::nullopt},
+        {"1::2::3", 1, std::nullopt},
+        {":::1", 1, std::nullopt},
+        {":1::2", 1, std::nullopt},
+        {"1::2:", 1, std::nullopt},
+        {"12345::1", 1, std::nullopt},
+        {"::g", 1, std::nullopt},
+        {"1.2.3.4::1", 1, std::nullopt},
+        {"::1.2.3", 1, std::nullopt},
+        {"fe80::1%eth0", 1, std::nullopt}, // zone ids name an interface
     };
     for (const Case& c : cases) {
         const auto endpoint = IpEndpoint::Parse(c.address, c.port);
         EXPECT_EQ(endpoint ? std::optional{endpoint->ToString()} : std::nullopt, c.text)
             << c.address << " port " << c.port;
+    }
+    static_assert(Engine::Net::ParseNumericAddress("192.0.2.1").has_value(),
+                  "the build checks its server address with the same parser");
+    static_assert(!Engine::Net::ParseNumericAddress("server.example").has_value());
+}
+
+TEST(IpEndpointTest, ReadsTheTextItWritesAndSaysWhatIsWrongOtherwise) {
+    struct Case {
+        const char* text;
+        const char* result; // the endpoint's text, or the error
+    };
+    const Case cases[] = {
+        {"127.0.0.1:8088", "127.0.0.1:8088"},
+        {"[::1]:9000", "[::1]:9000"},
+        {"[0:0::1]:1", "[::1]:1"},
+        {"127.0.0.1", "'127.0.0.1' has no port (ADDRESS:PORT)"},
+        {"::1:8088", "'::1' is not a numeric IPv4 address (or an IPv6 address in [ ])"},
+        {"[127.0.0.1]:1", "'127.0.0.1' is not a numeric IPv4 address (or an IPv6 address in [ ])"},
+        {"localhost:8088", "'localhost' is not a numeric IPv4 address (or an IPv6 address in [ ])"},
+        {"127.0.0.1:", "'' is not a port from 1 to 65535"},
+        {"127.0.0.1:0", "'0' is not a port from 1 to 65535"},
+        {"127.0.0.1:65536", "'65536' is not a port from 1 to 65535"},
+        {"127.0.0.1:80x", "'80x' is not a port from 1 to 65535"},
+        {"127.0.0.1:+80", "'+80' is not a port from 1 to 65535"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const auto endpoint = IpEndpoint::Parse(std::string_view{c.text}, error);
+        EXPECT_EQ(endpoint ? endpoint->ToString() : error, c.result) << c.text;
     }
 }
 

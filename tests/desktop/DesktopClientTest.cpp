@@ -4,8 +4,10 @@
 // photographed, and each picture must show the label the UI model holds.
 
 #include "desktop/DisplayRerun.h"
-#include "scenes/ChildProcess.h"
 #include "scenes/GameScene.h"
+#include "testkit/Automation.h"
+#include "testkit/DevServer.h"
+#include "testkit/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +18,17 @@
 #include <map>
 #include <string>
 #include <tuple>
-#include <unistd.h>
 #include <vector>
 
 namespace DesktopTests {
 namespace {
 
-using SceneTests::AutomationClient;
-using SceneTests::BinaryDir;
-using SceneTests::ChildProcess;
-using SceneTests::Click;
-using SceneTests::Get;
-using SceneTests::ReadFile;
+using Testkit::AutomationClient;
+using Testkit::BinaryDir;
+using Testkit::ChildProcess;
+using Testkit::Click;
+using Testkit::Get;
+using Testkit::ReadFile;
 using Json = nlohmann::json;
 using namespace std::chrono_literals;
 
@@ -114,27 +115,15 @@ RegionCount CountStandingOut(const Picture& picture, const Json& rect) {
 
 class DesktopClientTest : public ::testing::Test {
 protected:
-    DesktopClientTest()
-        : folder(std::filesystem::temp_directory_path() /
-                 ("norvane-desktop-client-" + std::to_string(::getpid()))) {}
     ~DesktopClientTest() override {
         client.reset();
         server.reset();
-        std::filesystem::remove_all(folder);
     }
 
     void StartServer() {
-        server = std::make_unique<ChildProcess>(
-            std::vector<std::string>{
-                (BinaryDir() / "apps/norvane-devserver/norvane-devserver").string(), "--port", "0",
-                "--db", ":memory:", "--demo-event"},
-            std::vector<std::string>{}, folder / "server.err");
-        const auto line = server->ReadLine();
-        const std::string prefix = "listening on 127.0.0.1:";
-        ASSERT_TRUE(line && line->rfind(prefix, 0) == 0)
-            << "the server said " << line.value_or("nothing") << "; "
-            << ReadFile(folder / "server.err");
-        port = std::stoi(line->substr(prefix.size()));
+        server = std::make_unique<Testkit::DevServer>(folder);
+        port = server->Port();
+        ASSERT_NE(port, 0) << "the server did not start: " << server->Errors();
     }
 
     void StartClient() {
@@ -155,11 +144,11 @@ protected:
         environment.push_back(
             "LD_PRELOAD=libGLX_mesa.so.0:/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so");
 #endif
-        client = std::make_unique<ChildProcess>(
-            std::vector<std::string>{(BinaryDir() / "apps/norvane/norvane").string(),
-                                     "--automation", "stdio", "--server",
-                                     "127.0.0.1:" + std::to_string(port)},
-            environment, folder / "client.err");
+        client = std::make_unique<ChildProcess>(ChildProcess::Options{
+            .arguments = {(BinaryDir() / "apps/norvane/norvane").string(), "--automation", "stdio",
+                          "--server", "127.0.0.1:" + std::to_string(port)},
+            .extraEnvironment = environment,
+            .errorFile = folder / "client.err"});
         automation = std::make_unique<AutomationClient>(*client);
     }
 
@@ -197,9 +186,9 @@ protected:
         EXPECT_GT(count.standingOut, count.pixels / 100);
     }
 
-    std::filesystem::path folder;
+    Testkit::ScratchFolder folder{"desktop-client"};
     int port{0};
-    std::unique_ptr<ChildProcess> server;
+    std::unique_ptr<Testkit::DevServer> server;
     std::unique_ptr<ChildProcess> client;
     std::unique_ptr<AutomationClient> automation;
 };
@@ -210,14 +199,14 @@ TEST_F(DesktopClientTest, TheWindowShowsTheHomeAndTheSelectAreaScreens) {
     ASSERT_NO_FATAL_FAILURE(StartServer());
     StartClient();
 
-    // Without OpenGL the client falls back to its headless runner.
+    // Without OpenGL the client falls back to its headless runner, which
+    // takes no screenshots: with a display that is a failure.
     const Json first = automation->Request({{"cmd", "screenshot"}, {"path", "first.ppm"}});
-    if (!first.value("ok", false) &&
-        first.value("error", "").find("headless") != std::string::npos) {
+    if (!first.value("ok", false)) {
         automation->Request({{"cmd", "quit"}});
-        GTEST_SKIP() << "the client opened no window: " << ReadFile(folder / "client.err");
     }
-    ASSERT_EQ(first.value("ok", false), true) << first.dump();
+    ASSERT_EQ(first.value("ok", false), true)
+        << first.dump() << "; the client said " << ReadFile(folder / "client.err");
     EXPECT_EQ(automation->Request({{"cmd", "screenshot"}, {"path", "../first.ppm"}})["ok"], false);
 
     automation->Value(

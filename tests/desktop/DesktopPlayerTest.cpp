@@ -4,8 +4,12 @@
 // hits the floor, and the number keys reach the game.
 
 #include "ar/ARPlatform.h"
+#include "ar/ARScreens.h"
+#include "ar/ARTarget.h"
 #include "ar/ArTemplates.h"
+#include "ar/ChallengeMonitor.h"
 #include "ar/EditorPlayer.h"
+#include "ar/PlayerController.h"
 #include "ar/WindowsAreaRaycaster.h"
 #include "desktop/DisplayRerun.h"
 #include "engine/Component.h"
@@ -13,13 +17,18 @@
 #include "engine/Screen.h"
 #include "engine/Transform.h"
 #include "engine/desktop/DesktopRunner.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "screens/GuidanceOverlay.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Engine::Desktop {
 namespace {
@@ -79,17 +88,31 @@ struct DesktopPlayerTest : ::testing::Test {
         runner = DesktopRunner::Create(
             [this](Scene& scene) {
                 ArTemplates::BuildArRig(scene, nullptr);
+                area =
+                    scene.Instantiate(ArTemplates::BuildPlayArea).GetComponent<ChallengeMonitor>();
                 probe = &scene.CreateGameObject("Probe").AddComponent<KeyProbe>();
+                GameObject& canvas = scene.CreateGameObject("Canvas");
+                canvas.AddComponent<UI::Canvas>();
+                canvas.AddComponent<UI::RectTransform>().Stretch();
+                overlay = &GuidanceOverlay::Build(canvas);
             },
             settings, error);
         if (runner == nullptr) {
-            GTEST_SKIP() << "no window or OpenGL here: " << error;
+            FAIL() << "a display but no window or OpenGL: " << error;
         }
+        // The guidance links of the game scene, without its screens.
+        ARScreens::Links links;
+        links.ShowPhoneHeight = [this](float height, bool) { overlay->ShowPhoneHeight(height); };
+        links.ShowTargetGuidance = [this](const ARScreens::TargetGuidance& guidance) {
+            overlay->ShowTargetGuidance({guidance.Target, guidance.Player, guidance.Reach});
+        };
+        ARScreens::SetLinks(std::move(links));
         runner->RunFrames(2);
         player = runner->scene().FindObjectOfType<EditorPlayer>();
         ASSERT_NE(player, nullptr);
     }
     void TearDown() override {
+        ARScreens::SetLinks({});
         runner.reset();
         ARPlatform::Set(ARPlatform::Kind::Mobile);
         Screen::SetSize(Screen::DEFAULT_WIDTH, Screen::DEFAULT_HEIGHT);
@@ -118,9 +141,29 @@ struct DesktopPlayerTest : ::testing::Test {
         return {glm::dot(moved, right), moved.y, glm::dot(moved, forward)};
     }
 
+    // Holds exactly the keys in `keys` down, as a person's fingers would:
+    // a press for each newly held key and a release for each let go.
+    void HoldKeys(const std::vector<SDL_Scancode>& keys) {
+        for (auto& [code, isHeld] : held) {
+            if (isHeld && std::find(keys.begin(), keys.end(), code) == keys.end()) {
+                PushKey(code, false);
+                isHeld = false;
+            }
+        }
+        for (const SDL_Scancode code : keys) {
+            if (!held[code]) {
+                PushKey(code, true);
+                held[code] = true;
+            }
+        }
+    }
+
     std::unique_ptr<DesktopRunner> runner;
     EditorPlayer* player{nullptr};
     KeyProbe* probe{nullptr};
+    ChallengeMonitor* area{nullptr};
+    GuidanceOverlay* overlay{nullptr};
+    std::map<SDL_Scancode, bool> held;
 };
 
 TEST_F(DesktopPlayerTest, KeysWalkTheMouseTurnsAndTheFloorIsHit) {
@@ -197,6 +240,96 @@ TEST_F(DesktopPlayerTest, KeysWalkTheMouseTurnsAndTheFloorIsHit) {
     runner->RunFrames(1);
     EXPECT_EQ(probe->ones, 1);
     EXPECT_EQ(probe->twos, 1);
+}
+
+TEST_F(DesktopPlayerTest, FlagsAtTheLowestAndHighestHeightsAreRemovedWithTheKeysAlone) {
+    NORVANE_RUN_WITH_DISPLAY(
+        "DesktopPlayerTest.FlagsAtTheLowestAndHighestHeightsAreRemovedWithTheKeysAlone");
+    ASSERT_NE(area, nullptr);
+    auto* controller = runner->scene().FindObjectOfType<PlayerController>();
+    ASSERT_NE(controller, nullptr);
+    area->InitializeAreaSize({4.0f, 6.0f});
+    area->transform().SetPosition({0.0f, 0.0f, 3.0f});
+    // Flags as low as the flag model goes and well above the eye, in turn.
+    const float lowest = 0.5f;
+    const float highest = 2.5f;
+    bool isCompleted = false;
+    area->StartChallenge(controller->Player(), {{1.5f, lowest, 3.5f}, {3.0f, highest, 1.5f}},
+                         [&isCompleted] { isCompleted = true; });
+
+    // A player who looks where the flag is and steers toward its top with
+    // the walking keys and the raise and lower keys only.
+    const float tolerance = 0.1f;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    bool wasHeightShown = false;
+    const GameObject* heightPanel = overlay->heightText->gameObject().parent();
+    while (!isCompleted && std::chrono::steady_clock::now() < end) {
+        const auto* flag = runner->scene().FindObjectOfType<ARTarget>();
+        ASSERT_NE(flag, nullptr);
+        const Vector3 aim = flag->target().position() - player->Position();
+        const float wanted =
+            std::clamp(flag->target().position().y, player->lowestHeight, player->highestHeight);
+        const float rise = wanted - player->Position().y;
+        std::vector<SDL_Scancode> keys;
+        if (aim.x > tolerance) {
+            keys.push_back(SDL_SCANCODE_D);
+        } else if (aim.x < -tolerance) {
+            keys.push_back(SDL_SCANCODE_A);
+        }
+        if (aim.z > tolerance) {
+            keys.push_back(SDL_SCANCODE_W);
+        } else if (aim.z < -tolerance) {
+            keys.push_back(SDL_SCANCODE_S);
+        }
+        if (rise > 0.05f) {
+            keys.push_back(SDL_SCANCODE_E);
+        } else if (rise < -0.05f) {
+            keys.push_back(SDL_SCANCODE_Q);
+        }
+        HoldKeys(keys);
+        runner->RunFrame();
+        wasHeightShown = wasHeightShown || heightPanel->activeInHierarchy();
+    }
+    HoldKeys({});
+    EXPECT_TRUE(isCompleted);
+    EXPECT_EQ(area->RemovedTargetCount(), 2);
+    EXPECT_TRUE(wasHeightShown) << "the height was not shown while it changed";
+    EXPECT_GE(player->Position().y, player->lowestHeight);
+    EXPECT_LE(player->Position().y, player->highestHeight);
+}
+
+TEST_F(DesktopPlayerTest, TheWheelAndKeysMoveThePhoneWithinItsHeightsAndShowIt) {
+    NORVANE_RUN_WITH_DISPLAY(
+        "DesktopPlayerTest.TheWheelAndKeysMoveThePhoneWithinItsHeightsAndShowIt");
+    const auto wheel = [](int notches) {
+        SDL_Event event{};
+        event.type = SDL_MOUSEWHEEL;
+        event.wheel.y = notches;
+        event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    };
+    const float start = player->Position().y;
+    wheel(2);
+    runner->RunFrames(2);
+    EXPECT_NEAR(player->Position().y, start + 2.0f * player->heightPerNotch, 1e-4f);
+    const UI::Text& label = *overlay->heightText;
+    EXPECT_TRUE(label.gameObject().activeInHierarchy());
+    EXPECT_NE(label.text().find("1.6 m"), std::string::npos) << label.text();
+    wheel(-4);
+    runner->RunFrames(2);
+    EXPECT_NEAR(player->Position().y, start - 2.0f * player->heightPerNotch, 1e-4f);
+
+    // Held down past the limits: it stops at them.
+    HoldKeys({SDL_SCANCODE_Q});
+    RunFor(std::chrono::milliseconds(1500));
+    EXPECT_FLOAT_EQ(player->Position().y, player->lowestHeight);
+    HoldKeys({SDL_SCANCODE_PAGEUP});
+    RunFor(std::chrono::milliseconds(2300));
+    EXPECT_FLOAT_EQ(player->Position().y, player->highestHeight);
+    HoldKeys({});
+    // And goes away once the phone stays put.
+    RunFor(std::chrono::milliseconds(1800));
+    EXPECT_FALSE(label.gameObject().activeInHierarchy());
 }
 
 } // namespace

@@ -34,7 +34,7 @@ struct DesktopScreenshotTest : ::testing::Test {
         runner =
             DesktopRunner::Create([this](Scene& scene) { tiny.Build(scene); }, settings, error);
         if (runner == nullptr) {
-            GTEST_SKIP() << "no window or OpenGL here: " << error;
+            FAIL() << "a display but no window or OpenGL: " << error;
         }
     }
     void TearDown() override {
@@ -87,6 +87,26 @@ TEST_F(DesktopScreenshotTest, DrawsTheButtonTheLabelAndTheBox) {
     const auto skyPixel = image.At(5, Row(label.Y - 10.0f));
     EXPECT_GT(skyPixel.B, skyPixel.R);
     EXPECT_GT(skyPixel.B, 150);
+
+    // A blue rod through the box: its middle is hidden inside the box, its
+    // ends stand out on both sides.
+    GameObject& rod = runner->scene().CreateGameObject("Rod");
+    rod.transform().SetPosition({0.0f, 0.5f, 0.0f});
+    auto& rodShape = rod.AddComponent<ShapeRenderer>();
+    rodShape.size = {3.0f, 0.2f, 0.2f};
+    rodShape.color = Color{0.0f, 0.0f, 1.0f, 1.0f};
+    runner->RunFrames(1);
+    const FrameImage cut = runner->CaptureFrame();
+    const auto centre = cut.At(WIDTH / 2, HEIGHT / 2);
+    EXPECT_GT(centre.R, 120);
+    EXPECT_LT(centre.B, 20);
+    for (const float x : {-1.2f, 1.2f}) {
+        const auto end = Camera::main()->WorldToScreenPoint({x, 0.5f, 0.0f});
+        ASSERT_TRUE(end.has_value());
+        const auto endPixel = cut.At(static_cast<int>(end->x), Row(end->y));
+        EXPECT_GT(endPixel.B, 120) << x;
+        EXPECT_LT(endPixel.R, 20) << x;
+    }
 }
 
 TEST_F(DesktopScreenshotTest, AClickOnTheButtonRaisesItsOnClick) {

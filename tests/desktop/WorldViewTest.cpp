@@ -1,13 +1,18 @@
 #include "engine/desktop/WorldView.h"
 
-#include "desktop/TinyScene.h"
 #include "engine/EngineTestSupport.h"
 #include "engine/Screen.h"
+#include "engine/Transform.h"
 #include "engine/effects/ParticleSystem.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Panel.h"
+#include "engine/ui/RectTransform.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 namespace Engine::Desktop {
 namespace {
@@ -22,86 +27,134 @@ struct WorldViewTest : EngineTests::SceneFixture, ::testing::Test {
     }
     ~WorldViewTest() override { Screen::SetSize(Screen::DEFAULT_WIDTH, Screen::DEFAULT_HEIGHT); }
 
-    ShapeRenderer& AddShape(ShapeType shape, Vector3 position, int layer = 0) {
+    ShapeRenderer& AddShape(ShapeType shape, Vector3 position, Color color = {1, 1, 1, 1},
+                            int layer = 0) {
         GameObject& object = scene->CreateGameObject("Shape");
         object.transform().SetPosition(position);
         auto& renderer = object.AddComponent<ShapeRenderer>();
         renderer.shape = shape;
+        renderer.color = color;
         renderer.sortingLayer = layer;
         return renderer;
     }
-    std::vector<ProjectedFace> Project() {
+    std::vector<WorldDrawItem> Collect() {
         RunFrames(1);
-        return WorldView::Project(*scene, *camera);
+        return WorldView::Collect(*scene, *camera);
     }
 
     Camera* camera{nullptr};
 };
 
-TEST_F(WorldViewTest, AClosedShapeShowsOnlyTheFacesTowardsTheCamera) {
-    AddShape(ShapeType::Box, {0.0f, 0.0f, 0.0f});
-    const auto faces = Project();
-    EXPECT_EQ(faces.size(), 2u); // front and top, seen from above and in front
-    const Vector2 centre{270.0f, 480.0f};
-    for (const ProjectedFace& face : faces) {
-        for (const Vector2& point : face.Points) {
-            EXPECT_LT(glm::distance(point, centre), 300.0f);
-        }
+TEST_F(WorldViewTest, OpaqueShapesComeFirstThenTransparentOnesByLayerAndFarToNear) {
+    const Color opaque{1, 0, 0, 1};
+    const Color glass{0, 0, 1, 0.5f};
+    AddShape(ShapeType::Sphere, {0.0f, 0.0f, 0.0f}, glass);    // near, layer 0
+    AddShape(ShapeType::Box, {0.0f, 0.0f, 3.0f}, glass);       // far, layer 0
+    AddShape(ShapeType::Plane, {0.0f, 0.0f, 0.0f}, glass, -1); // lies under them
+    AddShape(ShapeType::Box, {0.0f, 0.0f, 1.0f}, opaque);
+    AddShape(ShapeType::Plane, {0.0f, -0.5f, 0.0f}, opaque, -2);
+    const auto items = Collect();
+    ASSERT_EQ(items.size(), 5u);
+    struct Expected {
+        ShapeType shape;
+        bool isTransparent;
+        int layer;
+    };
+    const Expected order[] = {{ShapeType::Plane, false, -2},
+                              {ShapeType::Box, false, 0},
+                              {ShapeType::Plane, true, -1},
+                              {ShapeType::Box, true, 0},
+                              {ShapeType::Sphere, true, 0}};
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(items[i].Shape, order[i].shape);
+        EXPECT_EQ(items[i].IsTransparent(), order[i].isTransparent);
+        EXPECT_EQ(items[i].Layer, order[i].layer);
     }
+    EXPECT_GT(items[3].Depth, items[4].Depth);
 }
 
-TEST_F(WorldViewTest, NearerFacesComeLaterAndLowerLayersFirst) {
-    AddShape(ShapeType::Box, {0.0f, 0.0f, 3.0f}).color = Color{0, 0, 1, 1};    // far
-    AddShape(ShapeType::Sphere, {0.0f, 0.0f, 0.0f}).color = Color{1, 0, 0, 1}; // near
-    ShapeRenderer& floor = AddShape(ShapeType::Plane, {0.0f, -0.5f, 0.0f}, -1);
-    floor.size = {10.0f, 0.0f, 10.0f};
-    floor.color = Color{0, 1, 0, 1};
-    const auto faces = Project();
-    ASSERT_FALSE(faces.empty());
-    EXPECT_EQ(faces.front().Layer, -1);
-    for (const ProjectedFace& face : faces) {
-        EXPECT_TRUE(face.FillColor.R >= 0.0f && face.FillColor.G >= 0.0f)
-            << "lit colours are finite";
-    }
-    const auto firstRed = std::find_if(faces.begin(), faces.end(), [](const ProjectedFace& f) {
-        return f.FillColor.R > 0.0f && f.FillColor.G == 0.0f;
-    });
-    const auto lastBlue = std::find_if(faces.rbegin(), faces.rend(), [](const ProjectedFace& f) {
-        return f.FillColor.B > 0.0f && f.FillColor.G == 0.0f;
-    });
-    ASSERT_NE(firstRed, faces.end());
-    ASSERT_NE(lastBlue, faces.rend());
-    EXPECT_GT(firstRed - faces.begin(), faces.rend() - lastBlue - 1);
+TEST_F(WorldViewTest, AShapeIsDrawnThroughItsObjectsMatrixCentreAndSize) {
+    ShapeRenderer& post = AddShape(ShapeType::Cylinder, {1.0f, 0.0f, 2.0f});
+    post.size = {0.2f, 1.5f, 0.2f};
+    post.center = {0.0f, 0.75f, 0.0f};
+    post.transform().SetLocalScale({2.0f, 1.0f, 1.0f});
+    const auto items = Collect();
+    ASSERT_EQ(items.size(), 1u);
+    const glm::mat4& matrix = items[0].ShapeToWorld;
+    const Vector3 top(matrix * glm::vec4(0.0f, 0.5f, 0.0f, 1.0f));
+    EXPECT_NEAR(glm::distance(top, Vector3{1.0f, 1.5f, 2.0f}), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::length(Vector3(matrix[0])), 0.4f, 1e-5f);
 }
 
-TEST_F(WorldViewTest, AFloorReachingBehindTheCameraIsCutAtTheNearPlane) {
-    ShapeRenderer& floor = AddShape(ShapeType::Plane, {0.0f, 0.0f, 0.0f});
-    floor.size = {1.0f, 0.0f, 40.0f}; // one tile wide, 40 long, through the camera's place
-    const auto faces = Project();
-    ASSERT_FALSE(faces.empty());
-    for (const ProjectedFace& face : faces) {
-        EXPECT_GT(face.Depth, 0.0f);
-        for (const Vector2& point : face.Points) {
-            EXPECT_TRUE(std::isfinite(point.x) && std::isfinite(point.y));
-        }
-    }
-    // Behind the camera only: nothing at all.
-    floor.transform().SetPosition({0.0f, 0.0f, -30.0f});
-    floor.size = {1.0f, 0.0f, 10.0f};
-    EXPECT_TRUE(WorldView::Project(*scene, *camera).empty());
-}
-
-TEST_F(WorldViewTest, HiddenDisabledAndEffectShapesAreLeftOutUntilTheyShow) {
-    ShapeRenderer& hidden = AddShape(ShapeType::Box, {0.0f, 0.0f, 0.0f});
-    hidden.gameObject().SetActive(false);
-    ShapeRenderer& disabled = AddShape(ShapeType::Cylinder, {0.0f, 0.0f, 0.0f});
-    disabled.SetEnabled(false);
+TEST_F(WorldViewTest, HiddenDisabledShapelessAndStillEffectShapesAreLeftOut) {
+    AddShape(ShapeType::Box, {0.0f, 0.0f, 0.0f}).gameObject().SetActive(false);
+    AddShape(ShapeType::Cylinder, {0.0f, 0.0f, 0.0f}).SetEnabled(false);
+    AddShape(ShapeType::Box, {0.0f, 0.0f, 0.0f}).size = {0.0f, 0.0f, 1.0f}; // a line: no area
     ShapeRenderer& effectShape = AddShape(ShapeType::Box, {0.0f, 0.0f, 0.0f});
     effectShape.size = Vector3{0.1f};
     auto& effect = effectShape.gameObject().AddComponent<ParticleSystem>();
-    EXPECT_TRUE(Project().empty());
+    EXPECT_TRUE(Collect().empty());
     effect.Play();
-    EXPECT_FALSE(Project().empty()); // its particles, while it plays
+    EXPECT_EQ(Collect().size(), 10u); // its particles, while it plays
+    // A flat shape keeps its area.
+    AddShape(ShapeType::Plane, {0.0f, 0.0f, 0.0f}).size = {3.0f, 0.0f, 3.0f};
+    EXPECT_EQ(Collect().size(), 11u);
+}
+
+TEST_F(WorldViewTest, TheProjectionPutsPointsWhereTheCameraSeesThem) {
+    RunFrames(1);
+    const WorldCamera view = WorldView::CameraFor(*camera, 540.0f, 960.0f);
+    float lastDepth = -1.0f;
+    for (const Vector3 point : {Vector3{0.0f, 0.0f, 0.0f}, Vector3{0.5f, 0.3f, 1.0f},
+                                Vector3{-1.0f, -0.2f, 3.0f}, Vector3{2.0f, 1.0f, 10.0f}}) {
+        SCOPED_TRACE(point.x);
+        const glm::vec4 clip = view.ViewProjection * glm::vec4(point, 1.0f);
+        ASSERT_GT(clip.w, 0.0f);
+        const Vector3 ndc = Vector3(clip) / clip.w;
+        const auto screen = camera->WorldToScreenPoint(point);
+        ASSERT_TRUE(screen.has_value());
+        EXPECT_NEAR((ndc.x + 1.0f) * 270.0f, screen->x, 0.01f);
+        EXPECT_NEAR((ndc.y + 1.0f) * 480.0f, screen->y, 0.01f);
+        EXPECT_GT(ndc.z, lastDepth) << "farther points lie deeper";
+        EXPECT_LT(ndc.z, 1.0f);
+        lastDepth = ndc.z;
+    }
+    // Behind the camera: outside the view.
+    const glm::vec4 behind = view.ViewProjection * glm::vec4(0.0f, 1.5f, -6.0f, 1.0f);
+    EXPECT_LT(behind.w, 0.0f);
+}
+
+TEST_F(WorldViewTest, OnlyAnOpaquePanelOverTheWholeScreenCoversTheWorld) {
+    GameObject& canvas = scene->CreateGameObject("Canvas");
+    canvas.AddComponent<UI::Canvas>();
+    struct Case {
+        const char* name;
+        float alpha;
+        bool isFullScreen;
+        bool isButton;
+        bool isCovering;
+    };
+    for (const Case& c :
+         {Case{"opaque", 1.0f, true, false, true}, Case{"translucent", 0.9f, true, false, false},
+          Case{"smaller", 1.0f, false, false, false},
+          Case{"a button, which may fade", 1.0f, true, true, false}}) {
+        SCOPED_TRACE(c.name);
+        GameObject& object = canvas.CreateChild(c.name);
+        auto& rect = object.AddComponent<UI::RectTransform>();
+        if (c.isFullScreen) {
+            rect.Stretch();
+        } else {
+            rect.Place({0.5f, 0.5f}, {0.0f, 0.0f}, {1000.0f, 1900.0f});
+        }
+        object.AddComponent<UI::Panel>().BackgroundColor = Color{0.1f, 0.1f, 0.1f, c.alpha};
+        if (c.isButton) {
+            object.AddComponent<UI::Button>();
+        }
+        RunFrames(1);
+        EXPECT_EQ(WorldView::IsCovered(UiTree::Collect(*scene), 540.0f, 960.0f), c.isCovering);
+        object.SetActive(false);
+    }
 }
 
 } // namespace

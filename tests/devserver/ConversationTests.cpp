@@ -25,6 +25,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <functional>
 
 namespace DevServerTests {
 namespace {
@@ -342,6 +344,135 @@ TEST_F(ConversationTest, AMemberWhoseConnectionDroppedRejoinsWithoutAVersion) {
     EXPECT_NE(again->Expect<GroupMemberStatePacket>(), nullptr);
 }
 
+TEST_F(ConversationTest, ARunnerWhoRejoinsDuringItsRunGetsItsRunStartAgain) {
+    server.Start();
+    std::shared_ptr<GroupInformationPacket> info;
+    auto ann = Create("Solo", info);
+    ASSERT_NE(info, nullptr);
+    ann->Send(PlayerStatePacket{PlayerState::Ready});
+    const auto start = ann->WaitFor<RunStartPacket>();
+    ASSERT_NE(start, nullptr);
+    server.Clock.Advance(std::chrono::seconds{40});
+    ann->Close(); // the run start was the last frame it read
+    ASSERT_TRUE(server.WaitForLog("lost the connection"));
+
+    auto again = server.Connect();
+    again->Send(JoinGroupRequestPacket{*info->GroupKey, "Ann", info->LocalPlayerIdentifier});
+    const auto rejoined = again->Expect<GroupInformationPacket>();
+    ASSERT_NE(rejoined, nullptr);
+    EXPECT_EQ((*rejoined->PlayerData)[0]->State, PlayerState::Running);
+    const auto resent = again->Expect<RunStartPacket>();
+    ASSERT_NE(resent, nullptr);
+    EXPECT_EQ(Frame(*resent), Frame(*start)); // the same flags, not a new run
+
+    server.Clock.Advance(std::chrono::seconds{20});
+    // 40 s seen until the loss, after which it may have finished at any time.
+    again->Send(RunFinishPacket{1.0F, 4});
+    const auto finished = again->Expect<GroupMemberFinishedPacket>();
+    ASSERT_NE(finished, nullptr);
+    EXPECT_EQ(finished->Time, 35.0F);
+}
+
+// Text a client chose comes back cut short in replies and log lines, and a
+// refusal names exactly what was wrong.
+TEST_F(ConversationTest, OverlongTextIsRefusedWithThePreciseReasonAndQuotedShort) {
+    server.Start();
+    std::shared_ptr<GroupInformationPacket> info;
+    auto ann = Create("Runners", info);
+    ASSERT_NE(info, nullptr);
+    const std::string huge(8000, 'K');
+    struct Case {
+        std::function<void(TestClient&)> Send;
+        const char* Text;
+    };
+    const std::vector<Case> cases{
+        {[&](TestClient& c) {
+             c.Send(JoinGroupRequestPacket{huge, "Bob"});
+         },
+         "A group key has 6 characters, not 8000"},
+        {[&](TestClient& c) {
+             c.Send(JoinGroupRequestPacket{"QQ\x1b[2J", "Bob"});
+         },
+         "No group has the key 'QQ\\x1B[2J'"},
+        {[&](TestClient& c) {
+             c.Send(JoinGroupRequestPacket{*info->GroupKey, std::string(101, 'n')});
+         },
+         "The player name has 101 bytes; at most 100 are allowed"},
+        {[&](TestClient& c) {
+             c.Send(CreateGroupPacket{std::string(150, 'g'), "Bob", currentEventId});
+         },
+         "The group name has 150 bytes; at most 100 are allowed"},
+        {[&](TestClient& c) {
+             c.Send(CreateGroupPacket{"Fine", std::string(120, 'p'), currentEventId});
+         },
+         "The player name has 120 bytes; at most 100 are allowed"},
+        {[&](TestClient& c) {
+             c.Send(CreateGroupPacket{"", "Bob", currentEventId});
+         },
+         "The group needs a name"},
+    };
+    auto bob = server.ConnectVerified();
+    for (const Case& c : cases) {
+        c.Send(*bob);
+        const auto fail = std::dynamic_pointer_cast<ServerFailMessagePacket>(bob->Next());
+        ASSERT_NE(fail, nullptr) << c.Text;
+        EXPECT_EQ(fail->TextMessage->rfind(c.Text, 0), 0U) << *fail->TextMessage;
+        EXPECT_LT(fail->TextMessage->size(), 200U);
+    }
+    for (const std::string& line : server.LogLines()) {
+        EXPECT_LT(line.size(), 400U) << line.substr(0, 80);
+    }
+}
+
+TEST_F(ConversationTest, ReportedRunTimesThatAreNotFiniteAreRefused) {
+    server.Start();
+    std::shared_ptr<GroupInformationPacket> info;
+    auto ann = Create("Solo", info);
+    ASSERT_NE(info, nullptr);
+    ann->Send(PlayerStatePacket{PlayerState::Ready});
+    ASSERT_NE(ann->WaitFor<RunStartPacket>(), nullptr);
+    for (const float time : {std::nanf(""), INFINITY, -INFINITY}) {
+        ann->Send(RunFinishPacket{time, 4});
+        const auto fail = std::dynamic_pointer_cast<ServerFailMessagePacket>(ann->Next());
+        ASSERT_NE(fail, nullptr) << time;
+        EXPECT_NE(fail->TextMessage->find("is not a finite number"), std::string::npos);
+    }
+    ann->Send(RunFinishPacket{20.0F, 4});
+    const auto finished = ann->WaitFor<GroupMemberFinishedPacket>();
+    ASSERT_NE(finished, nullptr);
+    EXPECT_EQ(finished->Time, 20.0F);
+}
+
+// Lobby requests of all connections share one budget, and a filter repeated
+// costs what it costs once.
+TEST_F(ConversationTest, LobbyRequestsShareABudgetAndRepeatedFiltersFold) {
+    DevServer::ServerOptions options = TestOptions();
+    options.Game.LobbyRequestsPerSecond = 1.0;
+    options.Game.LobbyRequestBurst = 3.0;
+    RunningServer busy{options};
+    busy.Store.AddEvent(MakeEvent("Now", -1, 1));
+    busy.Start();
+    auto first = busy.ConnectVerified();
+    auto second = busy.ConnectVerified();
+    first->Send(EventDurationRequestPacket{std::vector<DateFilter>(255, DateFilter::Current)});
+    const auto folded = first->Expect<EventDurationResponsePacket>();
+    ASSERT_NE(folded, nullptr);
+    EXPECT_EQ(folded->EventDurations->size(), 1U);
+    EXPECT_TRUE(busy.WaitForLog("1 events for 1 filters"));
+    first->Send(EventDurationRequestPacket{DateFilter::All});
+    EXPECT_NE(first->Expect<EventDurationResponsePacket>(), nullptr);
+    second->Send(EventDurationRequestPacket{DateFilter::All});
+    EXPECT_NE(second->Expect<EventDurationResponsePacket>(), nullptr);
+    // The burst is spent, by both connections together.
+    second->Send(EventDurationRequestPacket{DateFilter::All});
+    const auto refused = std::dynamic_pointer_cast<ServerFailMessagePacket>(second->Next());
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(*refused->TextMessage, "The server is busy; ask again in a moment");
+    busy.Clock.Advance(std::chrono::seconds{1});
+    first->Send(EventDurationRequestPacket{DateFilter::All});
+    EXPECT_NE(first->Expect<EventDurationResponsePacket>(), nullptr);
+}
+
 TEST_F(ConversationTest, AKeptPlaceExpiresAfterSixtySeconds) {
     server.Start();
     std::shared_ptr<GroupInformationPacket> annInfo;
@@ -401,10 +532,12 @@ TEST_F(EventCreationTest, WrongSignaturesAndUnplayableEventsAreRefused) {
     planner->Send(Signed(MakeEvent("Guessed", 0, 1), "guessed password"));
     EXPECT_EQ(FailOf(planner->Next()), FailMessage::InvalidSignature);
 
+    server.Clock.Advance(std::chrono::minutes{1}); // past the pause after a wrong one
     CreateEventPacket unsigned_{std::make_shared<Objects::Event>(MakeEvent("Unsigned", 0, 1))};
     planner->Send(unsigned_);
     EXPECT_EQ(FailOf(planner->Next()), FailMessage::InvalidSignature);
 
+    server.Clock.Advance(std::chrono::minutes{1});
     auto reversed = MakeEvent("Reversed", 0, 1);
     std::swap(reversed.MinTargetHeight, reversed.MaxTargetHeight);
     planner->Send(Signed(reversed, PASSWORD));
@@ -417,6 +550,46 @@ TEST_F(EventCreationTest, WrongSignaturesAndUnplayableEventsAreRefused) {
     EXPECT_TRUE(response->EventDurations->empty());
     for (const std::string& line : server.LogLines()) {
         EXPECT_EQ(line.find(PASSWORD), std::string::npos) << line;
+    }
+}
+
+// Guessing the password gets slower with every wrong guess, from one address
+// and from all together; a creation sent again stores nothing new.
+TEST_F(EventCreationTest, WrongSignaturesPauseTheChecksAndACreationIsStoredOnce) {
+    RunningServer server{TestOptions()};
+    server.Start();
+    auto planner = server.Connect();
+    const auto good = Signed(MakeEvent("Once", 0, 1), PASSWORD);
+    const auto answer = [&](const CreateEventPacket& packet) {
+        planner->Send(packet);
+        const auto reply = planner->Next();
+        if (std::dynamic_pointer_cast<ServerSuccessMessagePacket>(reply)) {
+            return std::string{"stored"};
+        }
+        const auto fail = std::dynamic_pointer_cast<ServerFailMessagePacket>(reply);
+        return fail ? fail->TextMessage.value_or("") : std::string{"nothing"};
+    };
+    const auto guess = Signed(MakeEvent("Once", 0, 1), "guess");
+    struct Step {
+        int AdvanceMs;
+        const CreateEventPacket* Packet;
+        const char* Answer; // the start of the reply's text
+    };
+    const std::vector<Step> steps{
+        {0, &guess, ""}, // a wrong signature has no text
+        {0, &good, "Too many wrong signatures; try again in 0.5 s"},
+        {499, &good, "Too many wrong signatures; try again in 0.0 s"},
+        {1, &guess, ""},
+        {500, &good, "Too many wrong signatures; try again in 0.5 s"}, // doubled to 1 s
+        {500, &good, "stored"},
+        {0, &good, "An identical event is stored already as event 1"},
+        {0, &guess, ""},
+        {0, &good, "Too many wrong signatures; try again in 0.5 s"}, // a success reset it
+    };
+    for (const Step& step : steps) {
+        server.Clock.Advance(std::chrono::milliseconds{step.AdvanceMs});
+        const std::string reply = answer(*step.Packet);
+        EXPECT_EQ(reply.rfind(step.Answer, 0), 0U) << step.Answer << ", got: " << reply;
     }
 }
 

@@ -77,6 +77,15 @@ TEST(EventRulesTest, EventsThatCannotBePlayedAreFound) {
         {"absent area", [](Event& e) { e.AreaSize.reset(); }},
         {"heights reversed", [](Event& e) { std::swap(e.MinTargetHeight, e.MaxTargetHeight); }},
         {"infinite height", [](Event& e) { e.MaxTargetHeight = INFINITY; }},
+        // Finite, but the span of heights is +inf: flags no one could reach.
+        {"height span overflows",
+         [](Event& e) {
+             e.MinTargetHeight = -3e38F;
+             e.MaxTargetHeight = 3e38F;
+         }},
+        {"heights out of reach", [](Event& e) { e.MaxTargetHeight = 1000.0F; }},
+        {"area of more than a kilometre", [](Event& e) { e.AreaSize->X = 1001.0F; }},
+        {"area of 3e38 m", [](Event& e) { e.AreaSize->Y = 3e38F; }},
         {"no group targets", [](Event& e) { e.GroupTargetCount = 0; }},
         {"no run targets", [](Event& e) { e.RunTargetLimit = 0; }},
     };

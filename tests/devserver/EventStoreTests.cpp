@@ -1,9 +1,16 @@
 #include "TestSupport.h"
 #include "devserver/EventStore.h"
+#include "testkit/Files.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace DevServerTests {
 namespace {
@@ -81,9 +88,8 @@ TEST(EventStoreTest, HighScoresAreTheBestSuccessfulGroupsOfTheEvent) {
 }
 
 TEST(EventStoreTest, AFileKeepsItsEventsAcrossOpenings) {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("norvane-devserver-test-" + std::to_string(::getpid()) + ".db");
-    std::filesystem::remove(path);
+    const Testkit::ScratchFolder folder{"event-store"};
+    const auto path = folder / "events.db";
     {
         EventStore store{path.string()};
         store.AddEvent(MakeEvent("Kept", 0, 1));
@@ -92,6 +98,68 @@ TEST(EventStoreTest, AFileKeepsItsEventsAcrossOpenings) {
         EventStore store{path.string()};
         ASSERT_EQ(store.Events().size(), 1U);
         EXPECT_EQ(store.Events()[0].Name, "Kept");
+    }
+}
+
+// A file the server may not write: every result would be lost, so the store
+// refuses to open it rather than serve without saying so.
+TEST(EventStoreTest, ADatabaseThatCannotBeWrittenIsAStoreError) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("norvane-devserver-readonly-" + std::to_string(::getpid()) + ".db");
+    std::filesystem::remove(path);
+    { EventStore{path.string()}.AddEvent(MakeEvent("Kept", 0, 1)); }
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    // The super-user writes files whatever their mode; the immutable flag stops it too.
+    int flags = 0;
+    const int descriptor = ::open(path.c_str(), O_RDONLY);
+    bool isImmutable = false;
+    if (::geteuid() == 0 && descriptor >= 0 && ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags |= FS_IMMUTABLE_FL;
+        isImmutable = ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (::geteuid() != 0 || isImmutable) {
+        EXPECT_THROW(EventStore{path.string()}, DevServer::StoreError);
+    } else {
+        ADD_FAILURE() << "cannot make " << path << " read-only for the super-user";
+    }
+    if (isImmutable) {
+        flags &= ~FS_IMMUTABLE_FL;
+        ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags);
+    }
+    if (descriptor >= 0) {
+        ::close(descriptor);
+    }
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    std::filesystem::remove(path);
+}
+
+// Another program that holds the write lock: reads go on, a result waits in
+// memory and is written once the lock is gone, and nothing waits for long.
+TEST(EventStoreTest, ALockHeldElsewhereDelaysResultsWithoutLosingThem) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("norvane-devserver-locked-" + std::to_string(::getpid()) + ".db");
+    std::filesystem::remove(path);
+    {
+        EventStore store{path.string()};
+        const std::int32_t eventId = store.AddEvent(MakeEvent("Locked", 0, 1));
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(store.Events().size(), 1U);
+        store.AddGroupResult({eventId, "Patient", 12.0F, 6, true, StartTime()});
+        EXPECT_EQ(store.PendingCount(), 1U);
+        EXPECT_FALSE(store.RetryPending());
+        EXPECT_THROW(store.AddEvent(MakeEvent("Blocked", 0, 1)), DevServer::StoreError);
+        // Each statement waits 50 ms at most; a two-second wait per request was the fault.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds{1});
+
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        EXPECT_TRUE(store.RetryPending());
+        ASSERT_EQ(store.HighScores(eventId, 10).size(), 1U);
+        EXPECT_EQ(store.HighScores(eventId, 10)[0].GroupName, "Patient");
     }
     std::filesystem::remove(path);
 }

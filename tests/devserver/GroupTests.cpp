@@ -1,14 +1,18 @@
 #include "TestSupport.h"
 #include "devserver/Group.h"
+#include "protocol/packets/EnumNames.h"
 #include "protocol/packets/GroupInformationPacket.h"
 #include "protocol/packets/GroupMemberFinishedPacket.h"
 #include "protocol/packets/GroupMemberStatePacket.h"
+#include "protocol/packets/Packets.h"
 #include "protocol/packets/RunStartPacket.h"
 #include "protocol/packets/UpdateGroupSizePacket.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace DevServerTests {
 namespace {
@@ -79,9 +83,9 @@ TEST_F(GroupTest, RunsGoInStartOrderAndALeaveKeepsTheTurn) {
     AddReadyMembers(3);
     EXPECT_EQ(StartRun(), 1);
     EXPECT_EQ(StartRun(), 0); // one run at a time
-    ASSERT_TRUE(group.FinishRun(1, 10.0F, 1));
+    ASSERT_TRUE(group.FinishRun(1, 10.0F, 1, now));
     EXPECT_EQ(StartRun(), 2);
-    ASSERT_TRUE(group.FinishRun(2, 10.0F, 1));
+    ASSERT_TRUE(group.FinishRun(2, 10.0F, 1, now));
 
     // Member 1 leaves: member 3 moves up to place 2 and is still next.
     group.Leave(1, now);
@@ -92,7 +96,7 @@ TEST_F(GroupTest, RunsGoInStartOrderAndALeaveKeepsTheTurn) {
     EXPECT_EQ(left[0]->JoinOrLeft, UpdateGroupSizePacket::JoinOrLeftGroup::Left);
     EXPECT_EQ(left[0]->Identifier, 1);
     EXPECT_EQ(StartRun(), 3);
-    ASSERT_TRUE(group.FinishRun(3, 10.0F, 1));
+    ASSERT_TRUE(group.FinishRun(3, 10.0F, 1, now));
     EXPECT_EQ(StartRun(), 2);
 }
 
@@ -138,21 +142,21 @@ TEST_F(GroupTest, TargetsStandInsideTheAreaWithinTheHeights) {
             EXPECT_GE(target->Position->Y, 0.8F);
             EXPECT_LE(target->Position->Y, 1.6F);
         }
-        ASSERT_TRUE(group.FinishRun(1, 1.0F, 0));
+        ASSERT_TRUE(group.FinishRun(1, 1.0F, 0, now));
     }
 }
 
 TEST_F(GroupTest, ALastRunGetsOnlyTheMissingTargets) {
     AddReadyMembers(1);
     StartRun();
-    ASSERT_TRUE(group.FinishRun(1, 10.0F, 4));
+    ASSERT_TRUE(group.FinishRun(1, 10.0F, 4, now));
     StartRun();
     const auto starts = sink.TakeOf<RunStartPacket>(1);
     ASSERT_EQ(starts.size(), 2U);
     EXPECT_EQ(starts[1]->Targets->size(), 2U); // 6 - 4
 }
 
-TEST(GroupReportTest, ReportsAreHeldWithinTheRunsLimits) {
+TEST(GroupReportTest, ReportsAreHeldWithinTheRunsLimitsAndTheTimeTheServerSaw) {
     RecordingSink sink;
     std::mt19937 random{7};
     auto event = MakeEvent("Long", -1, 1);
@@ -166,29 +170,55 @@ TEST(GroupReportTest, ReportsAreHeldWithinTheRunsLimits) {
     struct Case {
         float Time;
         std::uint8_t Removed;
+        int SecondsAfterStart; // when the report arrives
         float HeldTime;
         std::uint8_t HeldRemoved;
     };
-    const std::vector<Case> cases{{42.5F, 3, 42.5F, 3},
-                                  {1000.0F, 200, 60.0F, 4},
-                                  {-5.0F, 0, 0.0F, 0},
-                                  {std::nanf(""), 1, 60.0F, 1}};
+    const std::vector<Case> cases{
+        {42.5F, 3, 46, 42.5F, 3},
+        {1000.0F, 200, 70, 60.0F, 4},
+        {-5.0F, 0, 0, 0.0F, 0},
+        // Every flag in no time, 30 s after the start: the countdown (3 s) and
+        // the tolerance (2 s) are all that the report may leave out.
+        {0.0F, 4, 30, 25.0F, 4},
+        {-100.0F, 4, 30, 25.0F, 4},
+        {0.0F, 4, 500, 60.0F, 4},
+    };
+    Support::DateTime now = StartTime();
     for (const Case& c : cases) {
-        ASSERT_TRUE(group.TryStartRun(StartTime(), random));
+        ASSERT_TRUE(group.TryStartRun(now, random));
         const std::uint16_t runner = group.CurrentRun()->RunnerIdentifier;
         const float before = group.RunningTime();
+        now = now + std::chrono::seconds{c.SecondsAfterStart};
         // Only the runner's report counts (the last runner's gets its own finish again).
-        group.FinishRun(runner == 1 ? 2 : 1, 1.0F, 1);
+        group.FinishRun(runner == 1 ? 2 : 1, 1.0F, 1, now);
         EXPECT_TRUE(group.CurrentRun());
         EXPECT_EQ(group.RunningTime(), before);
-        ASSERT_TRUE(group.FinishRun(runner, c.Time, c.Removed));
+        ASSERT_TRUE(group.FinishRun(runner, c.Time, c.Removed, now));
         const auto finished = sink.TakeOf<GroupMemberFinishedPacket>(1);
         ASSERT_FALSE(finished.empty());
         EXPECT_EQ(finished.back()->PlayerID, runner);
-        EXPECT_EQ(finished.back()->Time, c.HeldTime);
+        EXPECT_EQ(finished.back()->Time, c.HeldTime) << c.Time << " after " << c.SecondsAfterStart;
         EXPECT_EQ(finished.back()->RemovedTargets, c.HeldRemoved);
         EXPECT_EQ(group.RunningTime() - before, c.HeldTime);
     }
+
+    // Not finite: refused, and the run goes on for a proper report.
+    ASSERT_TRUE(group.TryStartRun(now, random));
+    const std::uint16_t runner = group.CurrentRun()->RunnerIdentifier;
+    for (const float time : {std::nanf(""), INFINITY, -INFINITY}) {
+        EXPECT_FALSE(group.FinishRun(runner, time, 1, now)) << time;
+        EXPECT_TRUE(group.CurrentRun());
+    }
+
+    // A runner whose connection was lost may have finished any time after:
+    // the server's measure stops there.
+    group.Lose(runner, now + std::chrono::seconds{10});
+    ASSERT_TRUE(group.Rejoin(runner, 9));
+    ASSERT_TRUE(group.FinishRun(9, 1.0F, 1, now + std::chrono::seconds{50}));
+    const auto finished = sink.TakeOf<GroupMemberFinishedPacket>(9);
+    ASSERT_FALSE(finished.empty());
+    EXPECT_EQ(finished.back()->Time, 5.0F);
 }
 
 TEST_F(GroupTest, ALostRunnerRunsOnRejoinsAndReportsAndARepeatedReportGetsTheSameFinish) {
@@ -201,7 +231,7 @@ TEST_F(GroupTest, ALostRunnerRunsOnRejoinsAndReportsAndARepeatedReportGetsTheSam
     EXPECT_EQ(StartRun(), 0); // the others wait for the lost runner
 
     ASSERT_TRUE(group.Rejoin(1, 7));
-    ASSERT_TRUE(group.FinishRun(7, 25.0F, 3));
+    ASSERT_TRUE(group.FinishRun(7, 25.0F, 3, now));
     const auto finished = sink.TakeOf<GroupMemberFinishedPacket>(2);
     ASSERT_EQ(finished.size(), 1U);
     EXPECT_EQ(finished[0]->PlayerID, 1);
@@ -212,19 +242,20 @@ TEST_F(GroupTest, ALostRunnerRunsOnRejoinsAndReportsAndARepeatedReportGetsTheSam
     sink.Take(7);
     group.Lose(7, now);
     ASSERT_TRUE(group.Rejoin(1, 8));
-    ASSERT_TRUE(group.FinishRun(8, 25.0F, 3));
+    EXPECT_EQ(sink.TakeOf<GroupMemberFinishedPacket>(8).size(), 1U); // with the rejoin
+    ASSERT_TRUE(group.FinishRun(8, 25.0F, 3, now));
     const auto again = sink.TakeOf<GroupMemberFinishedPacket>(8);
     ASSERT_EQ(again.size(), 1U);
     EXPECT_EQ(again[0]->RemovedTargets, 3);
     EXPECT_EQ(group.RemovedTargets(), 3); // counted once
     EXPECT_TRUE(sink.TakeOf<GroupMemberFinishedPacket>(2).empty());
-    EXPECT_FALSE(group.FinishRun(2, 1.0F, 1)); // never ran
+    EXPECT_FALSE(group.FinishRun(2, 1.0F, 1, now)); // never ran
     EXPECT_EQ(StartRun(), 2);
 
     // Another member's run since then does not change whose finish it gets.
-    ASSERT_TRUE(group.FinishRun(2, 10.0F, 1));
+    ASSERT_TRUE(group.FinishRun(2, 10.0F, 1, now));
     sink.Take(8);
-    ASSERT_TRUE(group.FinishRun(8, 25.0F, 3));
+    ASSERT_TRUE(group.FinishRun(8, 25.0F, 3, now));
     const auto own = sink.TakeOf<GroupMemberFinishedPacket>(8);
     ASSERT_EQ(own.size(), 1U);
     EXPECT_EQ(own[0]->PlayerID, 1);
@@ -233,11 +264,45 @@ TEST_F(GroupTest, ALostRunnerRunsOnRejoinsAndReportsAndARepeatedReportGetsTheSam
     // Once the group has finished, the results follow the repeated finish.
     group.Finish(std::make_shared<List<Objects::GroupResult>>());
     sink.Take(8);
-    ASSERT_TRUE(group.FinishRun(8, 25.0F, 3));
+    ASSERT_TRUE(group.FinishRun(8, 25.0F, 3, now));
     const auto packets = sink.Take(8);
     ASSERT_EQ(packets.size(), 2U);
     EXPECT_NE(std::dynamic_pointer_cast<GroupMemberFinishedPacket>(packets[0]), nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<GroupFinishedPacket>(packets[1]), nullptr);
+}
+
+// Whatever moment the connection was lost at, the rejoin brings the member up
+// to date: the group, then what the group's state asks for.
+TEST_F(GroupTest, ARejoinSendsWhatTheMemberMayHaveMissed) {
+    AddReadyMembers(2); // runs start only when the test starts them
+    const auto rejoin = [&](DevServer::ConnectionId from, DevServer::ConnectionId to) {
+        group.Lose(from, now);
+        sink.Take(from);
+        EXPECT_TRUE(group.Rejoin(1, to));
+        std::vector<std::string> kinds;
+        for (const auto& packet : sink.Take(to)) {
+            kinds.push_back(ToString(static_cast<Packets>(packet->Id)));
+        }
+        return kinds;
+    };
+    using Kinds = std::vector<std::string>;
+    EXPECT_EQ(rejoin(1, 11), (Kinds{"GroupInformation"})); // waiting
+
+    ASSERT_EQ(StartRun(), 1);
+    const auto started = sink.TakeOf<RunStartPacket>(11);
+    ASSERT_EQ(started.size(), 1U);
+    EXPECT_EQ(rejoin(11, 12), (Kinds{"GroupInformation", "RunStart"})); // its run
+    ASSERT_TRUE(group.FinishRun(12, 10.0F, 1, now));
+    EXPECT_EQ(rejoin(12, 13), (Kinds{"GroupInformation", "GroupMemberFinished"})); // reported
+
+    ASSERT_EQ(StartRun(), 2);
+    EXPECT_EQ(rejoin(13, 14), (Kinds{"GroupInformation"})); // another member runs
+    ASSERT_TRUE(group.FinishRun(2, 10.0F, 1, now));
+    ASSERT_EQ(StartRun(), 1);
+    ASSERT_TRUE(group.FinishRun(14, 10.0F, 1, now));
+    group.Finish(std::make_shared<List<Objects::GroupResult>>());
+    EXPECT_EQ(rejoin(14, 15),
+              (Kinds{"GroupInformation", "GroupMemberFinished", "GroupFinishedPacket"}));
 }
 
 TEST_F(GroupTest, ARunWithoutReportEndsOnceOverdue) {
@@ -255,11 +320,11 @@ TEST_F(GroupTest, TheChallengeIsOverAtTheTargetCountOrTheTimeLimit) {
     for (int run = 0; run < 4; ++run) {
         ASSERT_FALSE(group.IsChallengeOver());
         StartRun();
-        group.FinishRun(1, 60.0F, 0);
+        group.FinishRun(1, 60.0F, 0, now);
     }
     EXPECT_FALSE(group.IsChallengeOver()); // 240 of 300 s
     StartRun();
-    group.FinishRun(1, 60.0F, 0);
+    group.FinishRun(1, 60.0F, 0, now);
     EXPECT_TRUE(group.IsChallengeOver());
     EXPECT_EQ(StartRun(), 0);
 }
@@ -284,7 +349,7 @@ TEST_F(GroupTest, SlotsExpireAfterTheirKeepTimeAndRejoinNeedsALostSlot) {
 TEST_F(GroupTest, ResultsIncludeMembersWhoLeftAndReachLaterRejoiners) {
     AddReadyMembers(2);
     StartRun();
-    group.FinishRun(1, 12.5F, 2);
+    group.FinishRun(1, 12.5F, 2, now);
     group.Leave(1, now);
     group.Lose(2, now);
     group.Finish(std::make_shared<List<Objects::GroupResult>>());

@@ -136,3 +136,135 @@ TEST(HostileClientTest, FramesInPiecesAndUnreadBodyBytesAreFine) {
 
 } // namespace
 } // namespace DevServerTests
+
+namespace DevServerTests {
+namespace {
+
+using namespace NorvanePacketLibrary::Packets;
+using Bytes = std::vector<std::uint8_t>;
+using Limits = DevServer::ConnectionLimits;
+
+DevServer::ServerOptions OptionsWith(const std::function<void(Limits&)>& change) {
+    DevServer::ServerOptions options;
+    options.Game.MinVersion = Objects::SystemVersion{1, 2, 3, -1};
+    change(options.Limits);
+    return options;
+}
+
+// Connections that hold a place without making progress are closed; the
+// others are served on.
+TEST(HostileClientTest, StalledConnectionsAreClosed) {
+    const Bytes version = Frame(
+        VersionPacket{std::make_shared<Objects::Version>(Objects::SystemVersion{1, 2, 3, -1})});
+    struct Case {
+        const char* Name;
+        std::function<void(Limits&)> Change;
+        Bytes Sent;
+        const char* Reason;
+    };
+    const std::vector<Case> cases{
+        {"half a frame, then nothing", [](Limits& l) { l.FrameTimeout = 200ms; },
+         Bytes(version.begin(), version.begin() + 5), "is still incomplete"},
+        {"connected, and nothing sent", [](Limits& l) { l.FirstFrameTimeout = 200ms; }, Bytes{},
+         "no frame within 0.2 s of connecting"},
+        {"silent after its version", [](Limits& l) { l.IdleTimeout = 200ms; }, version,
+         "silent for"},
+    };
+    for (const Case& c : cases) {
+        RunningServer server{OptionsWith(c.Change)};
+        server.Start();
+        auto stalled = server.Connect();
+        stalled->SendBytes(c.Sent);
+        EXPECT_TRUE(stalled->IsClosedByServer()) << c.Name;
+        EXPECT_TRUE(server.WaitForLog(c.Reason)) << c.Name;
+        auto other = server.ConnectVerified();
+        other->Send(EventDurationRequestPacket{Filters::DateFilter::All});
+        EXPECT_NE(other->Expect<EventDurationResponsePacket>(), nullptr) << c.Name;
+    }
+}
+
+// A client that asks for many large answers and reads none: its backlog is
+// bounded in time, and all backlogs together in bytes.
+TEST(HostileClientTest, ReadersThatStopAreCutOff) {
+    struct Case {
+        const char* Name;
+        std::function<void(Limits&)> Change;
+        const char* Reason;
+    };
+    const std::vector<Case> cases{
+        {"a write that does not drain",
+         [](Limits& l) {
+             l.MaxQueuedBytes = 64 * 1024 * 1024;
+             l.DrainDeadline = 300ms;
+         },
+         "replies have not been read for"},
+        {"the backlogs of all connections",
+         [](Limits& l) {
+             l.MaxQueuedBytes = 64 * 1024 * 1024;
+             l.MaxTotalQueuedBytes = 2 * 1024 * 1024;
+         },
+         "bytes of replies in all"},
+    };
+    for (const Case& c : cases) {
+        auto options = OptionsWith(c.Change);
+        options.Game.LobbyRequestBurst = 1000;
+        RunningServer server{options};
+        // Answers of about 60 KB each, the most that one frame carries.
+        for (int i = 0; i < 300; ++i) {
+            server.Store.AddEvent(MakeEvent(std::string(180, 'e') + std::to_string(i), -1, 1));
+        }
+        server.Start();
+        auto reader = server.ConnectVerified();
+        Bytes requests;
+        for (int i = 0; i < 500; ++i) {
+            const Bytes frame = Frame(EventDurationRequestPacket{Filters::DateFilter::All});
+            requests.insert(requests.end(), frame.begin(), frame.end());
+        }
+        reader->SendBytes(requests);
+        EXPECT_TRUE(server.WaitForLog(c.Reason, 10s)) << c.Name;
+        EXPECT_TRUE(reader->IsClosedByServer()) << c.Name;
+        auto other = server.ConnectVerified();
+        other->Send(EventDurationRequestPacket{Filters::DateFilter::Current});
+        EXPECT_NE(other->Expect<EventDurationResponsePacket>(), nullptr) << c.Name;
+    }
+}
+
+TEST(HostileClientTest, ConnectionsArePlacesThatOneAddressCannotTakeAll) {
+    {
+        RunningServer server{OptionsWith([](Limits& l) {
+            l.IsLoopbackCapped = true;
+            l.MaxConnectionsPerPeer = 3;
+        })};
+        server.Start();
+        std::vector<std::unique_ptr<TestClient>> held;
+        for (int i = 0; i < 3; ++i) {
+            held.push_back(server.ConnectVerified());
+        }
+        auto fourth = server.Connect();
+        EXPECT_TRUE(fourth->IsClosedByServer());
+        EXPECT_TRUE(server.WaitForLog("connection refused: 3 connections from 127.0.0.1"));
+        held.front()->Close();
+        EXPECT_TRUE(server.WaitForLog("connection 1 closed"));
+        EXPECT_NE(server.ConnectVerified(), nullptr);
+    }
+    {
+        // Every place taken: one that never sent a frame gives its place up.
+        RunningServer server{OptionsWith([](Limits& l) { l.MaxConnections = 3; })};
+        server.Start();
+        auto silent = server.Connect();
+        auto first = server.ConnectVerified();
+        auto second = server.ConnectVerified();
+        auto newcomer = server.ConnectVerified();
+        EXPECT_TRUE(silent->IsClosedByServer());
+        EXPECT_TRUE(server.WaitForLog("its place was needed"));
+        // Only players left: the newcomer is told no at once, not left hanging.
+        auto turnedAway = server.Connect();
+        EXPECT_TRUE(turnedAway->IsClosedByServer());
+        EXPECT_TRUE(server.WaitForLog("all 3 places are taken"));
+        first->Send(EventDurationRequestPacket{Filters::DateFilter::All});
+        EXPECT_NE(first->Expect<EventDurationResponsePacket>(), nullptr);
+    }
+}
+
+} // namespace
+} // namespace DevServerTests

@@ -4,6 +4,7 @@
 #include "engine/FrameLoop.h"
 #include "engine/Scene.h"
 #include "engine/TimeSource.h"
+#include "engine/ar/SimulatedARFramework.h"
 
 #include <functional>
 #include <memory>
@@ -11,6 +12,16 @@
 #include <vector>
 
 namespace EngineTests {
+
+// A simulated device that is tracking already and finds surfaces on the
+// first frame of detection: for tests about what the AR parts do with
+// planes and poses rather than about a session's start-up.
+inline void TrackAtOnce(Engine::SimulatedARFramework& simulated) {
+    Engine::ARSimulationSchedule schedule = simulated.Schedule();
+    schedule.PlaneDetectionSeconds = 0.0f;
+    simulated.SetSchedule(schedule);
+    simulated.SetState(Engine::ARSessionState::SessionTracking);
+}
 
 // Writes "tag.Callback" for every callback it receives; optional actions run
 // inside the callbacks.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace EngineTests {
 namespace {
 
@@ -71,6 +73,22 @@ TEST_F(InputTest, AxesPointerAndClicks) {
     EXPECT_FALSE(Input::GetMouseButtonDown(0));
     EXPECT_TRUE(Input::GetMouseButtonUp(0));
     EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), 0.5f) << "axes stay until changed";
+}
+
+TEST_F(InputTest, WheelNotchesAddUpUntilTheNextFrameTakesThem) {
+    input.Scroll(1.0f);
+    input.Scroll(2.0f);
+    input.Scroll(std::nanf(""));
+    input.Scroll(-INFINITY);
+    fixture.RunFrames(1);
+    EXPECT_FLOAT_EQ(Input::mouseScrollDelta(), 3.0f);
+    fixture.RunFrames(1);
+    EXPECT_FLOAT_EQ(Input::mouseScrollDelta(), 0.0f);
+    for (int i = 0; i < 5000; ++i) {
+        input.Scroll(-1.0f);
+    }
+    fixture.RunFrames(1);
+    EXPECT_GE(Input::mouseScrollDelta(), -1000.0f) << "a flood stays a finite turn";
 }
 
 TEST(KeyTest, NamesRoundTrip) {

@@ -1,6 +1,7 @@
 #include "engine/PlayerPrefs.h"
 
 #include "engine/Debug.h"
+#include "testkit/Files.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -41,16 +42,10 @@ std::vector<fs::path> FilesIn(const fs::path& folder) {
 class PlayerPrefsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "norvane-prefs-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
         file = folder / "settings.json";
         Debug::AddSink(log);
     }
-    void TearDown() override {
-        Debug::RemoveSink(log);
-        fs::remove_all(folder);
-    }
+    void TearDown() override { Debug::RemoveSink(log); }
     std::size_t CountOf(LogLevel level) const {
         std::size_t count = 0;
         for (const LogEntry& entry : log->Entries()) {
@@ -59,7 +54,7 @@ protected:
         return count;
     }
 
-    fs::path folder;
+    Testkit::ScratchFolder folder{"prefs"};
     fs::path file;
     std::shared_ptr<CaptureLogSink> log = std::make_shared<CaptureLogSink>();
 };
@@ -77,6 +72,15 @@ TEST_F(PlayerPrefsTest, MissingOrBlankFileReadsAsEmptyWithoutWarning) {
         EXPECT_TRUE(log->Entries().empty());
         EXPECT_EQ(fs::exists(file), contents.has_value()); // reading never creates the file
     }
+}
+
+// Settings kept in memory on purpose (the autoplay bot's) are no failure to
+// find a home folder: nothing to warn of.
+TEST_F(PlayerPrefsTest, SettingsWithoutAFileKeepValuesSilently) {
+    PlayerPrefs prefs{fs::path{}};
+    prefs.SetString("username", "Ann");
+    EXPECT_EQ(prefs.GetString("username"), "Ann");
+    EXPECT_TRUE(log->Entries().empty());
 }
 
 TEST_F(PlayerPrefsTest, ValuesSurviveIntoANewInstance) {
@@ -134,10 +138,15 @@ TEST_F(PlayerPrefsTest, FileOnDiskIsAlwaysACompleteOldOrNewVersion) {
 TEST_F(PlayerPrefsTest, CorruptFileReadsAsEmptyWithOneWarningAndIsKeptAside) {
     const std::vector<std::string> corruptContents{
         "{\"username\": \"Ann\"", // cut short
-        "[\"username\", \"Ann\"]", "\"Ann\"", "username=Ann", "{\"a\": \"\xff\xfe\"}",
+        "[\"username\", \"Ann\"]",
+        "\"Ann\"",
+        "username=Ann",
+        "{\"a\": \"\xff\xfe\"}",
+        // Nested far deeper than any settings file: no crash on reading or keeping it.
+        "{\"a\": " + std::string(70'000, '[') + std::string(70'000, ']') + "}",
     };
     for (const std::string& contents : corruptContents) {
-        SCOPED_TRACE(contents);
+        SCOPED_TRACE(contents.substr(0, 40));
         fs::remove_all(folder);
         fs::create_directories(folder);
         log->Clear();
@@ -159,6 +168,21 @@ TEST_F(PlayerPrefsTest, CorruptFileReadsAsEmptyWithOneWarningAndIsKeptAside) {
         EXPECT_EQ(CountOf(LogLevel::Warning), 1u);
         EXPECT_EQ(CountOf(LogLevel::Error), 0u);
     }
+}
+
+TEST_F(PlayerPrefsTest, FolderAtTheSettingsPathIsNeverMovedAside) {
+    fs::create_directories(file);
+    WriteAll(file / "photo.jpg", "the user's own file");
+    PlayerPrefs prefs(file);
+    EXPECT_FALSE(prefs.HasKey("username"));
+    EXPECT_EQ(CountOf(LogLevel::Warning), 1u);
+    EXPECT_TRUE(log->Contains(LogLevel::Warning, "not a regular file"));
+
+    prefs.SetString("username", "Ann");
+    EXPECT_EQ(prefs.GetString("username"), "Ann");
+    EXPECT_FALSE(prefs.Save());
+    EXPECT_EQ(FilesIn(folder), std::vector<fs::path>{"settings.json"});
+    EXPECT_EQ(ReadAll(file / "photo.jpg"), "the user's own file");
 }
 
 TEST_F(PlayerPrefsTest, NonStringValuesAreIgnoredWithAWarningButNotDropped) {

@@ -1,6 +1,7 @@
 #include "engine/Transform.h"
 
 #include "EngineTestSupport.h"
+#include "testkit/ExpectNear.h"
 
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
@@ -13,14 +14,7 @@ namespace {
 using Engine::Quaternion;
 using Engine::Transform;
 using Engine::Vector3;
-
-constexpr float TOLERANCE = 1e-4f;
-
-void ExpectNear(Vector3 actual, Vector3 expected) {
-    EXPECT_NEAR(actual.x, expected.x, TOLERANCE);
-    EXPECT_NEAR(actual.y, expected.y, TOLERANCE);
-    EXPECT_NEAR(actual.z, expected.z, TOLERANCE);
-}
+using Testkit::ExpectNear;
 
 Quaternion Yaw(float degrees) {
     return glm::angleAxis(glm::radians(degrees), Engine::VECTOR3_UP);

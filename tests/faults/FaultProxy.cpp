@@ -20,6 +20,9 @@ using std::chrono::duration_cast;
 using std::chrono::milliseconds;
 
 constexpr std::size_t CHUNK_BYTES = 4096;
+constexpr std::size_t HEADER_BYTES = 4; // each frame's size, then its packet id
+// How long a frame cut waits for both peers to close their ends.
+constexpr auto CUT_DRAIN_TIME = std::chrono::seconds{3};
 
 std::runtime_error SystemError(const std::string& what) {
     return std::runtime_error(what + ": " + std::strerror(errno));
@@ -42,11 +45,21 @@ sockaddr_in LoopbackAddress(const std::string& address, std::uint16_t port) {
 
 } // namespace
 
+// Where one way of a link stands in its frames: each frame starts with its
+// size (counting the whole frame) and its packet id, 2 bytes little-endian each.
+struct FaultProxy::FrameTracker {
+    std::size_t seen{0}; // bytes of the current frame so far; 0 between frames
+    std::size_t size{0}; // the current frame's size, once its size field is in
+    std::uint16_t id{0}; // its packet id, once that is in
+    int index{-1};       // the current frame's number over the proxy's life
+};
+
 // One proxied connection. Its sockets are closed by its own thread only, after
 // it has left the proxy's list; others may shut them down while it is listed.
 struct FaultProxy::Link {
     int clientFd{-1};
     int serverFd{-1};
+    FrameTracker frames[2]; // by Direction
     std::mt19937 random;
     std::optional<Clock::time_point> cutAt; // a cut of the plan's choosing
     bool isCut{false};                      // under the proxy's mutex
@@ -245,7 +258,19 @@ void FaultProxy::Forward(const std::shared_ptr<Link>& link) {
             const int from = side == 0 ? link->clientFd : link->serverFd;
             const int to = side == 0 ? link->serverFd : link->clientFd;
             const ssize_t size = ::recv(from, buffer.data(), buffer.size(), 0);
-            isOpen = size > 0 && Pass(*link, to, buffer.data(), static_cast<std::size_t>(size));
+            if (size <= 0) {
+                isOpen = false;
+                break;
+            }
+            const auto way = side == 0 ? Direction::ToServer : Direction::ToClient;
+            const auto chunk = static_cast<std::size_t>(size);
+            const std::optional<std::size_t> cutAt =
+                FrameCutOffset(*link, way, buffer.data(), chunk);
+            isOpen = Pass(*link, to, buffer.data(), cutAt.value_or(chunk));
+            if (cutAt) {
+                CutAfterWrites(*link);
+                isOpen = false;
+            }
         }
         if (!isOpen) {
             break;
@@ -262,6 +287,95 @@ void FaultProxy::Forward(const std::shared_ptr<Link>& link) {
     ::shutdown(link->serverFd, SHUT_RDWR);
     ::close(link->clientFd);
     ::close(link->serverFd);
+}
+
+std::optional<std::size_t> FaultProxy::FrameCutOffset(Link& link, Direction way,
+                                                      const std::uint8_t* bytes, std::size_t size) {
+    FrameTracker& frames = link.frames[static_cast<int>(way)];
+    const std::lock_guard lock{mutex};
+    int& seen = framesSeen[static_cast<int>(way)];
+    const auto isCutFrame = [&] {
+        return plan.CutAtFrame && !hasCutAtFrame && plan.CutAtFrame->Way == way &&
+               plan.CutAtFrame->FrameIndex == frames.index;
+    };
+    std::size_t offset = 0;
+    while (offset < size) {
+        if (frames.seen == 0) {
+            frames.index = seen++;
+            frames.size = 0;
+            frames.id = 0;
+            if (isCutFrame() && !plan.CutAtFrame->IsDelivered) {
+                hasCutAtFrame = true;
+                return offset;
+            }
+        }
+        if (frames.seen < HEADER_BYTES) {
+            const std::size_t shift = 8 * (frames.seen % 2);
+            if (frames.seen < 2) {
+                frames.size |= static_cast<std::size_t>(bytes[offset]) << shift;
+            } else {
+                frames.id |= static_cast<std::uint16_t>(bytes[offset] << shift);
+            }
+            ++frames.seen;
+            ++offset;
+            if (frames.seen == HEADER_BYTES) {
+                frameIds[static_cast<int>(way)].push_back(frames.id);
+            }
+            continue;
+        }
+        // A size below the header's would never end: the peer closes on it anyway.
+        const std::size_t frameSize = std::max(frames.size, HEADER_BYTES);
+        const std::size_t step = std::min(frameSize - frames.seen, size - offset);
+        frames.seen += step;
+        offset += step;
+        if (frames.seen == frameSize) {
+            frames.seen = 0;
+            if (isCutFrame()) {
+                hasCutAtFrame = true;
+                return offset;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+void FaultProxy::CutAfterWrites(Link& link) {
+    {
+        const std::lock_guard lock{mutex};
+        link.isCut = true;
+        NoteCut();
+    }
+    // A FIN after what was written, to both peers; closing with unread bytes
+    // would send a reset that could overtake them.
+    ::shutdown(link.clientFd, SHUT_WR);
+    ::shutdown(link.serverFd, SHUT_WR);
+    const auto deadline = Clock::now() + CUT_DRAIN_TIME;
+    bool isOpen[2] = {true, true};
+    std::uint8_t discard[CHUNK_BYTES];
+    while ((isOpen[0] || isOpen[1]) && !isStopping && Clock::now() < deadline) {
+        pollfd waits[3] = {{link.clientFd, static_cast<short>(isOpen[0] ? POLLIN : 0), 0},
+                           {link.serverFd, static_cast<short>(isOpen[1] ? POLLIN : 0), 0},
+                           {wakeFd, POLLIN, 0}};
+        const auto left = duration_cast<milliseconds>(deadline - Clock::now()).count();
+        if (::poll(waits, 3, static_cast<int>(std::max<long>(left, 0))) <= 0) {
+            continue;
+        }
+        for (int side = 0; side < 2; ++side) {
+            if (isOpen[side] && waits[side].revents != 0) {
+                isOpen[side] = ::recv(waits[side].fd, discard, sizeof discard, 0) > 0;
+            }
+        }
+    }
+}
+
+std::vector<std::uint16_t> FaultProxy::FrameIds(Direction way) const {
+    const std::lock_guard lock{mutex};
+    return frameIds[static_cast<int>(way)];
+}
+
+bool FaultProxy::HasCutAtFrame() const {
+    const std::lock_guard lock{mutex};
+    return hasCutAtFrame;
 }
 
 bool FaultProxy::Pass(Link& link, int fd, const std::uint8_t* bytes, std::size_t size) {

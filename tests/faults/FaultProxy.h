@@ -14,6 +14,21 @@
 
 namespace FaultTests {
 
+// The two ways of a proxied connection.
+enum class Direction { ToServer, ToClient };
+
+// A cut at one frame of the conversation: the FrameIndex-th frame (from 0)
+// that goes the given way, counted over every connection the proxy has
+// carried. Dropped: the line is cut just before the frame's first byte, so
+// the peer never sees it; delivered: just after its last byte. Either way
+// both peers then see their connection end (after what was delivered), as
+// on a line that went dead. Made once.
+struct FrameCut {
+    Direction Way{Direction::ToServer};
+    int FrameIndex{0};
+    bool IsDelivered{false};
+};
+
 // What the proxy does to the bytes it forwards. Every choice comes from a
 // generator seeded with Seed (and the connection's number), so a failing run
 // can be repeated with the same faults; only the moments depend on the clock.
@@ -34,6 +49,8 @@ struct FaultPlan {
     // Splits, delays and random cuts only happen this long after the proxy
     // started; later, bytes pass unchanged.
     std::chrono::milliseconds FaultWindow{std::chrono::minutes{5}};
+    // A cut at a frame (in addition to the faults above).
+    std::optional<FrameCut> CutAtFrame;
 };
 
 // A TCP proxy on 127.0.0.1 for tests: accepts on a port that the OS picks
@@ -67,9 +84,23 @@ public:
     std::vector<std::chrono::milliseconds> ReconnectDelays() const;
     // Waits until a connection is open (none after the timeout).
     bool WaitForConnection(std::chrono::milliseconds timeout) const;
+    // The packet ids of the frames that passed the given way (or began
+    // to), over every connection, in order.
+    std::vector<std::uint16_t> FrameIds(Direction way) const;
+    // Whether the plan's frame cut has been made.
+    bool HasCutAtFrame() const;
 
 private:
     struct Link;
+    struct FrameTracker;
+
+    // Counts the frames of `bytes` going `way` on the link; the offset in
+    // `bytes` where the plan's frame cut falls, none when it does not fall here.
+    std::optional<std::size_t> FrameCutOffset(Link& link, Direction way, const std::uint8_t* bytes,
+                                              std::size_t size);
+    // The frame cut: ends both sides after what was written, as a dead line
+    // would, and waits (a few seconds at most) for both peers to close.
+    void CutAfterWrites(Link& link);
 
     void AcceptLoop();
     void Forward(const std::shared_ptr<Link>& link);
@@ -95,6 +126,9 @@ private:
     int accepts{0};
     int cuts{0};
     int randomCuts{0};
+    int framesSeen[2]{0, 0}; // by Direction
+    std::vector<std::uint16_t> frameIds[2];
+    bool hasCutAtFrame{false};
     std::optional<Clock::time_point> lastCutAt; // a cut not yet followed by an accept
     std::vector<std::chrono::milliseconds> reconnectDelays;
     std::thread acceptThread;

@@ -173,5 +173,57 @@ TEST(FaultProxy, CutsByItsPlanAtMostTheirCount) {
     EXPECT_EQ(proxy.CutCount(), 1);
 }
 
+// Frames of 4, 6 and 5 bytes, split over pieces of 1 to 3 bytes: the cut
+// falls exactly before or after the chosen frame, whatever the pieces.
+TEST(FaultProxy, CutsAtAFrameBeforeOrAfterItAndEndsBothSidesAfterWhatPassed) {
+    const std::vector<std::uint8_t> frames{4, 0, 1, 0, 6, 0, 2, 0, 9, 9, 5, 0, 3, 0, 7};
+    struct Case {
+        FrameCut cut;
+        std::size_t passedBytes; // of `frames`, in the cut way
+    };
+    for (const Case& c :
+         {Case{{Direction::ToServer, 0, false}, 0}, Case{{Direction::ToServer, 1, false}, 4},
+          Case{{Direction::ToServer, 1, true}, 10}, Case{{Direction::ToServer, 2, true}, 15},
+          Case{{Direction::ToClient, 2, false}, 10}}) {
+        SCOPED_TRACE(std::to_string(c.cut.FrameIndex) +
+                     (c.cut.IsDelivered ? " delivered" : " dropped"));
+        auto [listener, port] = Listen();
+        ASSERT_NE(listener, nullptr);
+        FaultPlan plan;
+        plan.SplitChance = 1.0;
+        plan.MaxPieceBytes = 3;
+        plan.DelayChance = 0.0;
+        plan.CutAtFrame = c.cut;
+        FaultProxy proxy("127.0.0.1", port, plan);
+        const auto client = Connect(proxy.Port());
+        ASSERT_NE(client, nullptr);
+        const auto server = Accept(*listener);
+        ASSERT_NE(server, nullptr);
+        const bool isToServer = c.cut.Way == Direction::ToServer;
+        const Socket& sender = isToServer ? *client : *server;
+        const Socket& receiver = isToServer ? *server : *client;
+        // One byte at a time, so that no chunk holds the whole conversation.
+        for (const std::uint8_t byte : frames) {
+            ::send(sender.Fd(), &byte, 1, MSG_NOSIGNAL);
+        }
+        const std::vector<std::uint8_t> expected(frames.begin(),
+                                                 frames.begin() + static_cast<long>(c.passedBytes));
+        EXPECT_EQ(Receive(receiver, frames.size()), expected);
+        EXPECT_TRUE(SeesEnd(sender));
+        EXPECT_TRUE(proxy.HasCutAtFrame());
+        // The frames that passed, by their ids (1, 2, 3).
+        const std::size_t passedFrames = c.passedBytes == 0    ? 0
+                                         : c.passedBytes == 4  ? 1
+                                         : c.passedBytes == 10 ? 2
+                                                               : 3;
+        std::vector<std::uint16_t> ids;
+        for (std::size_t i = 1; i <= passedFrames; ++i) {
+            ids.push_back(static_cast<std::uint16_t>(i));
+        }
+        EXPECT_EQ(proxy.FrameIds(c.cut.Way), ids);
+        EXPECT_EQ(proxy.CutCount(), 1);
+    }
+}
+
 } // namespace
 } // namespace FaultTests

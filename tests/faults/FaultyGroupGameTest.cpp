@@ -3,8 +3,9 @@
 // cut in the lobby, in the waiting room and during runs, and every client
 // still comes back by itself, rejoins its group and reaches the results.
 
-#include "autoplay/AutoplayTestSupport.h"
 #include "faults/FaultProxy.h"
+#include "testkit/DevServer.h"
+#include "testkit/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +21,9 @@ namespace FaultTests {
 namespace {
 
 using namespace std::chrono_literals;
-using AutoplayTests::ChildProcess;
-using AutoplayTests::LinesStartingWith;
-using AutoplayTests::ReadFile;
+using Testkit::ChildProcess;
+using Testkit::LinesStartingWith;
+using Testkit::ReadFile;
 using Clock = std::chrono::steady_clock;
 
 constexpr int CLIENTS = 4;
@@ -57,7 +58,7 @@ std::unique_ptr<ChildProcess> StartClient(int index, const std::string& server,
                                           const std::vector<std::string>& options,
                                           const std::filesystem::path& folder) {
     std::vector<std::string> arguments{
-        (AutoplayTests::BinaryDir() / "apps" / "norvane" / "norvane").string(),
+        (Testkit::BinaryDir() / "apps" / "norvane" / "norvane").string(),
         "--autoplay",
         "--name",
         "Cut player " + std::to_string(index + 1),
@@ -65,8 +66,11 @@ std::unique_ptr<ChildProcess> StartClient(int index, const std::string& server,
         server};
     arguments.insert(arguments.end(), options.begin(), options.end());
     const std::string file = "player-" + std::to_string(index + 1);
-    return std::make_unique<ChildProcess>(arguments, folder / (file + ".out"),
-                                          folder / (file + ".err"));
+    return std::make_unique<ChildProcess>(
+        ChildProcess::Options{.arguments = arguments,
+                              .errorFile = folder / (file + ".err"),
+                              .outputFile = folder / (file + ".out"),
+                              .hasInput = false});
 }
 
 std::chrono::milliseconds Median(std::vector<std::chrono::milliseconds> values) {
@@ -83,8 +87,8 @@ struct PlannedCut {
 };
 
 TEST(FaultyGroupGame, FourClientsSurviveCutsInEveryPhaseAndShowTheSameResults) {
-    const AutoplayTests::ScratchFolder folder("faulty-group-game");
-    AutoplayTests::DevServer server(folder);
+    const Testkit::ScratchFolder folder("faulty-group-game");
+    Testkit::DevServer server(folder);
     ASSERT_FALSE(server.Address().empty()) << ReadFile(server.Process().ErrorFile());
 
     std::vector<std::unique_ptr<FaultProxy>> proxies;

@@ -6,15 +6,20 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "flow/WaitForScanningState.h"
+#include "group/GroupConnection.h"
 #include "group/Persistence.h"
 #include "group/RunData.h"
 #include "protocol/packets/CreateGroupPacket.h"
+#include "protocol/packets/EnumNames.h"
 #include "protocol/packets/EventDurationPacket.h"
 #include "protocol/packets/EventDurationResponsePacket.h"
 #include "protocol/packets/GroupInformationPacket.h"
+#include "protocol/packets/GroupMemberStatePacket.h"
 #include "protocol/packets/JoinGroupRequestPacket.h"
 #include "protocol/packets/ServerFailMessagePacket.h"
+#include "protocol/packets/UpdateGroupSizePacket.h"
 #include "support/DateTime.h"
+#include "testkit/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +27,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace FlowTests {
@@ -95,7 +99,7 @@ protected:
     LobbyFixture fixture;
 };
 
-TEST_F(GroupConnectionStateTest, EntryAsksForTheCurrentAndNextEventAndShowsTheFirst) {
+TEST_F(GroupConnectionStateTest, EntryAsksForTheCurrentAndNextEventAndShowsOnlyItsAnswer) {
     EXPECT_EQ(fixture.Sent().at(1), CURRENT_AND_NEXT);
     EXPECT_EQ(fixture.ActiveScreen(), "HomeScreen");
     EXPECT_EQ(fixture.Text(HOME_NAME), "Ada");
@@ -107,13 +111,65 @@ TEST_F(GroupConnectionStateTest, EntryAsksForTheCurrentAndNextEventAndShowsTheFi
     EXPECT_NE(fixture.Text(HOME_INFO).find("No active event. Next event=\n"), std::string::npos);
     EXPECT_NE(fixture.Text(HOME_INFO).find("Spring run"), std::string::npos);
 
+    // An answer that no request of the home screen waits for changes nothing.
+    const std::string shown = fixture.Text(HOME_INFO);
     fixture.Answer(Events({Event(6, "second", hours(-1), hours(2))}));
-    EXPECT_NE(fixture.Text(HOME_INFO).find("Event <color="), std::string::npos);
-    EXPECT_NE(fixture.Text(HOME_INFO).find("until the event ends"), std::string::npos);
+    EXPECT_EQ(fixture.Text(HOME_INFO), shown);
+}
 
-    fixture.Answer(Events({})); // no event: the text stays
-    EXPECT_EQ(Lobby().EventTimePacket(), nullptr);
-    EXPECT_NE(fixture.Text(HOME_INFO).find("Second"), std::string::npos);
+struct ShownEvent {
+    const char* name;
+    std::vector<std::shared_ptr<EventDurationPacket>> events;
+    const char* shownText; // part of the home screen's text
+};
+
+class EventsShown : public ::testing::TestWithParam<ShownEvent> {};
+
+TEST_P(EventsShown, OnTheHomeScreenNeverWithANegativeTimeLeft) {
+    LobbyFixture fixture;
+    ASSERT_TRUE(fixture.ConnectToLobby());
+    fixture.Answer(Events(GetParam().events));
+    const std::string text = fixture.Text(HOME_INFO);
+    EXPECT_NE(text.find(GetParam().shownText), std::string::npos) << text;
+    EXPECT_EQ(text.find('-'), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GroupConnectionState, EventsShown,
+    ::testing::Values(
+        ShownEvent{"Running", {Event(6, "second", hours(-1), hours(2))}, "until the event ends"},
+        // The server's clock may be behind ours: the event ended a moment ago.
+        ShownEvent{"JustEnded", {Event(6, "past", hours(-3), hours(2))}, "00:00h"},
+        ShownEvent{"None", {}, "Loading event data..."}),
+    [](const ::testing::TestParamInfo<ShownEvent>& info) { return std::string(info.param.name); });
+
+TEST_F(GroupConnectionStateTest, AfterARefusedJoinAndTheCreateListHomeShowsItsOwnEvent) {
+    fixture.Answer(Events({Event(5, "spring run", hours(3), hours(2))}));
+    ASSERT_TRUE(fixture.Click(HOME_CREATE));
+    ASSERT_TRUE(fixture.WaitForSent(3));
+    fixture.Answer(Events({Event(3, "old run", hours(-240), hours(2))}));
+    ASSERT_TRUE(fixture.Click("Canvas/CreateGroupScreen/HomeButton"));
+    Join("ab12");
+    ASSERT_TRUE(fixture.WaitForSent(4));
+    fixture.Answer(ServerFailMessagePacket(FailMessage::InvalidKey));
+    ASSERT_TRUE(fixture.Click(JOIN_HOME));
+
+    EXPECT_EQ(Lobby().EventTimePacket()->EventId, 5);
+    EXPECT_NE(fixture.Text(HOME_INFO).find("Spring run"), std::string::npos);
+}
+
+TEST_F(GroupConnectionStateTest, AnEventRequestLostWithTheConnectionIsAskedAgain) {
+    fixture.server.CloseConnections();
+    ASSERT_TRUE(fixture.RunUntil([&] { return fixture.Sent().size() >= 3; }));
+    EXPECT_EQ(fixture.Sent().at(2), CURRENT_AND_NEXT);
+    fixture.Answer(Events({Event(5, "spring run", hours(3), hours(2))}));
+    EXPECT_NE(fixture.Text(HOME_INFO).find("Spring run"), std::string::npos);
+
+    // Answered: the next connection asks nothing.
+    fixture.server.CloseConnections();
+    ASSERT_TRUE(fixture.RunUntil([&] { return fixture.server.AcceptCount() == 3; }));
+    fixture.RunFor(200ms);
+    EXPECT_EQ(fixture.Sent().size(), 3U);
 }
 
 TEST_F(GroupConnectionStateTest, ARefusedEventRequestShowsThePlaceholderEvent) {
@@ -171,11 +227,11 @@ TEST_P(JoinRefusals, ShowTheirWarningAndDropEveryListener) {
     fixture.Answer(Events({Event(9, "later", hours(5), hours(1))}));
     EXPECT_EQ(fixture.ActiveScreen(), "JoinGroupScreen");
 
-    // The refusal also replaced the shown event with the placeholder.
+    // The refusal answered the join, not the event request.
     ASSERT_TRUE(fixture.Click(JOIN_HOME));
     EXPECT_FALSE(label.isActiveAndEnabled());
     EXPECT_EQ(fixture.ActiveScreen(), "HomeScreen");
-    EXPECT_NE(fixture.Text(HOME_INFO).find("Test event"), std::string::npos);
+    EXPECT_NE(fixture.Text(HOME_INFO).find("Spring run"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(GroupConnectionState, JoinRefusals,
@@ -185,9 +241,13 @@ INSTANTIATE_TEST_SUITE_P(GroupConnectionState, JoinRefusals,
                                            RefusalCase{FailMessage::GroupIsFull, "GroupIsFull"},
                                            RefusalCase{FailMessage::InvalidRequest, "Other"},
                                            RefusalCase{FailMessage::VersionOutOfDate, "Other"},
-                                           RefusalCase{FailMessage::InvalidSignature, "Other"}));
+                                           RefusalCase{FailMessage::InvalidSignature, "Other"}),
+                         [](const ::testing::TestParamInfo<RefusalCase>& info) {
+                             return NorvanePacketLibrary::Packets::ToString(info.param.message);
+                         });
 
 TEST_F(GroupConnectionStateTest, ConfirmingTwiceBeforeTheAnswerShowsOneWarning) {
+    fixture.Answer(Events({}));
     Join("ab12");
     // A second tap that got through before the field locked.
     fixture.Widget<Engine::UI::InputField>(KEY_INPUT).SetInteractable(true);
@@ -226,6 +286,7 @@ TEST_F(GroupConnectionStateTest, ALossBeforeTheAnswerWarnsAndLetsThePlayerConfir
 }
 
 TEST_F(GroupConnectionStateTest, CreateAsksForEventsAndSendsTheSelectedOne) {
+    fixture.Answer(Events({Event(5, "spring run", hours(3), hours(2))}));
     ASSERT_TRUE(fixture.Click(HOME_CREATE));
     ASSERT_TRUE(fixture.WaitForSent(3));
     EXPECT_EQ(fixture.Sent().at(2), CURRENT_AND_HISTORY);
@@ -242,8 +303,8 @@ TEST_F(GroupConnectionStateTest, CreateAsksForEventsAndSendsTheSelectedOne) {
     const auto& dropdown = fixture.Widget<Engine::UI::Dropdown>(EVENTS);
     ASSERT_EQ(dropdown.options().size(), 2U);
     EXPECT_EQ(dropdown.value(), 1); // the active event
-    // The entry's listener hears this answer too.
-    EXPECT_EQ(Lobby().EventTimePacket()->EventId, 3);
+    // The home screen keeps the answer to its own request.
+    EXPECT_EQ(Lobby().EventTimePacket()->EventId, 5);
 
     ASSERT_TRUE(fixture.Type(GROUP_NAME_INPUT, "Runners ")); // the edit hides the warning
     EXPECT_EQ(Warning(), "");
@@ -274,6 +335,21 @@ TEST_F(GroupConnectionStateTest, ContinueFromTheInformationWritesRunDataAndEnter
     EXPECT_EQ(record->GroupInformationPacket->DisplayName, "Renamed");
 }
 
+TEST_F(GroupConnectionStateTest, GroupNewsOnTheInformationScreenReachTheGroup) {
+    Join("k3y9");
+    ASSERT_TRUE(fixture.WaitForSent(3));
+    fixture.Answer(GroupInfo("Runners"));
+    ASSERT_EQ(fixture.ActiveScreen(), "GameInfoScreen");
+    fixture.Answer(UpdateGroupSizePacket("Bea", 3, 2, false));
+    fixture.Answer(GroupMemberStatePacket(PlayerState::Scanning, 3));
+
+    ASSERT_TRUE(fixture.Click(CONTINUE));
+    const auto& group = GroupConnection::Instance().Group();
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->PlayerCount(), 2);
+    EXPECT_EQ(group->GetPlayer(3)->State, PlayerState::Scanning);
+}
+
 TEST_F(GroupConnectionStateTest, AfterTheHomeButtonLaterEventsDoNotChangeTheHomeScreen) {
     fixture.Answer(Events({Event(5, "spring run", hours(3), hours(2))}));
     ASSERT_TRUE(fixture.Click(HOME_JOIN));
@@ -287,9 +363,8 @@ TEST_F(GroupConnectionStateTest, AfterTheHomeButtonLaterEventsDoNotChangeTheHome
 }
 
 TEST(GroupConnectionStateRestart, TheNameAndTheKeySurviveARestart) {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                       ("norvane-flow-" + std::to_string(::getpid()) + ".json");
-    std::filesystem::remove(file);
+    const Testkit::ScratchFolder folder{"flow-restart"};
+    const std::filesystem::path file = folder / "settings.json";
     {
         LobbyFixture fixture(LobbyFixture::Options{file, 0});
         ASSERT_TRUE(fixture.ConnectToLobby("Grace"));

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -73,7 +74,7 @@ protected:
     void ScanToReady() {
         fixture.EnterScanning();
         ASSERT_TRUE(fixture.ScanArea());
-        ASSERT_EQ(fixture.TakeSent(), (std::vector<Bytes>{SCANNING_FRAME, READY_FRAME}));
+        ASSERT_EQ(fixture.TakeSent(2), (std::vector<Bytes>{SCANNING_FRAME, READY_FRAME}));
         RunFixture::TakeMusic();
     }
 
@@ -117,7 +118,7 @@ TEST_F(RunStatesTest, TheFirstScanWarnsOnceBuildsTheRigAndTellsTheServerItIsRead
 
     ASSERT_TRUE(fixture.ScanArea());
     EXPECT_NE(fixture.scene->Find("AR Rig"), nullptr);
-    EXPECT_EQ(fixture.TakeSent(), (std::vector<Bytes>{SCANNING_FRAME, READY_FRAME}));
+    EXPECT_EQ(fixture.TakeSent(2), (std::vector<Bytes>{SCANNING_FRAME, READY_FRAME}));
     EXPECT_EQ(RunFixture::TakeMusic(), std::vector<std::string>{MENU_MUSIC});
     EXPECT_EQ(fixture.ActiveScreen(), "WaitingScreen");
 
@@ -145,7 +146,7 @@ TEST_F(RunStatesTest, EveryCancelPlacesTheAreaAgain) {
     EXPECT_FALSE(fixture.State<ScanningState>().ScanAreaAssignment()->IsAssignmentActive());
 
     ASSERT_TRUE(fixture.ScanArea(false));
-    EXPECT_EQ(fixture.TakeSent(), (std::vector<Bytes>{SCANNING_FRAME, READY_FRAME}));
+    EXPECT_EQ(fixture.TakeSent(2), (std::vector<Bytes>{SCANNING_FRAME, READY_FRAME}));
 }
 
 TEST_F(RunStatesTest, ConfirmAreaCancelReturnsToPlacingAndALaterScanReusesTheRig) {
@@ -178,7 +179,7 @@ TEST_F(RunStatesTest, ConfirmAreaCancelReturnsToPlacingAndALaterScanReusesTheRig
     EXPECT_EQ(scanning.ScanAreaAssignment(), area);
     EXPECT_EQ(fixture.scene->FindObjectsOfType<ChallengeInitializer>().size(), 1U);
     // A second scan's entry readies once more.
-    EXPECT_EQ(fixture.TakeSent(), (std::vector<Bytes>{SCANNING_FRAME, READY_FRAME, READY_FRAME}));
+    EXPECT_EQ(fixture.TakeSent(3), (std::vector<Bytes>{SCANNING_FRAME, READY_FRAME, READY_FRAME}));
 }
 
 TEST_F(RunStatesTest, OnlyTheLocalRunStartCountsDownIntoTheRunWithTheServersTargets) {
@@ -223,7 +224,7 @@ TEST_P(PosePathTest, ScansAndRunsThroughTheAutomationsPose) {
     RunFixture fixture(GetParam());
     fixture.EnterScanning();
     ASSERT_TRUE(fixture.ScanArea());
-    EXPECT_EQ(fixture.TakeSent(), (std::vector<Bytes>{SCANNING_FRAME, READY_FRAME}));
+    EXPECT_EQ(fixture.TakeSent(2), (std::vector<Bytes>{SCANNING_FRAME, READY_FRAME}));
     const PlayerController* controller = fixture.State<ScanningState>().GetPlayerController();
     ASSERT_NE(controller, nullptr);
     EXPECT_EQ(dynamic_cast<EditorPlayer*>(controller->Player().Get()) != nullptr,
@@ -237,7 +238,7 @@ TEST_P(PosePathTest, ScansAndRunsThroughTheAutomationsPose) {
     ASSERT_TRUE(fixture.RunFramesUntil(
         [&] { return fixture.State<GameplayState>().IsWaitingForServerFinishConfirmation(); },
         3 * FRAMES_PER_SECOND));
-    const std::vector<Bytes> sent = fixture.TakeSent();
+    const std::vector<Bytes> sent = fixture.TakeSent(1);
     ASSERT_EQ(sent.size(), 1U);
     EXPECT_EQ(sent[0].back(), 1); // the one flag removed
 }
@@ -284,7 +285,7 @@ TEST_P(RunTimingTest, TheFinishCarriesTheRunsTimeAndRemovedCount) {
     ASSERT_TRUE(fixture.RunFramesUntil(
         [&] { return gameplay.IsWaitingForServerFinishConfirmation(); }, 70 * FRAMES_PER_SECOND));
 
-    const std::vector<Bytes> sent = fixture.TakeSent();
+    const std::vector<Bytes> sent = fixture.TakeSent(1);
     ASSERT_EQ(sent.size(), 1U);
     EXPECT_EQ(sent[0], Frame(NorvanePacketLibrary::Packets::RunFinishPacket(end.expectedTime,
                                                                             end.expectedRemoved)));
@@ -313,37 +314,49 @@ INSTANTIATE_TEST_SUITE_P(
                       RunEnd{"NothingRemoved", 0, 0.0F, 60.0F, 0}),
     [](const ::testing::TestParamInfo<RunEnd>& info) { return info.param.name; });
 
-TEST_F(RunStatesTest, TheReadyOfAScanGoesAgainAfterTheRejoinOfEachNewConnection) {
-    ScanToReady();
-    fixture.server.CloseConnections();
-    std::vector<Bytes> again;
-    ASSERT_TRUE(fixture.RunUntil([&] {
-        for (Bytes& frame : fixture.TakeSent()) {
-            again.push_back(std::move(frame));
-        }
-        return again.size() >= 2;
-    }));
-    ASSERT_EQ(again.size(), 2U);
-    EXPECT_EQ(again[0][2], 4); // the group's rejoin comes first
-    EXPECT_EQ(again[1], READY_FRAME);
+// What the rejoin's group information says of this player decides whether
+// the Ready of the scan goes again: a repeat while the server counts the
+// player ready or running would undo its run.
+struct ReadyAgain {
+    const char* name;
+    PlayerState onTheServer;
+    bool isReadySent;
+};
 
-    // Not after a run: the server counts the runner ready itself.
-    MoveAway();
-    StartRun(THREE_TARGETS, 60.0F);
-    GameplayState& gameplay = fixture.State<GameplayState>();
-    ASSERT_TRUE(fixture.RunFramesUntil(
-        [&] { return gameplay.IsWaitingForServerFinishConfirmation(); }, 70 * FRAMES_PER_SECOND));
-    fixture.Answer(GroupMemberFinishedPacket(RunFixture::LOCAL_ID, 0, 60.0F));
-    ASSERT_TRUE(fixture.machine->StateIsActive<WaitForGameStartState>());
-    fixture.TakeSent();
-    fixture.server.CloseConnections();
-    ASSERT_TRUE(fixture.RunUntil([&] { return fixture.server.AcceptTimes().size() >= 3; }));
-    fixture.RunUntil([] { return false; }, std::chrono::milliseconds{300});
-    const std::vector<Bytes> afterRun = fixture.TakeSent();
-    EXPECT_EQ(std::count(afterRun.begin(), afterRun.end(), READY_FRAME), 0);
+class ReadyAgainTest : public RunStatesTest, public ::testing::WithParamInterface<ReadyAgain> {};
+
+TEST_P(ReadyAgainTest, AfterTheRejoinOnlyWhileTheServerHasNotCountedIt) {
+    ScanToReady();
+    const std::vector<Bytes> sent = fixture.CutAndRejoin(GetParam().onTheServer);
+    EXPECT_EQ(sent,
+              GetParam().isReadySent ? std::vector<Bytes>{READY_FRAME} : std::vector<Bytes>{});
+    // Once answered, never again.
+    fixture.Answer(GroupMemberStatePacket(PlayerState::Ready, RunFixture::LOCAL_ID));
+    EXPECT_TRUE(fixture.CutAndRejoin(PlayerState::Scanning).empty());
 }
 
-TEST_F(RunStatesTest, AReportAwaitingItsConfirmationGoesAgainAfterTheRejoinOfEachNewConnection) {
+INSTANTIATE_TEST_SUITE_P(States, ReadyAgainTest,
+                         ::testing::Values(ReadyAgain{"Scanning", PlayerState::Scanning, true},
+                                           ReadyAgain{"Ready", PlayerState::Ready, false},
+                                           ReadyAgain{"Running", PlayerState::Running, false}),
+                         [](const ::testing::TestParamInfo<ReadyAgain>& info) {
+                             return info.param.name;
+                         });
+
+TEST_F(RunStatesTest, ARunStartTheServerRepeatsAfterTheRejoinCountsDownOnce) {
+    ScanToReady();
+    fixture.Answer(RunStartPacket(60.0F, RunFixture::LOCAL_ID, THREE_TARGETS));
+    ASSERT_TRUE(CountdownPopUp::Instance().IsCounting());
+    EXPECT_TRUE(fixture.CutAndRejoin(PlayerState::Running).empty());
+    fixture.Answer(RunStartPacket(60.0F, RunFixture::LOCAL_ID, THREE_TARGETS));
+    ASSERT_TRUE(fixture.RunFramesUntil(
+        [&] { return fixture.machine->StateIsActive<GameplayState>(); }, 4 * FRAMES_PER_SECOND));
+    fixture.RunFrames(4 * FRAMES_PER_SECOND);
+    EXPECT_TRUE(fixture.machine->StateIsActive<GameplayState>());
+    EXPECT_EQ(RunFixture::TakeMusic(), (std::vector<std::string>{GAMEPLAY_MUSIC}));
+}
+
+TEST_F(RunStatesTest, AReportAwaitingItsConfirmationGoesAgainAfterEachRejoin) {
     ScanToReady();
     MoveAway();
     StartRun(THREE_TARGETS, 60.0F);
@@ -351,28 +364,51 @@ TEST_F(RunStatesTest, AReportAwaitingItsConfirmationGoesAgainAfterTheRejoinOfEac
     ASSERT_TRUE(fixture.RunFramesUntil(
         [&] { return gameplay.IsWaitingForServerFinishConfirmation(); }, 70 * FRAMES_PER_SECOND));
     const Bytes report = Frame(NorvanePacketLibrary::Packets::RunFinishPacket(60.0F, 0));
-    ASSERT_EQ(fixture.TakeSent(), std::vector<Bytes>{report});
+    ASSERT_EQ(fixture.TakeSent(1), std::vector<Bytes>{report});
 
     // The report, or its confirmation, went with the connection.
-    fixture.server.CloseConnections();
-    std::vector<Bytes> again;
-    ASSERT_TRUE(fixture.RunUntil([&] {
-        for (Bytes& frame : fixture.TakeSent()) {
-            again.push_back(std::move(frame));
-        }
-        return again.size() >= 2;
-    }));
-    ASSERT_EQ(again.size(), 2U);
-    EXPECT_EQ(again[0][2], 4); // the group's rejoin comes first
-    EXPECT_EQ(again[1], report);
+    EXPECT_EQ(fixture.CutAndRejoin(PlayerState::Running), std::vector<Bytes>{report});
 
     fixture.Answer(GroupMemberFinishedPacket(RunFixture::LOCAL_ID, 0, 60.0F));
     EXPECT_TRUE(fixture.machine->StateIsActive<WaitForGameStartState>());
-    fixture.server.CloseConnections();
-    ASSERT_TRUE(fixture.RunUntil([&] { return fixture.server.AcceptTimes().size() >= 3; }));
-    fixture.RunUntil([] { return false; }, std::chrono::milliseconds{300});
-    const std::vector<Bytes> afterConfirmation = fixture.TakeSent();
-    EXPECT_EQ(std::count(afterConfirmation.begin(), afterConfirmation.end(), report), 0);
+    // Confirmed, and no Ready after a run: the server counts the runner ready.
+    EXPECT_TRUE(fixture.CutAndRejoin(PlayerState::Ready).empty());
+}
+
+// A refused rejoin (the server restarted, or kept the place too briefly)
+// takes the player home with a warning, from the waiting room or a run.
+class RefusedRejoinTest : public RunStatesTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RefusedRejoinTest, TakesThePlayerHomeWithAWarning) {
+    ScanToReady();
+    if (GetParam()) {
+        StartRun(THREE_TARGETS, 60.0F);
+        ASSERT_TRUE(fixture.machine->StateIsActive<GameplayState>());
+    }
+    const std::vector<Bytes> sent = fixture.CutAndRefuseRejoin();
+    EXPECT_TRUE(fixture.machine->StateIsActive<GroupConnectionState>());
+    EXPECT_EQ(fixture.ActiveScreen(), "HomeScreen");
+    EXPECT_EQ(fixture.Text("Canvas/WarningOverlay/WarningText"), GROUP_LOST);
+    EXPECT_TRUE(fixture.IsShown("Canvas/WarningOverlay/WarningText"));
+    EXPECT_FALSE(GroupConnection::Instance().IsListening());
+    // Only the lobby's event request: nothing of the lost group.
+    EXPECT_EQ(sent, (std::vector<Bytes>{Frame(EventDurationRequestPacket(
+                        std::vector<DateFilter>{DateFilter::Current, DateFilter::Next}))}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Where, RefusedRejoinTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "InARun" : "InTheWaitingRoom";
+                         });
+
+TEST_F(RunStatesTest, TheGroupsEndDuringARunShowsTheResults) {
+    ScanToReady();
+    StartRun(THREE_TARGETS, 60.0F);
+    ChallengeMonitor& monitor = Monitor();
+    fixture.Answer(GroupFinishedPacket(nullptr, nullptr, 10.0F, 1));
+    EXPECT_TRUE(fixture.machine->StateIsActive<ChallengeFinishedState>());
+    EXPECT_EQ(fixture.ActiveScreen(), "ChallengeFinishedScreen");
+    EXPECT_FALSE(monitor.IsChallengeActive());
 }
 
 TEST_F(RunStatesTest, ASecondRunReusesTheAreaAndTheFlagAndEarlyConfirmationsAreIgnored) {
@@ -383,16 +419,10 @@ TEST_F(RunStatesTest, ASecondRunReusesTheAreaAndTheFlagAndEarlyConfirmationsAreI
     fixture.Answer(GroupMemberFinishedPacket(RunFixture::LOCAL_ID, 0, 0.0F));
     EXPECT_TRUE(fixture.machine->StateIsActive<GameplayState>());
     EXPECT_TRUE(monitor.IsChallengeActive());
-    // The group's end belongs to the waiting room, not to a run.
-    fixture.Answer(GroupFinishedPacket(nullptr, nullptr, 10.0F, 1));
-    EXPECT_TRUE(fixture.machine->StateIsActive<GameplayState>());
-    EXPECT_TRUE(fixture.capture->Contains(
-        Engine::LogLevel::Warning,
-        "We should not receive the group finished packet in the GameplayState..."));
 
     RemoveShownFlag();
     const ARTarget* flag = monitor.SpawnedTarget();
-    ASSERT_EQ(fixture.TakeSent().size(), 1U);
+    ASSERT_EQ(fixture.TakeSent(1).size(), 1U);
     fixture.Answer(GroupMemberFinishedPacket(RunFixture::LOCAL_ID, 1, 5.0F));
     ASSERT_TRUE(fixture.machine->StateIsActive<WaitForGameStartState>());
 
@@ -403,16 +433,44 @@ TEST_F(RunStatesTest, ASecondRunReusesTheAreaAndTheFlagAndEarlyConfirmationsAreI
     EXPECT_EQ(monitor.RemovedTargetCount(), 0);
 }
 
-TEST_F(RunStatesTest, ARunWithoutTargetsWarnsAndStaysIdle) {
+TEST_F(RunStatesTest, ARunWithoutTargetsIsReportedAtOnceAndTheGroupGoesOn) {
     ScanToReady();
     StartRun({}, 5.0F);
     ASSERT_TRUE(fixture.machine->StateIsActive<GameplayState>());
     EXPECT_TRUE(fixture.capture->Contains(
         Engine::LogLevel::Warning, "No targets are given to the GameplayState, aborting..."));
-    fixture.RunFrames(10 * FRAMES_PER_SECOND);
     EXPECT_FALSE(fixture.State<GameplayState>().IsRunStarted());
-    EXPECT_TRUE(fixture.TakeSent().empty());
+    EXPECT_EQ(fixture.TakeSent(),
+              std::vector<Bytes>{Frame(NorvanePacketLibrary::Packets::RunFinishPacket(0.0F, 0))});
+
+    fixture.Answer(GroupMemberFinishedPacket(RunFixture::LOCAL_ID, 0, 0.0F));
+    EXPECT_TRUE(fixture.machine->StateIsActive<WaitForGameStartState>());
+    fixture.Answer(GroupFinishedPacket(nullptr, nullptr, 10.0F, 0));
+    EXPECT_TRUE(fixture.machine->StateIsActive<ChallengeFinishedState>());
 }
+
+// Numbers from the server that are no durations never break a dispatch:
+// the confirmation still leads back to the waiting room, whose texts stay
+// readable.
+class UnsaneTimeTest : public RunStatesTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(UnsaneTimeTest, InTheConfirmationStillLeadsBackToTheWaitingRoom) {
+    ScanToReady();
+    MoveAway();
+    StartRun(THREE_TARGETS, 1.0F);
+    GameplayState& gameplay = fixture.State<GameplayState>();
+    ASSERT_TRUE(fixture.RunFramesUntil(
+        [&] { return gameplay.IsWaitingForServerFinishConfirmation(); }, 2 * FRAMES_PER_SECOND));
+    fixture.Answer(GroupMemberFinishedPacket(RunFixture::LOCAL_ID, 0, GetParam()));
+    EXPECT_TRUE(fixture.machine->StateIsActive<WaitForGameStartState>());
+    EXPECT_EQ(GroupConnection::Instance().Group()->TotalRunTime, 0.0F);
+    EXPECT_EQ(fixture.Text("Canvas/WaitingScreen/GroupTimeText"), "Remaining time: 05:00");
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, UnsaneTimeTest,
+                         ::testing::Values(-std::numeric_limits<float>::infinity(),
+                                           std::numeric_limits<float>::quiet_NaN(), -5.0F,
+                                           3.0e38F));
 
 // The results: success or failed version by the group's goal.
 struct Finish {
@@ -468,7 +526,7 @@ TEST_F(RunStatesTest, HomeLeavesTheGroupAfterTheLobbysEventRequest) {
     EXPECT_TRUE(fixture.machine->StateIsActive<GroupConnectionState>());
     EXPECT_EQ(fixture.ActiveScreen(), "HomeScreen");
     EXPECT_FALSE(group.IsListening());
-    EXPECT_EQ(fixture.TakeSent(),
+    EXPECT_EQ(fixture.TakeSent(2),
               (std::vector<Bytes>{Frame(EventDurationRequestPacket(std::vector<DateFilter>{
                                       DateFilter::Current, DateFilter::Next})),
                                   LEAVE_AFTER_FINISH_FRAME}));

@@ -3,18 +3,15 @@
 #include "ar/ARPlatform.h"
 #include "ar/ArTemplates.h"
 #include "common/Audio.h"
-#include "engine/Culture.h"
-#include "engine/Screen.h"
 #include "engine/ar/ARPoseInput.h"
+#include "engine/ar/ARSimulation.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioLog.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/automation/AutomationHooks.h"
 #include "engine/effects/ParticleSystem.h"
-#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/Text.h"
 #include "flow/ChallengeFinishedState.h"
 #include "flow/GameplayState.h"
 #include "flow/GroupConnectionState.h"
@@ -25,9 +22,9 @@
 #include "group/RunData.h"
 #include "protocol/objects/Vector2.h"
 #include "protocol/packets/GroupMemberStatePacket.h"
+#include "protocol/packets/ServerFailMessagePacket.h"
 #include "scenes/ARScreenLinks.h"
 #include "scenes/GameAutomationHooks.h"
-#include "screens/GameScreen.h"
 #include "screens/ResultScreenBuilder.h"
 #include "screens/RunScreensBuilder.h"
 #include "screens/ScreenBuilder.h"
@@ -36,7 +33,6 @@
 #include "screens/WarningOverlay.h"
 
 #include <stdexcept>
-#include <thread>
 
 namespace FlowTests {
 
@@ -46,22 +42,9 @@ using NorvanePacketLibrary::Packets::GroupMemberStatePacket;
 using NorvanePacketLibrary::Packets::PlayerState;
 
 RunFixture::RunFixture(ARPlatform::Kind platform)
-    : capture(std::make_shared<Engine::CaptureLogSink>()) {
-    Engine::Debug::AddSink(capture);
-    Engine::Culture::SetCurrent(Engine::Culture::Invariant());
-    Engine::Screen::SetSize(Engine::Screen::DEFAULT_WIDTH, Engine::Screen::DEFAULT_HEIGHT);
-    Engine::AudioLog::Clear();
+    : SceneFixture(RUN_FRAME_SECONDS, 0) {
     Engine::ARPoseInput::Clear();
     ARPlatform::Set(platform);
-    ClientConnection::SetEndpointOverride("127.0.0.1", server.Port());
-
-    scene = std::make_unique<Engine::Scene>();
-    loop = std::make_unique<Engine::FrameLoop>(
-        *scene, std::make_unique<Engine::VirtualTimeSource>(RUN_FRAME_SECONDS));
-    scene->MakeCurrent();
-
-    game = &scene->CreateGameObject("Game");
-    machine = &game->AddComponent<GameStateMachine>();
     game->AddComponent<GroupConnectionState>();
     game->AddComponent<WaitForScanningState>();
     game->AddComponent<ScanningState>().arTemplate = &ArTemplates::BuildArRig;
@@ -95,7 +78,8 @@ RunFixture::RunFixture(ARPlatform::Kind platform)
     RunScreensBuilder::BuildGameplayScreen(canvas);
     ResultScreenBuilder::BuildChallengeFinishedScreen(canvas);
     RunScreensBuilder::BuildCountdownPopUp(canvas);
-    ScreenBuilder::BuildWarningOverlay(canvas);
+    RunScreensBuilder::BuildTrackingLostHint(canvas);
+    ScreenBuilder::BuildWarningOverlay(canvas).groupLostWarning = GROUP_LOST;
     canvas.AddComponent<ARScreenLinks>();
     canvas.AddComponent<ScreenStateMachine>();
 
@@ -109,66 +93,10 @@ RunFixture::RunFixture(ARPlatform::Kind platform)
 }
 
 RunFixture::~RunFixture() {
-    scene.reset(); // the client goes with its component
-    ClientConnection::ClearEndpointOverride();
+    scene.reset(); // before the platform its components use
     Engine::ARPoseInput::Clear();
+    Engine::ARSimulation::Reset();
     ARPlatform::Set(ARPlatform::Kind::Mobile);
-    Engine::Culture::ResetCurrent();
-    Engine::Debug::RemoveSink(capture);
-}
-
-void RunFixture::RunFrames(int count) {
-    for (int i = 0; i < count; ++i) {
-        loop->RunFrame();
-    }
-}
-
-bool RunFixture::RunFramesUntil(const std::function<bool()>& condition, int frames) {
-    for (int i = 0; i < frames; ++i) {
-        loop->RunFrame();
-        if (condition()) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool RunFixture::RunUntil(const std::function<bool()>& condition,
-                          std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        loop->RunFrame();
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
-
-std::vector<Bytes> RunFixture::TakeSent() {
-    // Sends are queued on the client's I/O thread; give them a moment.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const std::vector<Bytes> all = SplitFrames(server.Received());
-    std::vector<Bytes> fresh(all.begin() + static_cast<std::ptrdiff_t>(sentTaken), all.end());
-    sentTaken = all.size();
-    return fresh;
-}
-
-void RunFixture::Answer(const BasePacket& packet) {
-    // A probe listener after the others of the id: once it has run, so have
-    // they. Its owner is the machine, which registers nothing of its own.
-    const auto key = static_cast<NorvanePacketLibrary::Packets::Packets>(packet.Id);
-    bool isDispatched = false;
-    connection->WaitForServerPacket<BasePacket>(
-        key, machine, [&isDispatched](const std::shared_ptr<BasePacket>&) { isDispatched = true; });
-    server.Send(Frame(packet));
-    const bool wasDispatched = RunUntil([&] { return isDispatched; });
-    connection->StopReceivingServerPacket(key, machine);
-    if (!wasDispatched) {
-        throw std::runtime_error("the client did not receive packet " + std::to_string(packet.Id));
-    }
-    RunFrames(1);
 }
 
 std::shared_ptr<GroupInformationPacket> RunFixture::GroupInfo() {
@@ -181,6 +109,36 @@ std::shared_ptr<GroupInformationPacket> RunFixture::GroupInfo() {
     return std::make_shared<GroupInformationPacket>(
         "Runners", "ABCD", TARGET_GOAL, 300.0F, players, 0, 0.0F, LOCAL_ID,
         std::make_shared<NorvanePacketLibrary::Packets::Objects::Vector2>(3.0F, 2.0F));
+}
+
+std::vector<Bytes> RunFixture::CutAndAnswerRejoin(const BasePacket& answer) {
+    TakeSent();
+    server.CloseConnections();
+    constexpr std::uint8_t JOIN_GROUP_REQUEST_ID = 4;
+    bool isRejoinSent = false;
+    if (!RunUntil([&] {
+            for (const Bytes& frame : TakeSent()) {
+                isRejoinSent = isRejoinSent || frame.at(2) == JOIN_GROUP_REQUEST_ID;
+            }
+            return isRejoinSent;
+        })) {
+        throw std::runtime_error("the client sent no rejoin request");
+    }
+    Answer(answer);
+    RunUntil([] { return false; }, std::chrono::milliseconds(300));
+    return TakeSent();
+}
+
+std::vector<Bytes> RunFixture::CutAndRejoin(PlayerState localState) {
+    const auto info = GroupInfo();
+    info->PlayerData->front()->State = localState;
+    return CutAndAnswerRejoin(*info);
+}
+
+std::vector<Bytes> RunFixture::CutAndRefuseRejoin() {
+    return CutAndAnswerRejoin(NorvanePacketLibrary::Packets::ServerFailMessagePacket(
+        NorvanePacketLibrary::Packets::ServerFailMessagePacket::FailMessage::InvalidRequest,
+        "no place kept"));
 }
 
 void RunFixture::EnterScanning() {
@@ -234,33 +192,6 @@ void RunFixture::SetPose(Engine::Vector3 position, Engine::Vector3 forward) {
         throw std::runtime_error("the game registered no pose target");
     }
     target(position, forward);
-}
-
-Engine::GameObject& RunFixture::Object(std::string_view path) const {
-    Engine::GameObject* object = scene->Find(path);
-    if (object == nullptr) {
-        throw std::runtime_error("no object at " + std::string(path));
-    }
-    return *object;
-}
-
-bool RunFixture::Click(std::string_view path) {
-    auto* button = Object(path).GetComponent<Engine::UI::Button>();
-    return button != nullptr && button->Click();
-}
-
-std::string RunFixture::Text(std::string_view path) const {
-    auto* text = Object(path).GetComponent<Engine::UI::Text>();
-    return text != nullptr ? text->text() : std::string();
-}
-
-bool RunFixture::IsShown(std::string_view path) const {
-    return Object(path).activeInHierarchy();
-}
-
-std::string RunFixture::ActiveScreen() const {
-    const auto active = ScreenStateMachine::ActiveScreenState();
-    return active && active->screen() != nullptr ? active->screen()->TypeName() : std::string();
 }
 
 std::vector<std::string> RunFixture::TakeMusic() {

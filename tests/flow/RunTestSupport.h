@@ -1,25 +1,14 @@
 #pragma once
 
-#include "LobbyTestSupport.h"
+#include "SceneFixture.h"
 #include "ar/ARPlatform.h"
-#include "connection/ClientConnection.h"
-#include "connection/TestServer.h"
-#include "engine/Debug.h"
-#include "engine/FrameLoop.h"
-#include "engine/GameObject.h"
 #include "engine/Math.h"
-#include "engine/Scene.h"
-#include "engine/TimeSource.h"
-#include "flow/GameStateMachine.h"
-#include "protocol/packets/BasePacket.h"
 #include "protocol/packets/GroupInformationPacket.h"
+#include "protocol/packets/PlayerState.h"
 
-#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace FlowTests {
@@ -33,6 +22,8 @@ inline constexpr const char* MENU_MUSIC = "menu music";
 inline constexpr const char* SCANNING_MUSIC = "scanning music";
 inline constexpr const char* GAMEPLAY_MUSIC = "gameplay music";
 inline constexpr const char* FINISH_MUSIC = "finish music";
+// The warning overlay's text for a group that is lost.
+inline constexpr const char* GROUP_LOST = "group lost";
 
 // The flow from the waiting room to the results on the virtual clock
 // (RUN_FRAME_SECONDS a frame), connected to a scripted loopback server:
@@ -43,7 +34,7 @@ inline constexpr const char* FINISH_MUSIC = "finish music";
 // music; RunData; "FinishEffect"; and the screens of those states on
 // "Canvas". No state is current and nothing was sent when the constructor
 // returns. The log is captured.
-class RunFixture {
+class RunFixture : public SceneFixture {
 public:
     // The local member's identifier in the fixture's group, and another's.
     static constexpr std::uint16_t LOCAL_ID = 7;
@@ -53,23 +44,6 @@ public:
     // platform: the rig's pose source and raycaster (ARPlatform).
     explicit RunFixture(ARPlatform::Kind platform = ARPlatform::Kind::Mobile);
     ~RunFixture();
-    RunFixture(const RunFixture&) = delete;
-    RunFixture& operator=(const RunFixture&) = delete;
-
-    void RunFrames(int count);
-    // Frames until the condition holds after one; false after `frames`.
-    bool RunFramesUntil(const std::function<bool()>& condition, int frames);
-    // Frames, with a short real pause each so that sockets can answer, until
-    // the condition holds after a frame; false after `timeout`.
-    bool RunUntil(const std::function<bool()>& condition,
-                  std::chrono::milliseconds timeout = std::chrono::seconds(5));
-
-    // What the client sent since the last call, frame by frame (it waits a
-    // little for frames on their way).
-    std::vector<Bytes> TakeSent();
-    // Sends the packet's frame from the server and runs frames until the
-    // client has dispatched it (and one more frame).
-    void Answer(const NorvanePacketLibrary::Packets::BasePacket& packet);
 
     // The group: "Runners", key "ABCD", this player (LOCAL_ID) and another
     // (OTHER_ID), a 3 m × 2 m area.
@@ -83,34 +57,23 @@ public:
     // WaitForGameStartState became current.
     bool ScanArea(bool isFirstScan = true);
 
+    // Cuts the connection and waits for the client's rejoin request on the
+    // next one; answers it with GroupInfo() in which this player is
+    // `localState`, or with a refusal. Returns what the client sent after
+    // the rejoin request, within a few hundred milliseconds.
+    std::vector<Bytes> CutAndRejoin(NorvanePacketLibrary::Packets::PlayerState localState);
+    std::vector<Bytes> CutAndRefuseRejoin();
+
     // Moves the player to a world point (metres), looking along forward,
     // through the automation's pose hook: the AR camera or the desktop player.
     static void SetPose(Engine::Vector3 position,
                         Engine::Vector3 forward = Engine::Vector3{0.0F, 0.0F, 1.0F});
 
-    Engine::GameObject& Object(std::string_view path) const;
-    bool Click(std::string_view path);
-    std::string Text(std::string_view path) const;
-    bool IsShown(std::string_view path) const;
-    std::string ActiveScreen() const;
     // The main clips started since the last call, by name.
     static std::vector<std::string> TakeMusic();
 
-    template <class T>
-    T& State() const {
-        return *game->GetComponent<T>();
-    }
-
-    std::shared_ptr<Engine::CaptureLogSink> capture;
-    ConnectionTests::TestServer server;
-    std::unique_ptr<Engine::Scene> scene;
-    std::unique_ptr<Engine::FrameLoop> loop;
-    Engine::GameObject* game{nullptr};
-    GameStateMachine* machine{nullptr};
-    ClientConnection* connection{nullptr};
-
 private:
-    std::size_t sentTaken{0};
+    std::vector<Bytes> CutAndAnswerRejoin(const NorvanePacketLibrary::Packets::BasePacket& answer);
 };
 
 } // namespace FlowTests

@@ -6,6 +6,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
 #include "group/Persistence.h"
+#include "protocol/packets/EnumNames.h"
 #include "protocol/packets/ServerFailMessagePacket.h"
 #include "protocol/packets/ServerSuccessMessagePacket.h"
 
@@ -116,15 +117,27 @@ TEST_F(SettingsStateTest, ConnectShowsTheTextAFrameBeforeTheAttemptThenSendsTheV
     EXPECT_FALSE(fixture.IsShown("Canvas/SettingsScreen"));
 }
 
-TEST_F(SettingsStateTest, AReconnectWhileWaitingForTheVerdictDoesNotSendTheVersionAgain) {
+TEST_F(SettingsStateTest, AConnectionLostBeforeTheVerdictCarriesTheVersionAgain) {
     ConnectAndSendVersion();
     fixture.server.CloseConnections();
     // The client reconnects by itself one second after the loss.
-    ASSERT_TRUE(fixture.RunUntil([&] { return fixture.server.AcceptCount() == 2; }, 4s));
-    fixture.RunFor(200ms);
-    EXPECT_EQ(fixture.Sent().size(), 1U);
-    EXPECT_EQ(fixture.machine->CurrentStateName(), "SettingsState");
+    ASSERT_TRUE(fixture.RunUntil([&] { return fixture.Sent().size() == 2; }, 4s));
+    EXPECT_EQ(fixture.Sent().at(1), ExpectedVersionFrame());
+    EXPECT_EQ(fixture.server.AcceptCount(), 2);
 
+    fixture.Answer(ServerSuccessMessagePacket("welcome"));
+    EXPECT_EQ(fixture.machine->CurrentStateName(), "GroupConnectionState");
+}
+
+TEST_F(SettingsStateTest, WithoutAVerdictThePlayerMayTryAgain) {
+    ConnectAndSendVersion();
+    // Game time; the fixture's clock runs 60 frames a second.
+    fixture.RunFrames(static_cast<int>(SettingsState::VERDICT_TIMEOUT * 60.0F) + 5);
+    EXPECT_EQ(fixture.Text(ERROR_TEXT), CONNECTING_FAILED);
+    EXPECT_TRUE(AreControlsInteractable());
+
+    ASSERT_TRUE(fixture.Click(CONFIRM));
+    ASSERT_TRUE(fixture.WaitForSent(2));
     fixture.Answer(ServerSuccessMessagePacket("welcome"));
     EXPECT_EQ(fixture.machine->CurrentStateName(), "GroupConnectionState");
 }
@@ -162,14 +175,13 @@ TEST_P(OtherRefusals, LetThePlayerRetryOnTheOpenConnection) {
     EXPECT_TRUE(fixture.Widget<Engine::UI::Button>(CONFIRM).isInteractable());
     EXPECT_TRUE(fixture.connection->IsConnected());
 
-    // Still connected: the attempt fails at once, and nothing is sent again.
+    // The retry asks again on the connection that is open.
     ASSERT_TRUE(fixture.Click(CONFIRM));
-    fixture.RunFrames(2);
-    EXPECT_EQ(fixture.Text(ERROR_TEXT), CONNECTING_FAILED);
+    ASSERT_TRUE(fixture.WaitForSent(2));
+    EXPECT_EQ(fixture.Sent().at(1), ExpectedVersionFrame());
+    EXPECT_EQ(fixture.Text(INFO_TEXT), CONNECTING);
     EXPECT_EQ(fixture.server.AcceptCount(), 1);
-    EXPECT_EQ(fixture.Sent().size(), 1U);
 
-    // Both listeners stay: a later verdict still counts.
     fixture.Answer(ServerSuccessMessagePacket("welcome"));
     EXPECT_EQ(fixture.machine->CurrentStateName(), "GroupConnectionState");
 }
@@ -185,10 +197,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "what to do."},
         RefusalCase{static_cast<FailMessage>(42),
                     "Received unexpected ServerFailMessage '42': 'not now', don't know what to "
-                    "do."}));
+                    "do."}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) {
+        return "Message" + NorvanePacketLibrary::Packets::ToString(info.param.message);
+    });
 
 TEST(SettingsStateConnect, AFailedAttemptShowsTheFailureAndUnlocksTheControls) {
-    ConnectionTests::ClosedPort closed;
+    Testkit::ClosedPort closed;
     LobbyFixture fixture(LobbyFixture::Options{{}, closed.Port()});
     ASSERT_TRUE(fixture.Click(CONFIRM));
     fixture.RunFrames(2);

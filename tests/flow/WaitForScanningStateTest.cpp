@@ -25,6 +25,7 @@
 #include "screens/ScreenStateMachine.h"
 #include "screens/WaitingScreen.h"
 #include "screens/WaitingScreenBuilder.h"
+#include "testkit/FakeSocketClient.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,6 @@ namespace {
 
 using GroupTests::GroupInfo;
 using GroupTests::Member;
-using GroupTests::RecordingSocketClient;
 using NorvanePacketLibrary::Packets::GroupMemberStatePacket;
 using NorvanePacketLibrary::Packets::PlayerState;
 
@@ -74,7 +74,7 @@ protected:
         state = &game.AddComponent<WaitForScanningState>();
         game.AddComponent<ScanningState>();
         connection = &game.AddComponent<ClientConnection>();
-        auto client = std::make_unique<RecordingSocketClient>();
+        auto client = std::make_unique<Testkit::FakeSocketClient>(true);
         fake = client.get();
         connection->SetClient(std::move(client));
         game.AddComponent<GroupConnection>();
@@ -133,7 +133,7 @@ protected:
     GameStateMachine* machine{nullptr};
     WaitForScanningState* state{nullptr};
     ClientConnection* connection{nullptr};
-    RecordingSocketClient* fake{nullptr};
+    Testkit::FakeSocketClient* fake{nullptr};
 };
 
 TEST_F(WaitForScanningStateTest, EntryStartsTheGroupAndShowsTheWaitingRoomWithoutSending) {
@@ -179,6 +179,50 @@ TEST_F(WaitForScanningStateTest, ScanPressSendsTheStateAndOnlyTheOwnEchoEntersSc
     EXPECT_EQ(MusicPlayed(), (std::vector<std::string>{"ScanningMusic"}));
     EXPECT_EQ(fake->sent.size(), 1U);
 }
+
+// The scan pressed while the connection is down, or its echo lost with the
+// connection: after the rejoin the state is asked again, unless the
+// rejoin's information already shows this player scanning.
+struct ScanAfterRejoin {
+    const char* name;
+    PlayerState onTheServer;
+    bool isAskedAgain;
+};
+
+class ScanAfterRejoinTest : public WaitForScanningStateTest,
+                            public ::testing::WithParamInterface<ScanAfterRejoin> {};
+
+TEST_P(ScanAfterRejoinTest, GoesOnToScanning) {
+    Enter();
+    ASSERT_TRUE(ClickScan());
+    fake->RaiseDisconnected();
+    loop.RunFrame();
+    fake->RaiseConnected();
+    loop.RunFrame();
+    ASSERT_EQ(fake->sent.size(), 2U); // the press and the rejoin
+    EXPECT_EQ(fake->sent[1][2], 4);
+
+    std::vector<Member> members = THREE;
+    members[1].state = GetParam().onTheServer;
+    fake->RaisePacket(GroupInfo(members, 2));
+    while (ClientConnection::QueuedPacketCount() > 0) {
+        loop.RunFrame();
+    }
+    if (GetParam().isAskedAgain) {
+        ASSERT_EQ(fake->sent.size(), 3U);
+        EXPECT_EQ(fake->sent[2], SCANNING_FRAME);
+        Deliver(PlayerState::Scanning, 2);
+    } else {
+        EXPECT_EQ(fake->sent.size(), 2U);
+    }
+    EXPECT_TRUE(machine->StateIsActive<ScanningState>());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WaitForScanningState, ScanAfterRejoinTest,
+    ::testing::Values(ScanAfterRejoin{"EchoLost", PlayerState::Scanning, false},
+                      ScanAfterRejoin{"RequestLost", PlayerState::Idle, true}),
+    [](const ::testing::TestParamInfo<ScanAfterRejoin>& info) { return info.param.name; });
 
 TEST_F(WaitForScanningStateTest, GroupInformationWithoutAreaSizeStillOpensTheWaitingRoom) {
     auto info = GroupInfo(THREE, 2);

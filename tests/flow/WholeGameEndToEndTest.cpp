@@ -4,30 +4,26 @@
 // run to every flag the server places until the group's goal is reached,
 // the results, and home, which leaves the group on the server.
 
-#include "scenes/ChildProcess.h"
+#include "testkit/Automation.h"
+#include "testkit/DevServer.h"
+#include "testkit/Files.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <regex>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace FlowTests {
 namespace {
 
-using SceneTests::AutomationClient;
-using SceneTests::BinaryDir;
-using SceneTests::ChildProcess;
-using SceneTests::Click;
-using SceneTests::DemoServer;
-using SceneTests::Get;
-using SceneTests::ReadFile;
-using SceneTests::StartDemoServer;
+using Testkit::AutomationClient;
+using Testkit::BinaryDir;
+using Testkit::ChildProcess;
+using Testkit::Click;
+using Testkit::Get;
 using Json = nlohmann::json;
 
 const Json SCREEN{{"cmd", "screen"}};
@@ -61,46 +57,31 @@ std::optional<std::vector<float>> NewestFlag(const Json& lines) {
 // floor raycast.
 class WholeGameEndToEndTest : public ::testing::TestWithParam<const char*> {
 protected:
-    WholeGameEndToEndTest()
-        : folder(std::filesystem::temp_directory_path() /
-                 ("norvane-whole-game-" + std::to_string(::getpid()))) {
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-    }
-    ~WholeGameEndToEndTest() override { std::filesystem::remove_all(folder); }
-
     int StartServer() {
-        DemoServer started = StartDemoServer(folder / "server.err");
-        server = std::move(started.process);
-        if (started.port == 0) {
-            ADD_FAILURE() << started.failure;
+        server = std::make_unique<Testkit::DevServer>(folder);
+        if (server->Port() == 0) {
+            ADD_FAILURE() << "the server did not start: " << server->Errors();
         }
-        return started.port;
+        return server->Port();
     }
 
     std::unique_ptr<ChildProcess> StartClient(int port) {
-        return std::make_unique<ChildProcess>(
-            std::vector<std::string>{(BinaryDir() / "apps/norvane/norvane").string(), "--headless",
-                                     "--platform", GetParam(), "--automation", "stdio", "--server",
-                                     "127.0.0.1:" + std::to_string(port)},
-            std::vector<std::string>{"NORVANE_SETTINGS_FILE=" +
-                                     (folder / "settings.json").string()},
-            folder / "client.err");
+        return std::make_unique<ChildProcess>(ChildProcess::Options{
+            .arguments = {(BinaryDir() / "apps/norvane/norvane").string(), "--headless",
+                          "--platform", GetParam(), "--automation", "stdio", "--server",
+                          "127.0.0.1:" + std::to_string(port)},
+            .extraEnvironment = {"NORVANE_SETTINGS_FILE=" + (folder / "settings.json").string()},
+            .errorFile = folder / "client.err"});
     }
 
     // Whether the server logs a line containing `text` (reading on from the
-    // last line read) within a few seconds.
+    // last line found) within a few seconds.
     bool ServerLogs(const std::string& text) {
-        while (const auto line = server->ReadLine(std::chrono::seconds(5))) {
-            if (line->find(text) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
+        return server->Process().WaitForText(text, std::chrono::seconds(5));
     }
 
-    std::filesystem::path folder;
-    std::unique_ptr<ChildProcess> server;
+    Testkit::ScratchFolder folder{"whole-game"};
+    std::unique_ptr<Testkit::DevServer> server;
 };
 
 TEST_P(WholeGameEndToEndTest, OnePlayerPlaysFromTheNameToTheResultsAndBackToTheLobby) {
@@ -185,13 +166,16 @@ TEST_P(WholeGameEndToEndTest, OnePlayerPlaysFromTheNameToTheResultsAndBackToTheL
     // event request, then the leave.
     EXPECT_TRUE(ServerLogs("'Runners' finished: 12/12 targets"));
     EXPECT_TRUE(ServerLogs("events for 2 filters"));
-    EXPECT_TRUE(ServerLogs("'Ada' left group")) << ReadFile(folder / "server.err");
+    EXPECT_TRUE(ServerLogs("'Ada' left group")) << server->Errors();
 
     automation.Request({{"cmd", "quit"}});
     EXPECT_EQ(client->WaitForExit(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(PosePaths, WholeGameEndToEndTest, ::testing::Values("mobile", "desktop"));
+INSTANTIATE_TEST_SUITE_P(PosePaths, WholeGameEndToEndTest, ::testing::Values("mobile", "desktop"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 } // namespace
 } // namespace FlowTests

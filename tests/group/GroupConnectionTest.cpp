@@ -4,7 +4,6 @@
 #include "common/Audio.h"
 #include "connection/Client.h"
 #include "connection/ClientConnection.h"
-#include "connection/TestServer.h"
 #include "engine/Debug.h"
 #include "engine/FrameLoop.h"
 #include "engine/PlayerPrefs.h"
@@ -21,12 +20,16 @@
 #include "protocol/packets/GroupMemberFinishedPacket.h"
 #include "protocol/packets/GroupMemberStatePacket.h"
 #include "protocol/packets/RunStartPacket.h"
+#include "protocol/packets/ServerFailMessagePacket.h"
 #include "protocol/packets/UpdateGroupSizePacket.h"
+#include "testkit/FakeSocketClient.h"
+#include "testkit/TestServer.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -40,6 +43,7 @@ using namespace std::chrono_literals;
 using NorvanePacketLibrary::Packets::GroupMemberFinishedPacket;
 using NorvanePacketLibrary::Packets::GroupMemberStatePacket;
 using NorvanePacketLibrary::Packets::RunStartPacket;
+using NorvanePacketLibrary::Packets::ServerFailMessagePacket;
 using NorvanePacketLibrary::Packets::UpdateGroupSizePacket;
 using NorvanePacketLibrary::Packets::Objects::Target;
 
@@ -104,7 +108,7 @@ protected:
         auto& network = scene->CreateGameObject("Network");
         connection = &network.AddComponent<ClientConnection>();
         if (hasFakeClient) {
-            auto client = std::make_unique<RecordingSocketClient>();
+            auto client = std::make_unique<Testkit::FakeSocketClient>(true);
             fake = client.get();
             connection->SetClient(std::move(client));
         }
@@ -163,7 +167,7 @@ protected:
     Engine::FrameLoop loop{*scene, std::make_unique<Engine::VirtualTimeSource>()};
     RecordingWaitingRoom room;
     ClientConnection* connection{nullptr};
-    RecordingSocketClient* fake{nullptr};
+    Testkit::FakeSocketClient* fake{nullptr};
     GroupConnection* groupConnection{nullptr};
 };
 
@@ -216,26 +220,31 @@ TEST_F(GroupConnectionTest, StateAndRunStartRefreshOneRowAndUnknownMembersNone) 
     Deliver(std::make_shared<GroupMemberStatePacket>(PlayerState::Ready, 3));
     Deliver(std::make_shared<GroupMemberStatePacket>(PlayerState::Ready, 9));
     Deliver(std::make_shared<RunStartPacket>(30.0F, 9, targets));
+    // A limit that is no duration: the row shows no clock.
+    Deliver(std::make_shared<RunStartPacket>(std::numeric_limits<float>::infinity(), 1, targets));
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{
                                "player: 1 Scanning 0/0 0 limit 0",
                                "player: 3 Running 0/3 0 limit 30",
                                "player: 3 Ready 0/3 0 limit 0",
+                               "player: 1 Running 0/3 0 limit 0",
                            }));
-    EXPECT_EQ(groupConnection->Group()->GetPlayer(1)->State, PlayerState::Scanning);
+    EXPECT_TRUE(capture->Contains(Engine::LogLevel::Info, "Ignored the state of unknown member 9"));
+    EXPECT_TRUE(
+        capture->Contains(Engine::LogLevel::Info, "Ignored the run start of unknown member 9"));
+    EXPECT_EQ(groupConnection->Group()->GetPlayer(1)->State, PlayerState::Running);
 }
 
 TEST_F(GroupConnectionTest, FinishesAddToTheTotalsAndPassTheRemainingTime) {
     Start();
     Deliver(std::make_shared<GroupMemberFinishedPacket>(3, 2, 45.5F));
-    // Unknown member: the totals and the progress still move.
+    // An unknown member's finish is ignored with a log line.
     Deliver(std::make_shared<GroupMemberFinishedPacket>(9, 1, 10.0F));
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{
                                "player: 3 Ready 2/0 45.5 limit 0",
                                "progress: 2 74.5",
-                               "progress: 3 64.5",
                            }));
     EXPECT_TRUE(capture->Contains(Engine::LogLevel::Info, "Player with id 9 is not available"));
-    EXPECT_EQ(groupConnection->Group()->RemovedTargets, 3);
+    EXPECT_EQ(groupConnection->Group()->RemovedTargets, 2);
 }
 
 TEST_F(GroupConnectionTest, OneRejoinAfterRepeatedStartsAndNoneAfterStop) {
@@ -254,6 +263,35 @@ TEST_F(GroupConnectionTest, OneRejoinAfterRepeatedStartsAndNoneAfterStop) {
     EXPECT_EQ(TakeCalls().size(), 1U);
 
     groupConnection->StopConnection();
+    fake->sent.clear();
+    Reconnect();
+    EXPECT_TRUE(fake->sent.empty());
+}
+
+TEST_F(GroupConnectionTest, TheRejoinIsAskedOnEachConnectionUntilTheServerAnswers) {
+    Start();
+    int rejoined = 0;
+    int refused = 0;
+    groupConnection->OnRejoined.Add([&] { ++rejoined; });
+    groupConnection->OnRejoinRefused.Add([&] { ++refused; });
+    Reconnect();
+    Reconnect();
+    EXPECT_EQ(fake->sent, (std::vector<std::vector<std::uint8_t>>{REJOIN_FRAME, REJOIN_FRAME}));
+    Deliver(GroupInfo(THREE, 2));
+    // Information and refusals while no rejoin waits are no answer to one.
+    Deliver(GroupInfo(THREE, 2));
+    Deliver(std::make_shared<ServerFailMessagePacket>(
+        ServerFailMessagePacket::FailMessage::InvalidRequest));
+    EXPECT_EQ(rejoined, 1);
+    EXPECT_EQ(refused, 0);
+    EXPECT_TRUE(groupConnection->IsListening());
+
+    // Refused: the group is gone, and nothing asks for it again.
+    Reconnect();
+    Deliver(std::make_shared<ServerFailMessagePacket>(
+        ServerFailMessagePacket::FailMessage::InvalidRequest));
+    EXPECT_EQ(refused, 1);
+    EXPECT_FALSE(groupConnection->IsListening());
     fake->sent.clear();
     Reconnect();
     EXPECT_TRUE(fake->sent.empty());
@@ -313,8 +351,8 @@ protected:
         : GroupConnectionTest(false) {}
 
     bool RunFramesUntil(const std::function<bool()>& condition) {
-        const auto deadline = ConnectionTests::Clock::now() + 10s;
-        while (!condition() && ConnectionTests::Clock::now() < deadline) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!condition() && std::chrono::steady_clock::now() < deadline) {
             loop.RunFrame();
             std::this_thread::sleep_for(1ms);
         }
@@ -323,7 +361,7 @@ protected:
 };
 
 TEST_F(GroupConnectionLoopbackTest, LostConnectionIsFollowedByOneRejoinWithTheStoredIdentifier) {
-    ConnectionTests::TestServer server;
+    Testkit::TestServer server;
     connection->SetClient(std::make_unique<SocketConnection::Client>("127.0.0.1", server.Port()));
     ASSERT_TRUE(connection->Client().TryConnect(2s));
     ASSERT_TRUE(server.WaitForAccepts(1));
@@ -346,7 +384,7 @@ TEST_F(GroupConnectionLoopbackTest, LostConnectionIsFollowedByOneRejoinWithTheSt
 }
 
 TEST_F(GroupConnectionLoopbackTest, KeyOneDisconnectsAndTheClientsOwnReconnectRejoins) {
-    ConnectionTests::TestServer server;
+    Testkit::TestServer server;
     connection->SetClient(std::make_unique<SocketConnection::Client>("127.0.0.1", server.Port()));
     ASSERT_TRUE(connection->Client().TryConnect(2s));
     ASSERT_TRUE(server.WaitForAccepts(1));

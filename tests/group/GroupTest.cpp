@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,6 +102,10 @@ TEST(GroupTest, GroupSizeUpdates) {
         {"JoinOfAKnownIdentifierUpdatesItInPlace",
          {UpdateGroupSizePacket("B2", 11, 2, false)},
          {{10, "A", 1}, {11, "B2", 2}, {12, "C", 3}, {13, "D", 4}}},
+        // A group shows at most its size, whatever the server claims.
+        {"JoinIntoAFullGroupIsIgnored",
+         {UpdateGroupSizePacket("E", 14, 5, false), UpdateGroupSizePacket("F", 15, 6, false)},
+         {{10, "A", 1}, {11, "B", 2}, {12, "C", 3}, {13, "D", 4}}},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -142,7 +147,37 @@ TEST(GroupTest, UpdatePlayerInfoKeepsTheRunLimitWhenGivenZero) {
     EXPECT_EQ(group.UpdatePlayerInfo(-1, PlayerState::Running, 3), nullptr);
 }
 
-TEST(GroupTest, FinishesAddToTheTotalsKnownMemberOrNot) {
+TEST(GroupTest, AGroupInformationOfMoreThanFourKeepsTheFirstFour) {
+    GroupInformationPacket packet = FourMembers();
+    for (std::uint16_t id = 20; id < 1020; ++id) {
+        packet.PlayerData->push_back(std::make_shared<PlayerModel>("X", id, id, PlayerState::Idle));
+    }
+    const Group group(packet);
+    EXPECT_EQ(group.PlayerCount(), static_cast<std::int32_t>(Group::MAX_PLAYERS));
+    EXPECT_EQ(Members(group),
+              (std::vector<Member>{{10, "A", 1}, {11, "B", 2}, {12, "C", 3}, {13, "D", 4}}));
+}
+
+// Run times that are no durations count as 0 s, each with a log line.
+TEST(GroupTest, RunTimesThatAreNoDurationsCountAsZero) {
+    for (const float time :
+         {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity(),
+          std::numeric_limits<float>::infinity(), -1.0F, 3.0e38F}) {
+        SCOPED_TRACE(time);
+        auto capture = std::make_shared<Engine::CaptureLogSink>();
+        Engine::Debug::AddSink(capture);
+        Group group(FourMembers());
+        const auto member = group.NotifyPlayerFinish(GroupMemberFinishedPacket(13, 3, time));
+        Engine::Debug::RemoveSink(capture);
+        ASSERT_NE(member, nullptr);
+        EXPECT_EQ(member->LastRunTime, 0.0F);
+        EXPECT_FLOAT_EQ(group.TotalRunTime, 30.5F);
+        EXPECT_EQ(group.RemovedTargets, 8);
+        EXPECT_EQ(capture->Entries().size(), 1U);
+    }
+}
+
+TEST(GroupTest, FinishesOfKnownMembersAddToTheTotals) {
     auto capture = std::make_shared<Engine::CaptureLogSink>();
     Engine::Debug::AddSink(capture);
     Group group(FourMembers());
@@ -156,9 +191,10 @@ TEST(GroupTest, FinishesAddToTheTotalsKnownMemberOrNot) {
     EXPECT_EQ(group.RemovedTargets, 8);
     EXPECT_FLOAT_EQ(group.TotalRunTime, 70.75F);
 
-    EXPECT_EQ(group.NotifyPlayerFinish(GroupMemberFinishedPacket(500, 2, 10.0F)), nullptr);
-    EXPECT_EQ(group.RemovedTargets, 10);
-    EXPECT_FLOAT_EQ(group.TotalRunTime, 80.75F);
+    // An unknown member's finish is none of the group's.
+    EXPECT_EQ(group.NotifyPlayerFinish(GroupMemberFinishedPacket(500, 200, 10.0F)), nullptr);
+    EXPECT_EQ(group.RemovedTargets, 8);
+    EXPECT_FLOAT_EQ(group.TotalRunTime, 70.75F);
     Engine::Debug::RemoveSink(capture);
 
     const auto lines = capture->Entries();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "connection/ISocketClient.h"
 #include "protocol/objects/Vector2.h"
 #include "protocol/packets/BasePacket.h"
 #include "protocol/packets/GroupInformationPacket.h"
@@ -16,66 +15,6 @@ namespace GroupTests {
 
 using NorvanePacketLibrary::Packets::GroupInformationPacket;
 using NorvanePacketLibrary::Packets::PlayerState;
-
-// A socket client without a socket: the test raises its events, and every
-// frame handed to SendAsync is kept, byte for byte.
-class RecordingSocketClient : public SocketConnection::ISocketClient {
-public:
-    void RaiseConnected() { connected.Raise(); }
-    void RaiseDisconnected() { disconnected.Raise(); }
-    void RaisePacket(std::shared_ptr<NorvanePacketLibrary::Packets::BasePacket> packet) {
-        packets.Raise(packet);
-    }
-
-    std::vector<std::vector<std::uint8_t>> sent;
-    int disconnectCount{0};
-    int reconnectAsyncCount{0};
-
-    const std::string& Id() const override { return id; }
-    bool IsConnected() const override { return true; }
-    const Engine::Net::IpEndpoint& Endpoint() const override { return endpoint; }
-    SocketConnection::SocketErrorDelegate& OnErrorEvent() override { return errors; }
-    SocketConnection::ConnectionDelegate& OnDisconnectedEvent() override { return disconnected; }
-    SocketConnection::ConnectionDelegate& OnConnectedEvent() override { return connected; }
-    SocketConnection::PacketDelegate& OnPacketReceivedEvent() override { return packets; }
-    bool IsConnecting() const override { return false; }
-    bool Connect() override { return false; }
-    bool ConnectAsync() override { return false; }
-    bool TryConnect(std::chrono::steady_clock::duration) override { return false; }
-    bool Reconnect() override { return false; }
-    bool ReconnectAsync() override {
-        ++reconnectAsyncCount;
-        return false;
-    }
-    void DisconnectAndStop() override {}
-    bool Disconnect() override {
-        ++disconnectCount;
-        return true;
-    }
-    std::int64_t Send(std::span<const std::uint8_t> buffer) override {
-        return static_cast<std::int64_t>(buffer.size());
-    }
-    std::int64_t Send(std::span<const std::uint8_t>, std::int64_t, std::int64_t size) override {
-        return size;
-    }
-    bool SendAsync(std::span<const std::uint8_t> buffer) override {
-        sent.emplace_back(buffer.begin(), buffer.end());
-        return true;
-    }
-    bool SendAsync(std::span<const std::uint8_t> data, std::int64_t offset,
-                   std::int64_t length) override {
-        return SendAsync(
-            data.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)));
-    }
-
-private:
-    std::string id{"recording"};
-    Engine::Net::IpEndpoint endpoint{*Engine::Net::IpEndpoint::Parse("127.0.0.1", 1)};
-    SocketConnection::SocketErrorDelegate errors;
-    SocketConnection::ConnectionDelegate connected;
-    SocketConnection::ConnectionDelegate disconnected;
-    SocketConnection::PacketDelegate packets;
-};
 
 struct Member {
     std::string name;

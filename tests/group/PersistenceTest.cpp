@@ -1,6 +1,7 @@
 #include "group/Persistence.h"
 
 #include "engine/PlayerPrefs.h"
+#include "testkit/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace GroupTests {
 namespace {
@@ -28,11 +28,6 @@ const StoredValue STORED_VALUES[] = {
 class PersistenceTest : public ::testing::TestWithParam<StoredValue> {
 protected:
     void SetUp() override {
-        directory = std::filesystem::temp_directory_path() /
-                    ("norvane-persistence-" + std::to_string(::getpid()) + "-" +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(directory);
-        std::filesystem::create_directories(directory);
         file = directory / "settings.json";
         store = std::make_unique<Engine::PlayerPrefs>(file);
         Persistence::UseStore(store.get());
@@ -40,10 +35,9 @@ protected:
     void TearDown() override {
         Persistence::UseStore(nullptr);
         store.reset();
-        std::filesystem::remove_all(directory);
     }
 
-    std::filesystem::path directory;
+    Testkit::ScratchFolder directory{"persistence"};
     std::filesystem::path file;
     std::unique_ptr<Engine::PlayerPrefs> store;
 };

@@ -4,7 +4,9 @@
 
 #include "planner/PlannerTestSupport.h"
 #include "scenes/PlannerScene.h"
+#include "testkit/Automation.h"
 #include "testkit/ChildProcess.h"
+#include "testkit/DevServer.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -19,8 +21,8 @@ namespace PlannerTests {
 namespace {
 
 using Json = nlohmann::json;
-using Clock = std::chrono::steady_clock;
 
+using Testkit::AutomationClient;
 using Testkit::BinaryDir;
 
 // Pipes on standard input and output, standard error in a file; a failed write
@@ -36,54 +38,15 @@ public:
     const std::string& Everything() const { return LinesRead(); }
 };
 
-// The automation's replies are the lines that begin with {"ok".
-class AutomationClient {
-public:
-    explicit AutomationClient(ChildProcess& client)
-        : client(client) {}
-
-    Json Request(Json request) {
-        client.WriteLine(request.dump());
-        while (const auto line = client.ReadLine()) {
-            if (line->rfind("{\"ok\"", 0) == 0) {
-                return Json::parse(*line);
-            }
-        }
-        ADD_FAILURE() << "no reply to " << request.dump();
-        return Json{{"ok", false}};
-    }
-    // Waits (in real time, frames passing) until the label's text holds `part`.
-    bool WaitForText(std::string_view path, const std::string& part) {
-        const auto deadline = Clock::now() + 10s;
-        while (Clock::now() < deadline) {
-            const Json reply = Request({{"cmd", "wait"},
-                                        {"path", path},
-                                        {"property", "text"},
-                                        {"contains", part},
-                                        {"maxFrames", 30}});
-            if (reply["ok"] == true) {
-                return true;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
-    }
-
-private:
-    ChildProcess& client;
-};
-
 TEST(PlannerEndToEnd, AnEventFilledThroughAutomationIsAcceptedByTheServer) {
-    TempFolder folder;
+    const Testkit::ScratchFolder folder("planner");
     const std::string password = "e2e-Pass word";
-    ChildProcess server({(BinaryDir() / "apps/norvane-devserver/norvane-devserver").string(),
-                         "--port", "0", "--db", ":memory:", "--event-password-env",
-                         "NORVANE_TEST_EVENT_PASSWORD"},
-                        {"NORVANE_TEST_EVENT_PASSWORD=" + password}, folder.Path() / "server.err");
-    const auto listening = server.ReadLine();
-    ASSERT_TRUE(listening && listening->rfind("listening on ", 0) == 0)
-        << listening.value_or("(nothing)");
-    const std::string endpoint = listening->substr(std::string("listening on ").size());
+    Testkit::DevServer server(
+        folder, {.hasDemoEvent = false,
+                 .extraArguments = {"--event-password-env", "NORVANE_TEST_EVENT_PASSWORD"},
+                 .extraEnvironment = {"NORVANE_TEST_EVENT_PASSWORD=" + password}});
+    ASSERT_FALSE(server.Address().empty()) << server.Errors();
+    const std::string endpoint = server.Address();
 
     const std::filesystem::path settingsFile = folder.Path() / "settings.json";
     ChildProcess client({(BinaryDir() / "apps/norvane/norvane").string(), "--scene", "planner",
@@ -109,19 +72,20 @@ TEST(PlannerEndToEnd, AnEventFilledThroughAutomationIsAcceptedByTheServer) {
     ASSERT_EQ(automation.Request({{"cmd", "click"}, {"path", PlannerScene::SUBMIT_BUTTON}})["ok"],
               true);
     ASSERT_TRUE(automation.WaitForText(PlannerScene::STATUS, "accepted"));
+    // Still in the form for the next submit, and read back only masked.
     EXPECT_EQ(automation.Request({{"cmd", "get"},
                                   {"path", PlannerScene::PASSWORD_INPUT},
                                   {"property", "text"}})["value"],
-              "");
+              std::string(password.size(), '*'));
     EXPECT_EQ(automation.Request({{"cmd", "quit"}})["ok"], true);
     EXPECT_EQ(client.WaitForExit(), 0);
 
     // The server checked the signature with its own password before storing.
-    EXPECT_TRUE(server.ReadUntil("'Dockside Sprint' created from 2021-01-01T23:45:00.000Z to "
-                                 "2021-01-02T00:15:00.000Z"))
-        << server.Everything();
-    server.Signal(SIGTERM);
-    server.WaitForExit();
+    EXPECT_TRUE(server.Process().WaitForText(
+        "'Dockside Sprint' created from 2021-01-01T23:45:00.000Z to 2021-01-02T00:15:00.000Z"))
+        << ReadFile(server.Process().OutputFile());
+    server.Process().Signal(SIGTERM);
+    server.Process().WaitForExit();
 
     const std::string stored = ReadFile(settingsFile);
     const Json settings = Json::parse(stored);
@@ -135,8 +99,8 @@ TEST(PlannerEndToEnd, AnEventFilledThroughAutomationIsAcceptedByTheServer) {
 }
 
 TEST(PlannerEndToEnd, ATerminatedClientStillStoresTheForm) {
-    TempFolder folder;
-    RefusingPort port;
+    const Testkit::ScratchFolder folder("planner");
+    const Testkit::ClosedPort port;
     const std::filesystem::path settingsFile = folder.Path() / "settings.json";
     ChildProcess client({(BinaryDir() / "apps/norvane/norvane").string(), "--scene", "planner",
                          "--headless", "--server", "127.0.0.1:" + std::to_string(port.Port())},
@@ -150,7 +114,7 @@ TEST(PlannerEndToEnd, ATerminatedClientStillStoresTheForm) {
 }
 
 TEST(PlannerEndToEnd, ABadServerValueOrAMissingSceneExitsWithUsageError) {
-    TempFolder folder;
+    const Testkit::ScratchFolder folder("planner");
     const std::vector<std::string> cases[] = {
         {"--scene", "planner", "--headless", "--server", "localhost:8088"},
         {"--scene", "planner", "--headless", "--server", "127.0.0.1:99999"},

@@ -8,147 +8,15 @@
 #include "protocol/packets/PacketSender.h"
 #include "scenes/PlannerScene.h"
 
-#include <arpa/inet.h>
-#include <atomic>
-#include <fstream>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sstream>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace PlannerTests {
-
-namespace {
-
-int BindLoopback(int& port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) {
-        throw std::runtime_error("socket failed");
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        ::close(fd);
-        throw std::runtime_error("bind on 127.0.0.1 failed");
-    }
-    port = ntohs(address.sin_port);
-    return fd;
-}
-
-} // namespace
-
-TempFolder::TempFolder() {
-    static std::atomic<int> counter{0};
-    path = std::filesystem::temp_directory_path() /
-           ("norvane-planner-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-}
-
-std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return text.str();
-}
-
-LoopbackServer::LoopbackServer() {
-    listenFd = BindLoopback(port);
-    if (::listen(listenFd, 4) != 0) {
-        ::close(listenFd);
-        throw std::runtime_error("listen failed");
-    }
-    thread = std::thread([this] { Run(); });
-}
-
-LoopbackServer::~LoopbackServer() {
-    {
-        std::lock_guard lock(mutex);
-        isStopping = true;
-    }
-    thread.join();
-    if (clientFd >= 0) {
-        ::close(clientFd);
-    }
-    ::close(listenFd);
-}
-
-void LoopbackServer::Run() {
-    while (true) {
-        int current = -1;
-        {
-            std::lock_guard lock(mutex);
-            if (isStopping) {
-                return;
-            }
-            current = clientFd;
-        }
-        pollfd entry{current >= 0 ? current : listenFd, POLLIN, 0};
-        if (::poll(&entry, 1, 20) <= 0) {
-            continue;
-        }
-        if (current < 0) {
-            const int accepted = ::accept(listenFd, nullptr, nullptr);
-            std::lock_guard lock(mutex);
-            clientFd = accepted;
-            changed.notify_all();
-            continue;
-        }
-        std::uint8_t buffer[4096];
-        const ssize_t count = ::recv(current, buffer, sizeof buffer, 0);
-        std::lock_guard lock(mutex);
-        if (count <= 0) {
-            ::close(clientFd);
-            clientFd = -1;
-        } else {
-            received.insert(received.end(), buffer, buffer + count);
-        }
-        changed.notify_all();
-    }
-}
-
-std::vector<std::uint8_t> LoopbackServer::Received() const {
-    std::lock_guard lock(mutex);
-    return received;
-}
-
-bool LoopbackServer::WaitForReceived(std::size_t size, std::chrono::milliseconds timeout) const {
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, timeout, [&] { return received.size() >= size; });
-}
-
-bool LoopbackServer::WaitForClient(std::chrono::milliseconds timeout) const {
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, timeout, [&] { return clientFd >= 0; });
-}
 
 void LoopbackServer::Send(const NorvanePacketLibrary::Packets::BasePacket& packet) {
     std::uint16_t size = 0;
     const std::vector<std::uint8_t> bytes =
         NorvanePacketLibrary::Packets::PacketSender::ToByteArray(packet, size);
-    std::lock_guard lock(mutex);
-    if (clientFd < 0 || ::send(clientFd, bytes.data(), size, MSG_NOSIGNAL) != size) {
-        throw std::runtime_error("the loopback server has no client to send to");
-    }
-}
-
-RefusingPort::RefusingPort() {
-    fd = BindLoopback(port);
-}
-
-RefusingPort::~RefusingPort() {
-    ::close(fd);
+    Send(std::span<const std::uint8_t>(bytes.data(), size));
 }
 
 std::vector<std::shared_ptr<NorvanePacketLibrary::Packets::BasePacket>>

@@ -6,79 +6,30 @@
 #include "engine/ui/InputField.h"
 #include "planner/EventPlanner.h"
 #include "protocol/packets/BasePacket.h"
+#include "testkit/Files.h"
+#include "testkit/TestServer.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace PlannerTests {
 
 using namespace std::chrono_literals;
 
-// A folder of its own under the system's temporary folder, removed with the object.
-class TempFolder {
+using Testkit::ReadFile;
+
+// The scripted loopback server, answering with packets.
+class LoopbackServer : public Testkit::TestServer {
 public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& Path() const { return path; }
-
-private:
-    std::filesystem::path path;
-};
-
-std::string ReadFile(const std::filesystem::path& file);
-
-// A TCP server on 127.0.0.1 with a port the OS picks, for one client at a
-// time. Its thread keeps what the client sent; Send writes to the client.
-class LoopbackServer {
-public:
-    LoopbackServer();
-    ~LoopbackServer();
-    LoopbackServer(const LoopbackServer&) = delete;
-    LoopbackServer& operator=(const LoopbackServer&) = delete;
-
-    int Port() const { return port; }
-    std::vector<std::uint8_t> Received() const;
-    bool WaitForReceived(std::size_t size, std::chrono::milliseconds timeout = 5s) const;
-    bool WaitForClient(std::chrono::milliseconds timeout = 5s) const;
+    using TestServer::Send;
     void Send(const NorvanePacketLibrary::Packets::BasePacket& packet);
-
-private:
-    void Run();
-
-    int listenFd{-1};
-    int port{0};
-    mutable std::mutex mutex;
-    mutable std::condition_variable changed;
-    int clientFd{-1}; // under mutex
-    std::vector<std::uint8_t> received;
-    bool isStopping{false};
-    std::thread thread;
-};
-
-// A loopback port that is bound but not listening: connects are refused.
-class RefusingPort {
-public:
-    RefusingPort();
-    ~RefusingPort();
-    RefusingPort(const RefusingPort&) = delete;
-    RefusingPort& operator=(const RefusingPort&) = delete;
-    int Port() const { return port; }
-
-private:
-    int fd{-1};
-    int port{0};
+    bool WaitForClient() { return WaitForAccepts(1); }
 };
 
 // Every packet in a byte stream of frames.

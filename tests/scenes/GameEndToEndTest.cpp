@@ -3,22 +3,26 @@
 // continues into the waiting room, all through the automation on the
 // client's standard input and output; a restarted client still has the name.
 
-#include "ChildProcess.h"
 #include "scenes/GameScene.h"
+#include "testkit/Automation.h"
+#include "testkit/DevServer.h"
+#include "testkit/Files.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace SceneTests {
 namespace {
 
 using Json = nlohmann::json;
+using Testkit::AutomationClient;
+using Testkit::BinaryDir;
+using Testkit::ChildProcess;
+using Testkit::Click;
+using Testkit::Get;
 
 constexpr const char* NAME_INPUT = "Canvas/SettingsScreen/NameInput";
 
@@ -31,32 +35,38 @@ const Json STATE{{"cmd", "state"}};
 
 class GameEndToEndTest : public ::testing::Test {
 protected:
-    GameEndToEndTest()
-        : folder(std::filesystem::temp_directory_path() /
-                 ("norvane-game-e2e-" + std::to_string(::getpid()))) {
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-    }
-    ~GameEndToEndTest() override { std::filesystem::remove_all(folder); }
-
     // The dev server with a demo event; the port it listens on, or 0.
     int StartServer() {
-        DemoServer started = StartDemoServer(folder / "server.err");
-        server = std::move(started.process);
-        if (started.port == 0) {
-            ADD_FAILURE() << started.failure;
+        server = std::make_unique<Testkit::DevServer>(folder);
+        if (server->Port() == 0) {
+            ADD_FAILURE() << "the server did not start: " << server->Errors();
         }
-        return started.port;
+        return server->Port();
     }
 
     std::unique_ptr<ChildProcess> StartClient(int port, const std::string& errorName) {
-        return std::make_unique<ChildProcess>(
-            std::vector<std::string>{(BinaryDir() / "apps/norvane/norvane").string(), "--headless",
-                                     "--automation", "stdio", "--server",
-                                     "127.0.0.1:" + std::to_string(port)},
-            std::vector<std::string>{"NORVANE_SETTINGS_FILE=" +
-                                     (folder / "settings.json").string()},
-            folder / errorName);
+        return std::make_unique<ChildProcess>(ChildProcess::Options{
+            .arguments = {(BinaryDir() / "apps/norvane/norvane").string(), "--headless",
+                          "--automation", "stdio", "--server", "127.0.0.1:" + std::to_string(port)},
+            .extraEnvironment = {"NORVANE_SETTINGS_FILE=" + (folder / "settings.json").string()},
+            .errorFile = folder / errorName});
+    }
+
+    // From the name to the waiting room of a new group, as a player does it.
+    static void CreateGroup(AutomationClient& automation, const std::string& name) {
+        automation.Request({{"cmd", "step"}});
+        automation.Value(Type(NAME_INPUT, name));
+        ASSERT_EQ(automation.Request(Click("Canvas/SettingsScreen/ConfirmButton"))["ok"], true);
+        ASSERT_TRUE(automation.WaitForValue(STATE, "GroupConnectionState"));
+        ASSERT_EQ(automation.Request(Click("Canvas/HomeScreen/CreateGroupButton"))["ok"], true);
+        ASSERT_NE(automation.WaitForChange(Get("Canvas/CreateGroupScreen/EventDropdown", "options"),
+                                           Json::array()),
+                  Json::array());
+        automation.Value(Type("Canvas/CreateGroupScreen/GroupNameInput", name + "'s group"));
+        ASSERT_EQ(automation.Request(Click("Canvas/CreateGroupScreen/CreateButton"))["ok"], true);
+        ASSERT_TRUE(automation.WaitForValue(SCREEN, "GameInfoScreen"));
+        ASSERT_EQ(automation.Request(Click("Canvas/GameInfoScreen/ContinueButton"))["ok"], true);
+        ASSERT_TRUE(automation.WaitForValue(STATE, "WaitForScanningState"));
     }
 
     void Quit(AutomationClient& automation, ChildProcess& client) {
@@ -64,8 +74,8 @@ protected:
         EXPECT_EQ(client.WaitForExit(), 0);
     }
 
-    std::filesystem::path folder;
-    std::unique_ptr<ChildProcess> server;
+    Testkit::ScratchFolder folder{"game-e2e"};
+    std::unique_ptr<Testkit::DevServer> server;
 };
 
 TEST_F(GameEndToEndTest, FromTheNameToTheWaitingRoomAndTheNameSurvivesARestart) {
@@ -115,6 +125,33 @@ TEST_F(GameEndToEndTest, FromTheNameToTheWaitingRoomAndTheNameSurvivesARestart) 
         EXPECT_EQ(automation.Value(Get(NAME_INPUT)), "Ada Lovelace");
         Quit(automation, *client);
     }
+}
+
+// The console action that a script uses to play on a phone without AR: the
+// scan says so, and its button leads out of the group to the home screen.
+TEST_F(GameEndToEndTest, OnADeviceWithoutARTheScanSaysSoAndLeadsHome) {
+    const int port = StartServer();
+    ASSERT_NE(port, 0);
+    auto client = StartClient(port, "client.err");
+    AutomationClient automation(*client);
+    CreateGroup(automation, "Grace");
+    ASSERT_EQ(automation.Request({{"cmd", "console"}, {"action", "AR: device without AR"}})["ok"],
+              true);
+
+    ASSERT_EQ(automation.Request(Click("Canvas/WaitingScreen/PrepareButton"))["ok"], true);
+    ASSERT_TRUE(automation.WaitForValue(SCREEN, "ARWarningScreen"));
+    ASSERT_EQ(automation.Request(Click("Canvas/ARWarningScreen/AgreeButton"))["ok"], true);
+    ASSERT_TRUE(
+        automation.WaitForValue(Get("Canvas/SelectAreaScreen/ARUnavailable", "active"), true));
+    EXPECT_EQ(automation.Value(Get("Canvas/SelectAreaScreen/ARUnavailable/InfoText")),
+              GameScene::AR_UNAVAILABLE_TEXT);
+    EXPECT_EQ(automation.Value(Get("Canvas/SelectAreaScreen/ConfirmButton", "active")), false);
+
+    ASSERT_EQ(automation.Request(Click("Canvas/SelectAreaScreen/ARUnavailable/BackButton"))["ok"],
+              true);
+    EXPECT_TRUE(automation.WaitForValue(STATE, "GroupConnectionState"));
+    EXPECT_EQ(automation.Value(SCREEN), "HomeScreen");
+    Quit(automation, *client);
 }
 
 } // namespace

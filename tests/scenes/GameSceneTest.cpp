@@ -1,5 +1,6 @@
 #include "scenes/GameScene.h"
 
+#include "common/ButtonAudio.h"
 #include "connection/ClientConnection.h"
 #include "engine/Debug.h"
 #include "engine/HeadlessRunner.h"
@@ -10,6 +11,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "group/Persistence.h"
+#include "screens/ScreenBuildHelpers.h"
 #include "screens/WarningOverlay.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +89,6 @@ protected:
 TEST_F(GameSceneTest, TheDocumentedPathsExist) {
     for (const char* path : {
              "GameStateMachine",
-             "GroupConnection",
              "Audio",
              "RunData",
              "Canvas",
@@ -116,6 +117,35 @@ TEST_F(GameSceneTest, TheDocumentedPathsExist) {
     }
 }
 
+TEST_F(GameSceneTest, EveryButtonHasItsCaption) {
+    // The builders leave the captions to the scene: none may be forgotten.
+    int buttons = 0;
+    for (const Engine::UI::Button* button :
+         runner->scene().FindObjectsOfType<Engine::UI::Button>(true)) {
+        const Engine::GameObject* label = button->gameObject().FindChild("Label");
+        ASSERT_NE(label, nullptr) << button->gameObject().name();
+        EXPECT_FALSE(label->GetComponent<Engine::UI::Text>()->text().empty())
+            << button->gameObject().name();
+        ++buttons;
+    }
+    EXPECT_GT(buttons, 15);
+    EXPECT_EQ(Widget<Engine::UI::Text>("Canvas/HomeScreen/CreateGroupButton/Label").text(),
+              "Create group");
+}
+
+TEST_F(GameSceneTest, TheGameDialsTheBuildsServerAddressUnlessOverridden) {
+    runner.reset();
+    ClientConnection::ClearEndpointOverride();
+    // Built, never connected: no frame runs.
+    runner = std::make_unique<Engine::HeadlessRunner>(&GameScene::Build);
+    auto* connection =
+        Find(std::string(GameScene::STATE_MACHINE))->GetComponent<ClientConnection>();
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(
+        connection->Client().Endpoint(),
+        Engine::Net::IpEndpoint::Parse(ClientConnection::SERVER_IP, ClientConnection::SERVER_PORT));
+}
+
 TEST_F(GameSceneTest, StartsInTheSettingsStateWithTheMenuMusicAndReportsItToTheAutomation) {
     const auto& state = Engine::Automation::StateProvider();
     const auto& screen = Engine::Automation::ScreenProvider();
@@ -129,6 +159,28 @@ TEST_F(GameSceneTest, StartsInTheSettingsStateWithTheMenuMusicAndReportsItToTheA
     runner.reset();
     EXPECT_FALSE(Engine::Automation::StateProvider());
     EXPECT_FALSE(Engine::Automation::ScreenProvider());
+}
+
+TEST_F(GameSceneTest, EveryButtonClicks) {
+    const auto buttons = runner->scene().FindObjectsOfType<Engine::UI::Button>(true);
+    ASSERT_GT(buttons.size(), 10U);
+    for (const Engine::UI::Button* button : buttons) {
+        const auto* sound = button->GetComponent<Common::ButtonAudio>();
+        ASSERT_NE(sound, nullptr) << button->gameObject().name();
+        EXPECT_NE(sound->audioClip, nullptr) << button->gameObject().name();
+    }
+    // Return and Escape have a button on every screen that has one to give.
+    EXPECT_FALSE(capture->Contains(Engine::LogLevel::Warning, "No button for the keyboard"));
+    EXPECT_TRUE(Widget<Engine::UI::Button>("Canvas/SettingsScreen/ConfirmButton").IsSubmit);
+    EXPECT_TRUE(Widget<Engine::UI::Button>("Canvas/JoinGroupScreen/HomeButton").IsCancel);
+    EXPECT_FALSE(Widget<Engine::UI::Button>("Canvas/JoinGroupScreen/HomeButton").IsSubmit);
+
+    Engine::AudioLog::Clear();
+    ASSERT_TRUE(Widget<Engine::UI::Button>("Canvas/SettingsScreen/ConfirmButton").Click());
+    const auto played = Engine::AudioLog::Entries();
+    ASSERT_FALSE(played.empty());
+    EXPECT_EQ(played.front().ClipName, ScreenBuildHelpers::BUTTON_CLICK_SOUND);
+    EXPECT_EQ(played.front().Kind, Engine::AudioPlayKind::OneShot);
 }
 
 TEST_F(GameSceneTest, TheSceneTextsReachTheScreens) {

@@ -80,6 +80,24 @@ TEST_F(HomeScreenTest, EventNameIsCapitalisedInBoldAndTheNameColour) {
     }
 }
 
+TEST_F(HomeScreenTest, NamesAreDrawnAsWrittenNotAsMarkup) {
+    const std::string hostile = "<size=500><color=#FF0000>Big</color></b>";
+    Persistence::SetUsername(hostile);
+    screen->Activate({}, {});
+    screen->SetActiveEventInfo(hostile, 1h);
+    const auto& name = fixture.Widget<Engine::UI::Text>("HomeScreen/NameText");
+    ASSERT_EQ(name.Runs().size(), 1U);
+    EXPECT_EQ(name.Runs()[0].Text, hostile);
+    // The event's name keeps the label's own bold colour around it, and the
+    // rest of the sentence is not restyled.
+    const auto& info = fixture.Widget<Engine::UI::Text>("HomeScreen/ChallengeInfoText");
+    EXPECT_EQ(info.DisplayText(),
+              "Event " + hostile + " has started!\n01:00h until the event ends");
+    for (const Engine::RichTextRun& run : info.Runs()) {
+        EXPECT_EQ(run.FontSize(10.0F), 10.0F) << run.Text;
+    }
+}
+
 // The date is day/month/year of the value as passed, whatever the device's
 // culture and zone.
 TEST_F(HomeScreenTest, FutureEventPrintsTheStartDateDayFirstWithoutLeadingZeros) {

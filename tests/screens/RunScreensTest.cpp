@@ -154,7 +154,8 @@ TEST_F(RunScreensTest, OnlyTheOpaqueScreensBlockTaps) {
         {"warning", [&] { warning->Activate({}); }, true},
         {"select area", [&] { selectArea->Activate(); }, false},
         {"corners", [&] { checkCorner->Activate({}); }, false},
-        {"confirm area", [&] { confirmArea->Activate({}, {}); }, true},
+        // The area it asks about stays in view.
+        {"confirm area", [&] { confirmArea->Activate({}, {}); }, false},
         {"gameplay", [&] { gameplay->Activate(60.0F, 3); }, false},
     };
     for (const Case& testCase : cases) {

@@ -1,5 +1,8 @@
 #include "testkit/ChildProcess.h"
 
+#include "testkit/Files.h"
+
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -49,7 +52,9 @@ std::filesystem::path BinaryDir() {
     return dir != nullptr ? std::filesystem::path(dir) : std::filesystem::current_path();
 }
 
-ChildProcess::ChildProcess(const Options& options) {
+ChildProcess::ChildProcess(const Options& options)
+    : outputFile(options.outputFile)
+    , errorFile(options.errorFile) {
     const std::string& program = options.arguments.at(0);
     int input[2]{-1, -1};
     int output[2]{-1, -1};
@@ -170,6 +175,50 @@ bool ChildProcess::ReadUntil(const std::string& part, std::chrono::milliseconds 
         }
     }
     return false;
+}
+
+std::optional<std::string> ChildProcess::WaitForLine(const std::string& prefix,
+                                                     std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    if (!outputFile) {
+        while (const auto line = ReadLine(std::max(Left(deadline), 0ms))) {
+            if (line->rfind(prefix, 0) == 0) {
+                return line->substr(prefix.size());
+            }
+        }
+        return std::nullopt;
+    }
+    while (true) {
+        // Read before the exit check, so that a last line is not missed.
+        const bool hadExited = HasExited();
+        if (const auto lines = LinesStartingWith(*outputFile, prefix); !lines.empty()) {
+            return lines.front();
+        }
+        if (hadExited || Clock::now() >= deadline) {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(POLL_INTERVAL);
+    }
+}
+
+bool ChildProcess::WaitForText(const std::string& part, std::chrono::milliseconds timeout) {
+    if (!outputFile) {
+        return ReadUntil(part, timeout);
+    }
+    const auto deadline = Clock::now() + timeout;
+    while (true) {
+        const bool hadExited = HasExited();
+        const std::string text = ReadFile(*outputFile);
+        if (const auto at = text.find(part, textRead); at != std::string::npos) {
+            const auto end = text.find('\n', at);
+            textRead = end == std::string::npos ? text.size() : end + 1;
+            return true;
+        }
+        if (hadExited || Clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(POLL_INTERVAL);
+    }
 }
 
 void ChildProcess::Signal(int signal) {

@@ -51,6 +51,20 @@ public:
     bool ReadUntil(const std::string& part, std::chrono::milliseconds timeout = 10s);
     // Every line ReadLine has returned so far, each ending in "\n".
     const std::string& LinesRead() const { return linesRead; }
+    // The rest of the first output line that begins with `prefix`, from the
+    // pipe or the output file; none once the process has ended without one,
+    // or after the timeout.
+    std::optional<std::string> WaitForLine(const std::string& prefix,
+                                           std::chrono::milliseconds timeout = 10s);
+
+    // Whether a line of the output (pipe or file) holds `part`, reading on
+    // from the line that the last call found; waits up to the timeout or
+    // until the process has ended without one.
+    bool WaitForText(const std::string& part, std::chrono::milliseconds timeout = 10s);
+
+    // Empty when the output is a pipe.
+    std::filesystem::path OutputFile() const { return outputFile.value_or(""); }
+    const std::filesystem::path& ErrorFile() const { return errorFile; }
 
     // Does nothing once the process has been reaped (its id may be reused).
     void Signal(int signal);
@@ -63,6 +77,8 @@ public:
     std::optional<int> WaitForExit(std::chrono::milliseconds timeout = 10s);
     // Reaps the process if it has ended, without waiting.
     bool HasExited();
+    // The process id, for reading its figures in /proc; -1 once reaped.
+    pid_t Id() const { return exitCode ? -1 : pid; }
 
 private:
     pid_t pid{-1};
@@ -70,7 +86,10 @@ private:
     int outputFd{-1};
     std::string pending; // read from the pipe, after the last whole line
     std::string linesRead;
+    std::size_t textRead{0}; // of the output file, by WaitForText
     std::optional<int> exitCode;
+    std::optional<std::filesystem::path> outputFile;
+    std::filesystem::path errorFile;
 };
 
 } // namespace Testkit

@@ -8,6 +8,7 @@
 #include "engine/ar/ARSession.h"
 #include "engine/ar/SimulatedARFramework.h"
 #include "engine/physics/Camera.h"
+#include "testkit/ExpectNear.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +25,7 @@ using Engine::Pose;
 using Engine::Vector2;
 using Engine::Vector3;
 
-void ExpectNear(Vector3 actual, Vector3 expected) {
-    EXPECT_NEAR(actual.x, expected.x, 1e-4f);
-    EXPECT_NEAR(actual.y, expected.y, 1e-4f);
-    EXPECT_NEAR(actual.z, expected.z, 1e-4f);
-}
+using Testkit::ExpectNear;
 
 // The rig as the game builds it: the session first, then the tracked camera
 // with its raycaster, then plane detection. A 1 m square of floor lies 2 m
@@ -38,6 +35,7 @@ protected:
     ARComponentsTest() {
         ARPoseInput::Clear();
         Engine::Screen::SetSize(1080, 1920);
+        TrackAtOnce(simulated());
         simulated().AddEnvironmentPlane(Pose{{0.0f, 0.0f, 2.0f}}, Square());
         table = simulated().AddEnvironmentPlane(Pose{{0.0f, 0.5f, 4.0f}}, Square());
     }
@@ -173,14 +171,16 @@ TEST_F(ARComponentsTest, PoseSetBeforeTheRigExistsIsTakenByIt) {
 }
 
 TEST_F(ARComponentsTest, AvailabilityCheckCompletesOnALaterFrameAndTrackingFollows) {
-    EXPECT_EQ(Engine::ARSession::state(), ARSessionState::None);
+    simulated().SetState(ARSessionState::None);
     const auto check = Engine::ARSession::CheckAvailability();
     EXPECT_FALSE(check->IsDone());
     EXPECT_EQ(Engine::ARSession::state(), ARSessionState::CheckingAvailability);
     fixture.RunFrames(1);
+    EXPECT_FALSE(check->IsDone());
+    fixture.RunFrames(static_cast<int>(simulated().Schedule().AvailabilityCheckSeconds * 60.0f));
     ASSERT_TRUE(check->IsDone());
     EXPECT_EQ(check->Result(), ARSessionState::Ready);
-    fixture.RunFrames(2);
+    fixture.RunFrames(static_cast<int>(simulated().Schedule().TrackingStartSeconds * 60.0f) + 2);
     EXPECT_EQ(Engine::ARSession::state(), ARSessionState::SessionTracking);
 
     // A paused session stands still; with none at all the state is None.

@@ -1,16 +1,16 @@
 #include "engine/ar/SimulatedARFramework.h"
 
+#include "testkit/ExpectNear.h"
+
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace Engine {
 namespace {
 
-void ExpectNear(const Vector3& actual, const Vector3& expected) {
-    EXPECT_NEAR(actual.x, expected.x, 1e-4f);
-    EXPECT_NEAR(actual.y, expected.y, 1e-4f);
-    EXPECT_NEAR(actual.z, expected.z, 1e-4f);
-}
+using Testkit::ExpectNear;
 
 Pose Level(float height) {
     return Pose{{0.0f, height, 0.0f}, Quaternion{1, 0, 0, 0}};
@@ -25,15 +25,34 @@ Ray DownFrom(float x, float z) {
     return Ray({x, 3.0f, z}, {0.0f, -1.0f, 0.0f});
 }
 
+constexpr float FRAME = 1.0f / 60.0f;
+
+// A device that tracks at once and finds surfaces on the first frame of
+// detection: for the geometry of planes, hits and poses.
+ARSimulationSchedule Instant() {
+    ARSimulationSchedule schedule;
+    schedule.PlaneDetectionSeconds = 0.0f;
+    return schedule;
+}
+
 class SimulatedARFrameworkTest : public ::testing::Test {
 protected:
+    SimulatedARFrameworkTest() { ar.SetState(ARSessionState::SessionTracking); }
+
     void Detect() {
         ar.PlaneManager().SetEnabled(true);
-        ar.Update();
+        ar.Update(FRAME);
     }
 
-    SimulatedARFramework ar;
+    SimulatedARFramework ar{Instant()};
 };
+
+// Updates for `seconds` of game time, a frame at a time.
+void RunFor(SimulatedARFramework& ar, float seconds) {
+    for (float elapsed = 0.0f; elapsed < seconds; elapsed += FRAME) {
+        ar.Update(FRAME);
+    }
+}
 
 TEST_F(SimulatedARFrameworkTest, HitsOnlyInsideThePlaneOutline) {
     // An L: the square (1, 1)–(2, 2) is cut out of the 2 × 2 square.
@@ -78,7 +97,7 @@ TEST_F(SimulatedARFrameworkTest, HitsAreSortedNearestFirst) {
 
 TEST_F(SimulatedARFrameworkTest, SwitchedOffDetectionFindsNothingNewButKeepsWhatItHas) {
     const ARPlaneId floor = ar.AddEnvironmentPlane(Level(0.0f), Square(2.0f));
-    ar.Update(); // detection starts switched off
+    ar.Update(FRAME); // detection starts switched off
     EXPECT_FALSE(ar.PlaneManager().IsEnabled());
     EXPECT_TRUE(ar.PlaneManager().Planes().empty());
     EXPECT_TRUE(ar.Raycaster().Raycast(DownFrom(0, 0)).empty());
@@ -88,7 +107,7 @@ TEST_F(SimulatedARFrameworkTest, SwitchedOffDetectionFindsNothingNewButKeepsWhat
 
     ar.PlaneManager().SetEnabled(false);
     ar.AddEnvironmentPlane(Level(1.0f), Square(2.0f));
-    ar.Update();
+    ar.Update(FRAME);
     ASSERT_EQ(ar.PlaneManager().Planes().size(), 1u);
     const std::vector<ARRaycastHit> hits = ar.Raycaster().Raycast(DownFrom(0, 0));
     ASSERT_EQ(hits.size(), 1u);
@@ -108,7 +127,7 @@ TEST_F(SimulatedARFrameworkTest, ScreenPointRaysStartAtTheTrackedCamera) {
     const Pose looking{eye, glm::quatLookAtLH(glm::normalize(aim - eye), VECTOR3_UP)};
     ar.SetPoseProvider([&] { return looking; });
     EXPECT_NEAR(ar.Camera().CameraPose().Position.y, 0.0f, 1e-6f); // read at the next Update
-    ar.Update();
+    ar.Update(FRAME);
     ExpectNear(ar.Camera().CameraPose().Position, eye);
 
     ar.DefaultCameraModel().ScreenWidth = 1080;
@@ -123,56 +142,110 @@ TEST_F(SimulatedARFrameworkTest, ScreenPointRaysStartAtTheTrackedCamera) {
     ExpectNear(ar.Raycaster().Raycast(Vector2{3.0f, 4.0f}).at(0).HitPose.Position, {3, 0, 4});
 
     ar.SetCameraPose(Level(2.0f));
-    ar.Update(); // the provider is gone
+    ar.Update(FRAME); // the provider is gone
     ExpectNear(ar.Camera().CameraPose().Position, {0, 2, 0});
 }
 
-TEST_F(SimulatedARFrameworkTest, AvailabilityCheckCompletesOnALaterFrameThenTrackingStarts) {
+TEST(SimulatedARSessionTest, StartsByItselfAndTracksOnlyAfterAPhonesStartUp) {
+    SimulatedARFramework ar;
     std::vector<ARSessionState> changes;
     ar.Session().StateChanged().Add([&](ARSessionState state) { changes.push_back(state); });
-    EXPECT_EQ(ar.Session().State(), ARSessionState::None);
+    ar.AddEnvironmentPlane(Level(0.0f), Square(5.0f));
+    ar.PlaneManager().SetEnabled(true);
+    const Pose device{{0.0f, 1.4f, 0.0f}, Quaternion{1, 0, 0, 0}};
+    ar.SetPoseProvider([&] { return device; });
 
-    const auto check = ar.Session().CheckAvailability();
-    EXPECT_FALSE(check->IsDone());
+    ar.Update(FRAME);
     EXPECT_EQ(ar.Session().State(), ARSessionState::CheckingAvailability);
-    ar.Update();
-    EXPECT_TRUE(check->IsDone());
-    EXPECT_EQ(check->Result(), ARSessionState::Ready);
-    ar.Update();
-    ar.Update();
+    const ARSimulationSchedule& schedule = ar.Schedule();
+    RunFor(ar, schedule.AvailabilityCheckSeconds + schedule.TrackingStartSeconds - 2 * FRAME);
+    EXPECT_NE(ar.Session().State(), ARSessionState::SessionTracking);
+    EXPECT_TRUE(ar.Raycaster().Raycast(DownFrom(0, 0)).empty());
+    EXPECT_NEAR(ar.Camera().CameraPose().Position.y, 0.0f, 1e-6f); // not followed yet
+
+    RunFor(ar, 4 * FRAME);
     EXPECT_EQ(ar.Session().State(), ARSessionState::SessionTracking);
     EXPECT_EQ(changes, (std::vector<ARSessionState>{
                            ARSessionState::CheckingAvailability, ARSessionState::Ready,
                            ARSessionState::SessionInitializing, ARSessionState::SessionTracking}));
-
-    const auto again = ar.Session().CheckAvailability(); // while tracking
-    EXPECT_FALSE(again->IsDone());
-    ar.Update();
-    EXPECT_TRUE(again->IsDone());
-    EXPECT_EQ(again->Result(), ARSessionState::SessionTracking);
+    ExpectNear(ar.Camera().CameraPose().Position, device.Position);
+    // Surfaces take a moment of tracking with detection on to be found.
+    EXPECT_TRUE(ar.PlaneManager().Planes().empty());
+    RunFor(ar, schedule.PlaneDetectionSeconds + FRAME);
+    EXPECT_EQ(ar.PlaneManager().Planes().size(), 1u);
+    EXPECT_EQ(ar.Raycaster().Raycast(DownFrom(0, 0)).size(), 1u);
 }
 
-TEST_F(SimulatedARFrameworkTest, AvailabilityResultAndDurationAreScripted) {
-    ar.SetAvailabilityResult(ARSessionState::Unsupported);
-    ar.SetAvailabilityCheckFrames(3);
-    const auto check = ar.Session().CheckAvailability();
-    ar.Update();
-    ar.Update();
+TEST(SimulatedARSessionTest, AnUnsupportedDeviceNeverTracksNorFindsTheFloor) {
+    ARSimulationSchedule unsupported;
+    unsupported.AvailabilityResult = ARSessionState::Unsupported;
+    SimulatedARFramework ar{unsupported};
+    ar.AddEnvironmentPlane(Level(0.0f), Square(5.0f));
+    ar.PlaneManager().SetEnabled(true);
+    RunFor(ar, 5.0f);
+    EXPECT_EQ(ar.Session().State(), ARSessionState::Unsupported);
+    EXPECT_TRUE(ar.PlaneManager().Planes().empty());
+    EXPECT_TRUE(ar.Raycaster().Raycast(DownFrom(0, 0)).empty());
+
+    const auto check = ar.Session().CheckAvailability(); // asking again changes nothing
     EXPECT_FALSE(check->IsDone());
-    ar.Update();
+    RunFor(ar, unsupported.AvailabilityCheckSeconds + FRAME);
     EXPECT_TRUE(check->IsDone());
     EXPECT_EQ(check->Result(), ARSessionState::Unsupported);
-    ar.Update();
-    EXPECT_EQ(ar.Session().State(), ARSessionState::Unsupported);
+}
 
-    ar.SetAvailabilityResult(ARSessionState::Ready);
-    ar.SetAvailabilityCheckFrames(1);
-    ar.SetTracksWhenReady(false);
-    ar.Session().CheckAvailability();
-    for (int frame = 0; frame < 5; ++frame) {
-        ar.Update();
-    }
-    EXPECT_EQ(ar.Session().State(), ARSessionState::Ready);
+TEST_F(SimulatedARFrameworkTest, LostTrackingFreezesTheCameraAndStopsHitsUntilItComesBack) {
+    ar.AddEnvironmentPlane(Level(0.0f), Square(5.0f));
+    Detect();
+    Vector3 device{0.0f, 1.4f, 0.0f};
+    ar.SetPoseProvider([&] { return Pose{device, Quaternion{1, 0, 0, 0}}; });
+    ar.Update(FRAME);
+
+    ar.LoseTracking(1.0f);
+    EXPECT_EQ(ar.Session().State(), ARSessionState::SessionInitializing);
+    device = {2.0f, 1.4f, 0.0f};
+    RunFor(ar, 0.5f);
+    ExpectNear(ar.Camera().CameraPose().Position, {0.0f, 1.4f, 0.0f});
+    EXPECT_TRUE(ar.Raycaster().Raycast(DownFrom(0, 0)).empty());
+    EXPECT_EQ(ar.PlaneManager().Planes().size(), 1u); // what was found stays
+
+    RunFor(ar, 0.5f + 2 * FRAME);
+    EXPECT_EQ(ar.Session().State(), ARSessionState::SessionTracking);
+    ExpectNear(ar.Camera().CameraPose().Position, device);
+    EXPECT_EQ(ar.Raycaster().Raycast(DownFrom(0, 0)).size(), 1u);
+
+    ar.LoseTracking(SimulatedARFramework::FOREVER);
+    RunFor(ar, 60.0f);
+    EXPECT_TRUE(ar.IsTrackingLost());
+    ar.RegainTracking();
+    ar.Update(FRAME);
+    EXPECT_EQ(ar.Session().State(), ARSessionState::SessionTracking);
+
+    ar.LoseTracking(std::numeric_limits<float>::quiet_NaN()); // counts as no loss
+    ar.Update(FRAME);
+    EXPECT_EQ(ar.Session().State(), ARSessionState::SessionTracking);
+}
+
+TEST(SimulatedARSessionTest, AChecksResultIsTheSessionsStateOnALaterFrame) {
+    ARSimulationSchedule schedule;
+    schedule.StartsWhenReady = false;
+    SimulatedARFramework ar{schedule};
+    const auto check = ar.Session().CheckAvailability();
+    EXPECT_FALSE(check->IsDone());
+    EXPECT_EQ(ar.Session().State(), ARSessionState::CheckingAvailability);
+    ar.Update(FRAME);
+    EXPECT_FALSE(check->IsDone()); // never within the first frame of a check that takes time
+    RunFor(ar, schedule.AvailabilityCheckSeconds + FRAME);
+    EXPECT_TRUE(check->IsDone());
+    EXPECT_EQ(check->Result(), ARSessionState::Ready);
+    RunFor(ar, 5.0f);
+    EXPECT_EQ(ar.Session().State(), ARSessionState::Ready); // does not start by itself
+
+    ar.SetState(ARSessionState::SessionTracking);
+    const auto again = ar.Session().CheckAvailability(); // while tracking
+    RunFor(ar, schedule.AvailabilityCheckSeconds + FRAME);
+    EXPECT_TRUE(again->IsDone());
+    EXPECT_EQ(again->Result(), ARSessionState::SessionTracking);
 }
 
 TEST(ARSessionStateTest, NamesAsTheEnumerationSpellsThem) {

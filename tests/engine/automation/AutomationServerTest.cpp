@@ -195,6 +195,11 @@ TEST(AutomationServerTest, DrivesTheFormThroughAStreamPair) {
 TEST(AutomationServerTest, FailuresSayWhatWasNotPossible) {
     const std::string tooLong =
         R"~({"cmd":"find","path":")~" + std::string(1024 * 1024, 'x') + "\"}";
+    const std::string deepId =
+        R"({"cmd":"find","id":)" + std::string(20, '[') + std::string(20, ']') + "}";
+    const std::string longId = R"({"cmd":"find","id":")" + std::string(65, 'x') + "\"}";
+    const std::string tooDeep =
+        R"({"cmd":"find","id":)" + std::string(200'000, '[') + std::string(200'000, ']') + "}";
     ExpectSession(
         {
             {R"~({"cmd":"click","path":"Canvas/Nope","id":1})~",
@@ -224,8 +229,17 @@ TEST(AutomationServerTest, FailuresSayWhatWasNotPossible) {
              R"~({"ok":false,"error":"\"horizontal\" must be a number"})~"},
             {R"~({"cmd":"step","frames":-1})~",
              R"~({"ok":false,"error":"\"frames\" must not be negative, not -1"})~"},
+            {R"~({"cmd":"fly","id":"f1"})~",
+             R"~({"ok":false,"error":"unknown command \"fly\"","id":"f1"})~"},
+            // Only a number or a short string is echoed.
             {R"~({"cmd":"fly","id":[1,2]})~",
-             R"~({"ok":false,"error":"unknown command \"fly\"","id":[1,2]})~"},
+             R"~({"ok":false,"error":"\"id\" must be a number or a string of at most 64 bytes"})~"},
+            {deepId.c_str(),
+             R"~({"ok":false,"error":"\"id\" must be a number or a string of at most 64 bytes"})~"},
+            {longId.c_str(),
+             R"~({"ok":false,"error":"\"id\" must be a number or a string of at most 64 bytes"})~"},
+            {tooDeep.c_str(),
+             R"~({"ok":false,"error":"invalid JSON: nested deeper than 32 levels"})~"},
             {R"({"id":3})", R"({"ok":false,"error":"missing \"cmd\"","id":3})"},
             {R"([1,2])", R"({"ok":false,"error":"a request must be a JSON object"})"},
             {tooLong.c_str(),

@@ -5,6 +5,7 @@
 #include "engine/Transform.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PlaneCollider.h"
+#include "testkit/ExpectNear.h"
 
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
@@ -20,11 +21,7 @@ using Engine::Screen;
 using Engine::Vector2;
 using Engine::Vector3;
 
-void ExpectNear(Vector3 actual, Vector3 expected) {
-    EXPECT_NEAR(actual.x, expected.x, 1e-4f);
-    EXPECT_NEAR(actual.y, expected.y, 1e-4f);
-    EXPECT_NEAR(actual.z, expected.z, 1e-4f);
-}
+using Testkit::ExpectNear;
 
 class CameraTest : public testing::Test {
 protected:

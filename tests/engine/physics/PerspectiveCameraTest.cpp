@@ -1,5 +1,7 @@
 #include "engine/physics/PerspectiveCamera.h"
 
+#include "testkit/ExpectNear.h"
+
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
@@ -8,11 +10,7 @@
 namespace Engine {
 namespace {
 
-void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance = 1e-4f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+using Testkit::ExpectNear;
 
 TEST(PerspectiveCameraTest, ScreenCentreLooksAlongForward) {
     const Quaternion rotations[] = {

@@ -106,6 +106,59 @@ TEST(RichTextTest, StripTagsKeepsOnlyTheText) {
     EXPECT_EQ(RichText::StripTags("<b>1 < 2</b> <unknown>"), "1 < 2 <unknown>");
 }
 
+TEST(RichTextTest, NoParseAndEscapedTextAreDrawnAsWritten) {
+    EXPECT_EQ(RichText::Parse("<b>a</b><noparse><b>b</b></noparse>"),
+              (std::vector<RichTextRun>{[] {
+                                            RichTextRun bold = PlainRun("a");
+                                            bold.IsBold = true;
+                                            return bold;
+                                        }(),
+                                        PlainRun("<b>b</b>")}));
+    EXPECT_EQ(RichText::StripTags("<NoParse><size=9>x"), "<size=9>x") << "runs to the end";
+    EXPECT_EQ(RichText::Escape("Plain name"), "Plain name");
+    // Names that would restyle a label: inside the label's own tags they
+    // stay text, in the surrounding style, and close nothing of it.
+    const std::string names[] = {
+        "<size=500>Big",
+        "<color=red>Red</color>",
+        "</b>",
+        "</color></b>x",
+        "</noparse><b>x",
+        "<noparse>",
+        "a<<b>>c",
+        "<",
+        "\u0141ukasz <i>",
+        "<SIZE=\"1%\">",
+        "</NOPARSE>",
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::vector<RichTextRun> runs =
+            RichText::Parse("<color=#FF0000><b>" + RichText::Escape(name) + "</b></color>!");
+        ASSERT_FALSE(runs.empty());
+        std::string drawn;
+        for (std::size_t i = 0; i + 1 < runs.size(); ++i) {
+            EXPECT_TRUE(runs[i].IsBold);
+            EXPECT_EQ(runs[i].TextColor, Color::FromBytes(255, 0, 0));
+            EXPECT_EQ(runs[i].FontSize(10.0f), 10.0f);
+            drawn += runs[i].Text;
+        }
+        EXPECT_EQ(drawn, name);
+        EXPECT_EQ(runs.back(), PlainRun("!"));
+    }
+    // Any text at all comes back exactly.
+    const std::string alphabet = "<>/=#%\"bnoparsecizl0123 ";
+    std::mt19937 random(321);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        const int length = static_cast<int>(random() % 30);
+        for (int i = 0; i < length; ++i) {
+            text.push_back(alphabet[random() % alphabet.size()]);
+        }
+        EXPECT_EQ(RichText::StripTags("<b>" + RichText::Escape(text) + "</b>"), text);
+    }
+}
+
 TEST(RichTextTest, HostileTextNeverBreaksTheRunRules) {
     const std::string alphabet = "<>/=#%\"bicolrsze0123456789FfA ";
     std::mt19937 random(12345);

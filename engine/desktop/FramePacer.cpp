@@ -1,0 +1,40 @@
+#include "engine/desktop/FramePacer.h"
+
+#include <algorithm>
+
+namespace Engine::Desktop {
+
+FramePacer::FramePacer(double rateHz)
+    : rate(rateHz > 0.0 ? rateHz : DEFAULT_RATE_HZ) {}
+
+void FramePacer::FrameRan(double startSeconds, bool hasShownChange) {
+    lastStartSeconds = startSeconds;
+    hasRun = true;
+    unchangedFrames = hasShownChange ? 0 : std::min(unchangedFrames + 1, IDLE_AFTER_FRAMES);
+}
+
+FramePacer::Wait FramePacer::NextWait(double nowSeconds, bool isRateLimited) const {
+    if (!hasRun || !isRateLimited) {
+        return {};
+    }
+    if (isIdle()) {
+        return Wait{std::max(0.0, lastStartSeconds + IDLE_WAIT_SECONDS - nowSeconds), true};
+    }
+    return Wait{std::max(0.0, lastStartSeconds + 1.0 / rate - nowSeconds), false};
+}
+
+void PictureCheck::Add(const void* bytes, std::size_t size) {
+    const auto* first = static_cast<const std::uint8_t*>(bytes);
+    current.insert(current.end(), first, first + size);
+}
+
+bool PictureCheck::End() {
+    if (hasPicture && current == shown) {
+        return false;
+    }
+    shown.swap(current);
+    hasPicture = true;
+    return true;
+}
+
+} // namespace Engine::Desktop

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "common/SingletonComponent.h"
+#include "engine/GameObject.h"
+#include "engine/Math.h"
+#include "engine/ObjectRef.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// Guidance over the 3-D view, shown on its own beside the screens:
+//  - the phone's height for a moment after the player raised or lowered it
+//  - an arrow at the screen's edge toward a flag that is out of view, with
+//    its distance
+//  - a hint to raise or lower the phone when the flag is above or below
+//    the player but out of reach
+// Each part hides itself when its news stops coming. Main loop only.
+//
+// Widgets (made by GuidanceOverlay::Build):
+//   GuidanceOverlay                        the overlay's object (this component)
+//   GuidanceOverlay/HeightPanel/HeightText Text: heightText
+//   GuidanceOverlay/Pointer/PointerText    Text: pointerText
+//   GuidanceOverlay/HintPanel/HintText     Text: hintText
+class GuidanceOverlay : public Common::SingletonComponent<GuidanceOverlay> {
+public:
+    struct Guidance {
+        Engine::Vector3 Target{0.0f, 0.0f, 0.0f}; // world, the point to reach
+        Engine::Vector3 Player{0.0f, 0.0f, 0.0f}; // world
+        float Reach{0.0f};                        // metres
+    };
+
+    // Set in the scene.
+    Engine::ObjectRef<Engine::UI::Text> heightText;
+    Engine::ObjectRef<Engine::UI::Text> pointerText;
+    Engine::ObjectRef<Engine::UI::Text> hintText;
+    std::string heightCaption{"Phone height"};
+    std::string raiseHint{"Raise the phone"};
+    std::string lowerHint{"Lower the phone"};
+    float heightShowSeconds{1.5f};
+    float edgeInset{90.0f}; // reference pixels between the arrow and the screen's edge
+
+    // Builds the overlay under parent (the canvas); build it after the
+    // screens, so that it is drawn over them.
+    static GuidanceOverlay& Build(Engine::GameObject& parent);
+
+    void ShowPhoneHeight(float height);
+    // One frame's view of the current target; call every frame of a run.
+    void ShowTargetGuidance(const Guidance& guidance);
+    void HideTargetGuidance();
+
+    // What the pointer shows for a target: the arrow and distance, or none
+    // while the target is on screen. Screen pixels, origin bottom-left.
+    struct Pointer {
+        std::string Text;
+        Engine::Vector2 ScreenPoint{0.0f, 0.0f};
+    };
+    static std::optional<Pointer> PointerFor(const Guidance& guidance, float edgeInsetPixels);
+    // The raise or lower hint for a target straight above or below the
+    // player but out of reach; none otherwise.
+    std::optional<std::string> HeightHintFor(const Guidance& guidance) const;
+
+protected:
+    void Update() override;
+
+private:
+    void SetShown(const Engine::ObjectRef<Engine::UI::Text>& label, bool isShown) const;
+
+    float heightShownAt{-1.0f}; // game time of the last change; < 0: not shown
+    std::int64_t guidanceFrame{-1};
+};

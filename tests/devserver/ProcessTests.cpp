@@ -1,0 +1,165 @@
+// norvane-devserver as a program: its arguments, and a standard output that
+// nobody reads or that nobody is left to read.
+
+#include "TestSupport.h"
+#include "protocol/packets/EventDurationRequestPacket.h"
+#include "protocol/packets/EventDurationResponsePacket.h"
+#include "protocol/packets/PlayerStatePacket.h"
+#include "protocol/packets/ServerFailMessagePacket.h"
+#include "testkit/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <poll.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace DevServerTests {
+namespace {
+
+using namespace NorvanePacketLibrary::Packets;
+using Testkit::ChildProcess;
+
+std::string ServerPath() {
+    return (Testkit::BinaryDir() / "apps" / "norvane-devserver" / "norvane-devserver").string();
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream file{path};
+    return {std::istreambuf_iterator<char>{file}, std::istreambuf_iterator<char>{}};
+}
+
+class DevserverProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/norvane-devserver-process-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override {
+        if (fifoReader >= 0) {
+            ::close(fifoReader);
+        }
+        std::filesystem::remove_all(folder);
+    }
+
+    // The server with its standard output on a named pipe that this test
+    // holds the only reading end of; returns the port from its first line.
+    std::uint16_t StartWithOutputOnAPipe() {
+        const auto fifo = folder / "stdout";
+        EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        fifoReader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_GE(fifoReader, 0);
+        server = std::make_unique<ChildProcess>(ChildProcess::Options{
+            {ServerPath(), "--port", "0", "--db", ":memory:", "--min-version", "0.1"},
+            {},
+            folder / "stderr",
+            fifo,
+            false});
+        std::string firstLine;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (firstLine.find('\n') == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            pollfd ready{fifoReader, POLLIN, 0};
+            ::poll(&ready, 1, 100);
+            char c = 0;
+            while (::read(fifoReader, &c, 1) == 1) {
+                firstLine += c;
+                if (c == '\n') {
+                    break;
+                }
+            }
+        }
+        const auto colon = firstLine.rfind(':');
+        EXPECT_EQ(firstLine.rfind("listening on 127.0.0.1:", 0), 0U) << firstLine;
+        return colon == std::string::npos
+                   ? 0
+                   : static_cast<std::uint16_t>(std::stoi(firstLine.substr(colon + 1)));
+    }
+
+    // About 100 KB of log lines, far more than a pipe holds: refused
+    // requests, whose replies the client reads.
+    static void MakeLogLines(TestClient& client) {
+        for (int round = 0; round < 4; ++round) {
+            std::vector<std::uint8_t> burst;
+            for (int i = 0; i < 400; ++i) {
+                const auto frame = Frame(PlayerStatePacket{PlayerState::Scanning});
+                burst.insert(burst.end(), frame.begin(), frame.end());
+            }
+            client.SendBytes(burst);
+            for (int i = 0; i < 400; ++i) {
+                ASSERT_NE(client.Expect<ServerFailMessagePacket>(), nullptr) << round << "/" << i;
+            }
+        }
+    }
+
+    static void ExpectServed(std::uint16_t port) {
+        TestClient client{port};
+        ASSERT_TRUE(client.Handshake());
+        client.Send(EventDurationRequestPacket{Filters::DateFilter::All});
+        EXPECT_NE(client.Expect<EventDurationResponsePacket>(), nullptr);
+    }
+
+    std::filesystem::path folder;
+    int fifoReader{-1};
+    std::unique_ptr<ChildProcess> server;
+};
+
+TEST_F(DevserverProcessTest, BadArgumentsExitWithStatusTwoAndOneLine) {
+    const std::vector<std::vector<std::string>> cases{
+        {"--port", "eighty"}, {"--no-such-option"}, {"--min-version", "one"}, {"stray"}};
+    for (const auto& arguments : cases) {
+        std::vector<std::string> all{ServerPath()};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        ChildProcess process{{all, {}, folder / "stderr", folder / "stdout", false}};
+        EXPECT_EQ(process.WaitForExit(), 2) << arguments[0];
+        const std::string error = ReadAll(folder / "stderr");
+        EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+        EXPECT_EQ(error.rfind("norvane-devserver: ", 0), 0U) << error;
+    }
+}
+
+// A script that read "listening on" and closed the pipe: the server goes on,
+// counts what it could not log, and stops normally.
+TEST_F(DevserverProcessTest, AClosedStandardOutputCostsLogLinesNotTheServer) {
+    const std::uint16_t port = StartWithOutputOnAPipe();
+    ASSERT_NE(port, 0);
+    ::close(fifoReader);
+    fifoReader = -1;
+    {
+        TestClient client{port};
+        ASSERT_TRUE(client.Handshake());
+        MakeLogLines(client);
+    }
+    ExpectServed(port);
+    server->Signal(SIGTERM);
+    EXPECT_EQ(server->WaitForExit(), 0);
+    const std::string error = ReadAll(folder / "stderr");
+    EXPECT_NE(error.find("the log cannot be written (Broken pipe)"), std::string::npos) << error;
+    EXPECT_NE(error.find("log lines were dropped from the log in all"), std::string::npos) << error;
+}
+
+// A terminal that does not scroll, a pipe nobody drains: games go on.
+TEST_F(DevserverProcessTest, AStandardOutputNobodyReadsHoldsUpNoGame) {
+    const std::uint16_t port = StartWithOutputOnAPipe();
+    ASSERT_NE(port, 0);
+    {
+        TestClient client{port};
+        ASSERT_TRUE(client.Handshake());
+        MakeLogLines(client);
+    }
+    ExpectServed(port);
+    server->Signal(SIGTERM);
+    // The log's last lines wait in a pipe that is full; the exit does not wait for them.
+    EXPECT_EQ(server->WaitForExit(15s), 0);
+}
+
+} // namespace
+} // namespace DevServerTests

@@ -1,0 +1,162 @@
+// A one-player game against the development server, with the line cut once at
+// every frame of the conversation in turn, both ways and in both manners: the
+// frame lost with the line, or delivered and the line cut right after it.
+// Whatever frame the loss hits, the player comes back by itself and reaches
+// the results. A game without cuts first gives the conversation's length; the
+// games with a cut run in parallel, each against a server of its own.
+
+#include "faults/FaultProxy.h"
+#include "protocol/packets/EnumNames.h"
+#include "testkit/ChildProcess.h"
+#include "testkit/DevServer.h"
+#include "testkit/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace FaultTests {
+namespace {
+
+using namespace std::chrono_literals;
+using Testkit::ChildProcess;
+using Testkit::LinesStartingWith;
+using Testkit::ReadFile;
+
+// Far beyond a game's few seconds and the second a reconnect waits; a game
+// that is still going then is stranded.
+constexpr auto GAME_TIMEOUT = 45s;
+// Game seconds after which the bot gives up; the wall-clock timeout above
+// stays the last word.
+constexpr const char* BOT_TIME_LIMIT = "300";
+// Games at once: they wait on the server and the clock far more than they compute.
+constexpr unsigned PARALLEL_GAMES = 12;
+
+std::uint16_t PortOf(const std::string& address) {
+    return static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
+}
+
+std::string Describe(const FrameCut& cut, const std::vector<std::uint16_t>& ids) {
+    const auto index = static_cast<std::size_t>(cut.FrameIndex);
+    const std::string name =
+        index < ids.size() ? NorvanePacketLibrary::Packets::ToString(
+                                 static_cast<NorvanePacketLibrary::Packets::Packets>(ids[index]))
+                           : "?";
+    return std::string(cut.Way == Direction::ToServer ? "client-to-server" : "server-to-client") +
+           " frame " + std::to_string(cut.FrameIndex) + " (" + name + ")" +
+           (cut.IsDelivered ? " delivered, then cut" : " dropped with the cut");
+}
+
+struct GameResult {
+    bool hasReachedResults{false};
+    bool wasCut{false};
+    std::vector<std::uint16_t> idsToServer;
+    std::vector<std::uint16_t> idsToClient;
+    std::string failure; // what the player saw last, when it did not reach the results
+};
+
+// One game of one player through a proxy with the given cut.
+GameResult PlayOneGame(const std::filesystem::path& folder, const std::string& name,
+                       std::optional<FrameCut> cut) {
+    GameResult result;
+    std::filesystem::create_directories(folder);
+    Testkit::DevServer server(folder);
+    if (server.Address().empty()) {
+        result.failure = "the server did not start: " + ReadFile(server.Process().ErrorFile());
+        return result;
+    }
+    FaultPlan plan;
+    plan.SplitChance = 0.0;
+    plan.DelayChance = 0.0;
+    plan.CutAtFrame = cut;
+    FaultProxy proxy("127.0.0.1", PortOf(server.Address()), plan);
+    ChildProcess client(ChildProcess::Options{
+        {(Testkit::BinaryDir() / "apps" / "norvane" / "norvane").string(), "--autoplay", "--name",
+         name, "--create", name + "'s team", "--wait-for", "1", "--time-limit", BOT_TIME_LIMIT,
+         "--server", proxy.Address()},
+        {},
+        folder / "client.err",
+        folder / "client.out",
+        false});
+    const std::optional<int> status = client.WaitForExit(GAME_TIMEOUT);
+    result.wasCut = proxy.HasCutAtFrame();
+    result.idsToServer = proxy.FrameIds(Direction::ToServer);
+    result.idsToClient = proxy.FrameIds(Direction::ToClient);
+    const auto times = LinesStartingWith(client.OutputFile(), "autoplay: group time: ");
+    result.hasReachedResults = status == 0 && times.size() == 1;
+    if (!result.hasReachedResults) {
+        const auto screens = LinesStartingWith(client.OutputFile(), "autoplay: ");
+        std::string last;
+        for (std::size_t i = screens.size() > 3 ? screens.size() - 3 : 0; i < screens.size(); ++i) {
+            last += (last.empty() ? "" : " > ") + screens[i];
+        }
+        result.failure = (status ? "exit " + std::to_string(*status) : std::string("no exit")) +
+                         " after " + last + " (" + folder.string() + ")";
+    }
+    return result;
+}
+
+TEST(EveryFrameCut, DISABLED_APlayerCutAtAnyFrameStillReachesTheResults) {
+    const Testkit::ScratchFolder folder("every-frame-cut");
+    const GameResult reference = PlayOneGame(folder / "reference", "Uncut", std::nullopt);
+    ASSERT_TRUE(reference.hasReachedResults) << reference.failure;
+    ASSERT_FALSE(reference.idsToServer.empty());
+    ASSERT_FALSE(reference.idsToClient.empty());
+
+    std::vector<FrameCut> cuts;
+    for (const Direction way : {Direction::ToServer, Direction::ToClient}) {
+        const auto frames =
+            static_cast<int>(way == Direction::ToServer ? reference.idsToServer.size()
+                                                        : reference.idsToClient.size());
+        for (int frame = 0; frame < frames; ++frame) {
+            for (const bool isDelivered : {false, true}) {
+                cuts.push_back(FrameCut{way, frame, isDelivered});
+            }
+        }
+    }
+
+    std::vector<GameResult> results(cuts.size());
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> players;
+    for (unsigned i = 0; i < std::min<std::size_t>(PARALLEL_GAMES, cuts.size()); ++i) {
+        players.emplace_back([&] {
+            for (std::size_t at; (at = next.fetch_add(1)) < cuts.size();) {
+                results[at] = PlayOneGame(folder / ("cut-" + std::to_string(at)),
+                                          "Cut " + std::to_string(at), cuts[at]);
+            }
+        });
+    }
+    for (std::thread& player : players) {
+        player.join();
+    }
+
+    std::vector<std::string> stranded;
+    int notReached = 0;
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        if (!results[i].wasCut) {
+            ++notReached; // this game's conversation was shorter
+        }
+        if (!results[i].hasReachedResults) {
+            const auto& ids =
+                cuts[i].Way == Direction::ToServer ? reference.idsToServer : reference.idsToClient;
+            stranded.push_back(Describe(cuts[i], ids) + ": " + results[i].failure);
+        }
+    }
+    std::cout << cuts.size() << " cut points (" << reference.idsToServer.size()
+              << " frames to the server, " << reference.idsToClient.size() << " to the client), "
+              << stranded.size() << " stranded, " << notReached << " not reached\n";
+    for (const std::string& line : stranded) {
+        ADD_FAILURE() << line;
+    }
+    EXPECT_LE(notReached, static_cast<int>(cuts.size() / 10));
+}
+
+} // namespace
+} // namespace FaultTests

@@ -1,0 +1,80 @@
+#include "testkit/Automation.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace Testkit {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+} // namespace
+
+AutomationClient::Json AutomationClient::Request(const Json& request) {
+    if (process.WriteLine(request.dump())) {
+        while (const auto line = process.ReadLine()) {
+            if (line->rfind("{\"ok\"", 0) == 0) {
+                return Json::parse(*line);
+            }
+        }
+    }
+    ADD_FAILURE() << "no reply to " << request.dump();
+    return Json{{"ok", false}};
+}
+
+AutomationClient::Json AutomationClient::Value(const Json& request) {
+    const Json reply = Request(request);
+    EXPECT_EQ(reply.value("ok", false), true) << request.dump() << " -> " << reply.dump();
+    return reply.contains("value") ? reply["value"] : Json();
+}
+
+bool AutomationClient::WaitForValue(const Json& request, const Json& expected,
+                                    std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        const Json reply = Request(request);
+        if (reply.value("ok", false) && reply["value"] == expected) {
+            return true;
+        }
+        Request({{"cmd", "step"}, {"frames", 5}});
+        std::this_thread::sleep_for(10ms);
+    }
+    ADD_FAILURE() << request.dump() << " never read " << expected.dump();
+    return false;
+}
+
+AutomationClient::Json AutomationClient::WaitForChange(const Json& request, const Json& unwanted,
+                                                       std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        const Json reply = Request(request);
+        if (reply.value("ok", false) && reply["value"] != unwanted) {
+            return reply["value"];
+        }
+        Request({{"cmd", "step"}, {"frames", 5}});
+        std::this_thread::sleep_for(10ms);
+    }
+    ADD_FAILURE() << request.dump() << " kept reading " << unwanted.dump();
+    return unwanted;
+}
+
+bool AutomationClient::WaitForText(std::string_view path, const std::string& part,
+                                   std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        const Json reply = Request({{"cmd", "wait"},
+                                    {"path", path},
+                                    {"property", "text"},
+                                    {"contains", part},
+                                    {"maxFrames", 30}});
+        if (reply.value("ok", false)) {
+            return true;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+} // namespace Testkit

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "testkit/ChildProcess.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace Testkit {
+
+// A client's automation on its standard input and output: one request line,
+// one reply line that begins with {"ok" (log lines are skipped).
+class AutomationClient {
+public:
+    using Json = nlohmann::json;
+
+    explicit AutomationClient(ChildProcess& process)
+        : process(process) {}
+
+    // The reply; {"ok": false} and a test failure when none came.
+    Json Request(const Json& request);
+    // The reply's "value" of a request that must succeed; null otherwise.
+    Json Value(const Json& request);
+    // Lets frames pass, in real time too (the server answers between them),
+    // until the request's value equals `expected`; false after `timeout`.
+    bool WaitForValue(const Json& request, const Json& expected,
+                      std::chrono::milliseconds timeout = 10s);
+    // The same, until the value differs from `unwanted`; returns the value.
+    Json WaitForChange(const Json& request, const Json& unwanted,
+                       std::chrono::milliseconds timeout = 10s);
+    // The same, until the label's text holds `part`.
+    bool WaitForText(std::string_view path, const std::string& part,
+                     std::chrono::milliseconds timeout = 10s);
+
+private:
+    ChildProcess& process;
+};
+
+// The automation requests that every end-to-end suite sends.
+inline nlohmann::json Get(const std::string& path, const std::string& property = "text") {
+    return {{"cmd", "get"}, {"path", path}, {"property", property}};
+}
+
+inline nlohmann::json Click(const std::string& path) {
+    return {{"cmd", "click"}, {"path", path}};
+}
+
+} // namespace Testkit
