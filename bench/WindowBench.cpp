@@ -23,6 +23,7 @@
 // row with the reason. NORVANE_BINARY_DIR names the build tree (the current
 // folder by default).
 #include "testkit/ChildProcess.h"
+#include "testkit/DevServer.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -271,8 +272,7 @@ private:
 
     std::unique_ptr<Automation> StartClient(const std::string& name, bool isWindow) {
         std::vector<std::string> arguments{(BinaryDir() / "apps/norvane/norvane").string(),
-                                           "--automation", "stdio", "--server",
-                                           "127.0.0.1:" + std::to_string(port)};
+                                           "--automation", "stdio", "--server", server->Address()};
         if (!isWindow) {
             arguments.emplace_back("--headless");
         }
@@ -301,15 +301,10 @@ private:
         }
         display = ":" + *number;
 
-        server = Spawn({(BinaryDir() / "apps/norvane-devserver/norvane-devserver").string(),
-                        "--port", "0", "--db", ":memory:", "--demo-event"},
-                       {}, "server");
-        const auto line = server->ReadLine(STEP_LIMIT);
-        const std::string prefix = "listening on 127.0.0.1:";
-        if (!line || line->rfind(prefix, 0) != 0) {
-            throw SetupError("the server said " + line.value_or("nothing"));
+        server = std::make_unique<Testkit::DevServer>(folder);
+        if (server->Address().empty()) {
+            throw SetupError("the server did not start: " + server->Errors());
         }
-        port = std::stoi(line->substr(prefix.size()));
 
         window = StartClient("Ada", true);
         if (!window->Request({{"cmd", "screenshot"}, {"path", "first.ppm"}}).value("ok", false)) {
@@ -408,11 +403,10 @@ private:
 
     std::filesystem::path folder;
     std::unique_ptr<ChildProcess> xvfb;
-    std::unique_ptr<ChildProcess> server;
+    std::unique_ptr<Testkit::DevServer> server;
     std::unique_ptr<Automation> window;
     std::vector<std::unique_ptr<Automation>> bots;
     std::string display;
-    int port{0};
     int reached{-1};
     std::optional<std::string> failure;
 };

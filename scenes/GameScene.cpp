@@ -4,11 +4,13 @@
 #include "ar/ArTemplates.h"
 #include "common/Audio.h"
 #include "connection/ClientConnection.h"
+#include "engine/Debug.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/effects/ParticleSystem.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
@@ -26,11 +28,13 @@
 #include "group/RunData.h"
 #include "scenes/ARScreenLinks.h"
 #include "scenes/ARSimulationActions.h"
+#include "scenes/ConnectionIndicatorLink.h"
 #include "scenes/GameAutomationHooks.h"
 #include "screens/ARWarningScreen.h"
 #include "screens/ChallengeFinishedScreen.h"
 #include "screens/CheckCornerScreen.h"
 #include "screens/ConfirmAreaScreen.h"
+#include "screens/ConnectionIndicator.h"
 #include "screens/ConnectionScreen.h"
 #include "screens/CreateGroupScreen.h"
 #include "screens/GameInfoScreen.h"
@@ -156,6 +160,55 @@ void BuildAudio(Engine::Scene& scene) {
     audio.finishMusic = Music("FinishMusic", 523.25F);
 }
 
+// What Return and Escape press on each screen (by path below the canvas).
+void SetKeyboardButtons(GameObject& canvas) {
+    static constexpr const char* SUBMIT[] = {
+        "SettingsScreen/ConfirmButton",    "HomeScreen/CreateGroupButton",
+        "CreateGroupScreen/CreateButton",  "JoinGroupScreen/JoinButton",
+        "GameInfoScreen/ContinueButton",   "WaitingScreen/PrepareButton",
+        "ARWarningScreen/AgreeButton",     "SelectAreaScreen/ConfirmButton",
+        "ConfirmAreaScreen/ConfirmButton", "ChallengeFinishedScreen/HomeButton",
+    };
+    static constexpr const char* CANCEL[] = {
+        "CreateGroupScreen/HomeButton",       "JoinGroupScreen/HomeButton",
+        "CheckCornerScreen/CancelButton",     "ConfirmAreaScreen/CancelButton",
+        "ChallengeFinishedScreen/HomeButton",
+    };
+    const auto find = [&canvas](const char* path) -> Engine::UI::Button* {
+        GameObject* object = canvas.FindChild(path);
+        Engine::UI::Button* button =
+            object != nullptr ? object->GetComponent<Engine::UI::Button>() : nullptr;
+        if (button == nullptr) {
+            Engine::Debug::LogWarning(std::string("No button for the keyboard at ") + path);
+        }
+        return button;
+    };
+    for (const char* path : SUBMIT) {
+        if (Engine::UI::Button* button = find(path)) {
+            button->IsSubmit = true;
+        }
+    }
+    for (const char* path : CANCEL) {
+        if (Engine::UI::Button* button = find(path)) {
+            button->IsCancel = true;
+        }
+    }
+}
+
+// The player's and the group's name are sent as typed; the server takes at
+// most this many bytes of each, so the fields take no more.
+void LimitNameFields(GameObject& canvas) {
+    for (const char* path : {"SettingsScreen/NameInput", "CreateGroupScreen/GroupNameInput"}) {
+        GameObject* object = canvas.FindChild(path);
+        if (auto* field =
+                object != nullptr ? object->GetComponent<Engine::UI::InputField>() : nullptr) {
+            field->ByteLimit = GameScene::NAME_BYTE_LIMIT;
+        } else {
+            Engine::Debug::LogWarning(std::string("No name field at ") + path);
+        }
+    }
+}
+
 void BuildScreens(GameObject& canvas) {
     SettingsScreen& settings = ScreenBuilder::BuildSettingsScreen(canvas);
     settings.connectingText = GameScene::CONNECTING_TEXT;
@@ -206,6 +259,9 @@ void BuildScreens(GameObject& canvas) {
               {"CopyKeyButton/Label", "Copy"},
               {"PlayersCaption", "Players"},
               {"FlagsCaption", "Flags"},
+              {"StateColumnCaption", "State"},
+              {"FlagsColumnCaption", "Flags"},
+              {"TimeColumnCaption", "Time"},
               {"PlayerList/LocalPlayer/YouText", "you"},
               {"PrepareButton/Label", "Scan play area"}});
 
@@ -253,6 +309,8 @@ void BuildScreens(GameObject& canvas) {
     overlay.somethingWentWrongWarning = GameScene::SOMETHING_WENT_WRONG_WARNING;
     overlay.groupLostWarning = GameScene::GROUP_LOST_WARNING;
     overlay.warningAudio = Alert("WarningSound", 293.66F, 0.25F);
+    SetKeyboardButtons(canvas);
+    LimitNameFields(canvas);
     GuidanceOverlay& guidance = GuidanceOverlay::Build(canvas);
     if (ARPlatform::IsDesktop()) {
         guidance.raiseHint = GameScene::DESKTOP_RAISE_HINT;
@@ -273,6 +331,9 @@ void GameScene::Build(Engine::Scene& scene) {
     canvas.AddComponent<Engine::UI::RectTransform>().Stretch();
     BuildScreens(canvas);
     canvas.AddComponent<ARScreenLinks>();
+    if (auto* connection = scene.FindObjectOfType<ClientConnection>(true)) {
+        LinkConnectionIndicator(ConnectionIndicator::Build(canvas), *connection);
+    }
     // Last: it registers and hides the screens below it when it awakes.
     canvas.AddComponent<ScreenStateMachine>();
 }

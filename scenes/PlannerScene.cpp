@@ -1,9 +1,11 @@
 #include "scenes/PlannerScene.h"
 
+#include "common/Audio.h"
 #include "connection/ClientConnection.h"
 #include "engine/Color.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/InputField.h"
@@ -11,6 +13,10 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "planner/EventPlanner.h"
+#include "scenes/ConnectionIndicatorLink.h"
+#include "screens/ConnectionIndicator.h"
+#include "screens/ScreenBuildHelpers.h"
+#include "screens/Theme.h"
 
 #include <string>
 
@@ -32,12 +38,6 @@ constexpr float ROW_PITCH = 76.0f;
 constexpr float HEADER_PITCH = 60.0f;
 constexpr float GROUP_GAP = 20.0f;
 
-const Engine::Color BACKGROUND = Engine::Color::FromBytes(0xF2, 0xF4, 0xF7);
-const Engine::Color HEADER_COLOR = Engine::Color::FromBytes(0x1F, 0x4E, 0x8C);
-const Engine::Color INPUT_BACKGROUND = Engine::Color::FromBytes(0xFF, 0xFF, 0xFF);
-const Engine::Color BUTTON_COLOR = Engine::Color::FromBytes(0x2E, 0x7D, 0x32);
-const Engine::Color BUTTON_TEXT = Engine::Color::FromBytes(0xFF, 0xFF, 0xFF);
-
 // Places `object` at (x, top) below its parent's top-left corner.
 RectTransform& PlaceFromTop(GameObject& object, float x, float top, float width, float height) {
     auto& rect = object.AddComponent<RectTransform>();
@@ -51,6 +51,7 @@ Text& AddText(GameObject& parent, std::string name, std::string text, float x, f
     PlaceFromTop(object, x, top, width, height);
     auto& label = object.AddComponent<Text>();
     label.SetText(std::move(text));
+    Theme::Style(label, Theme::TextRole::Body);
     label.FontSize = fontSize;
     label.Alignment = Engine::UI::TextAnchor::MiddleLeft;
     return label;
@@ -70,7 +71,7 @@ public:
         Text& headerText = AddText(object, "Header", std::move(header), MARGIN, 0.0f,
                                    RectTransform::REFERENCE_WIDTH - 2 * MARGIN, 52.0f, 40.0f);
         headerText.Style = Engine::UI::FontStyle::Bold;
-        headerText.TextColor = HEADER_COLOR;
+        headerText.TextColor = Theme::PRIMARY;
         height = HEADER_PITCH;
         Resize();
     }
@@ -82,11 +83,12 @@ public:
     InputField& AddRow(const std::string& name, std::string label, std::string_view text = {},
                        std::string placeholder = {}) {
         AddText(object, name + "Label", std::move(label), MARGIN, height, LABEL_WIDTH, ROW_HEIGHT,
-                32.0f);
+                32.0f)
+            .TextColor = Theme::MUTED;
         GameObject& inputObject = object.CreateChild(name + "Input");
         PlaceFromTop(inputObject, INPUT_X, height, INPUT_WIDTH, ROW_HEIGHT);
-        inputObject.AddComponent<Engine::UI::Panel>().BackgroundColor = INPUT_BACKGROUND;
         auto& input = inputObject.AddComponent<InputField>();
+        Theme::Style(input);
         input.SetTextWithoutNotify(text);
         input.Placeholder = std::move(placeholder);
         height += ROW_PITCH;
@@ -106,18 +108,23 @@ private:
 
 void PlannerScene::Build(Engine::Scene& scene) {
     GameObject& plannerObject = scene.CreateGameObject(std::string(PLANNER));
-    plannerObject.AddComponent<ClientConnection>();
+    auto& connection = plannerObject.AddComponent<ClientConnection>();
     auto& planner = plannerObject.AddComponent<EventPlanner>();
+    // The player of the submit button's click.
+    GameObject& audio = scene.CreateGameObject("Audio");
+    audio.AddComponent<Engine::AudioSource>();
+    audio.AddComponent<Common::Audio>();
 
     GameObject& canvas = scene.CreateGameObject("Canvas");
     canvas.AddComponent<Engine::UI::Canvas>();
     GameObject& form = canvas.CreateChild("Planner");
     form.AddComponent<RectTransform>().Stretch();
-    form.AddComponent<Engine::UI::Panel>().BackgroundColor = BACKGROUND;
+    form.AddComponent<Engine::UI::Panel>().BackgroundColor = Theme::BACKGROUND;
 
     Text& title = AddText(form, "Title", "Create an event", MARGIN, 40.0f,
                           RectTransform::REFERENCE_WIDTH - 2 * MARGIN, 90.0f, 56.0f);
     title.Style = Engine::UI::FontStyle::Bold;
+    title.TextColor = Theme::TEXT;
 
     float cursor = 150.0f;
     {
@@ -157,13 +164,12 @@ void PlannerScene::Build(Engine::Scene& scene) {
 
     GameObject& submitObject = form.CreateChild("SubmitButton");
     PlaceFromTop(submitObject, MARGIN, cursor, RectTransform::REFERENCE_WIDTH - 2 * MARGIN, 100.0f);
-    submitObject.AddComponent<Engine::UI::Panel>().BackgroundColor = BUTTON_COLOR;
     auto& submit = submitObject.AddComponent<Engine::UI::Button>();
-    Text& submitLabel = AddText(submitObject, "Label", "Submit event", 0.0f, 0.0f,
-                                RectTransform::REFERENCE_WIDTH - 2 * MARGIN, 100.0f, 44.0f);
-    submitLabel.Alignment = Engine::UI::TextAnchor::MiddleCenter;
-    submitLabel.TextColor = BUTTON_TEXT;
-    submitLabel.Style = Engine::UI::FontStyle::Bold;
+    ScreenBuildHelpers::AddClickSound(submitObject);
+    submit.IsSubmit = true;
+    AddText(submitObject, "Label", "Submit event", 0.0f, 0.0f,
+            RectTransform::REFERENCE_WIDTH - 2 * MARGIN, 100.0f, 44.0f);
+    Theme::Style(submit, Theme::ButtonKind::Primary);
     Engine::ObjectRef<EventPlanner> plannerRef = planner;
     submit.onClick.Add([plannerRef] {
         if (plannerRef) {
@@ -177,4 +183,6 @@ void PlannerScene::Build(Engine::Scene& scene) {
     // Shows what the organiser typed; tags in it are not ours to interpret.
     status.IsRichText = false;
     planner.statusText = status;
+    // Over the form.
+    LinkConnectionIndicator(ConnectionIndicator::Build(canvas), connection);
 }

@@ -8,6 +8,7 @@
 #include "engine/ui/Panel.h"
 #include "screens/ScreenBuildHelpers.h"
 #include "screens/ScreenBuilder.h"
+#include "screens/Theme.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,9 +20,6 @@ using Engine::Vector2;
 using Engine::Vector3;
 using Engine::UI::Text;
 
-// Dark glass under white text: readable over the sky and the floor alike.
-constexpr Engine::Color GLASS = Engine::Color::FromBytes(20, 24, 31, 184);
-constexpr Engine::Color GUIDANCE_TEXT = Engine::Color::FromBytes(255, 255, 255);
 constexpr Vector2 HEIGHT_PANEL_SIZE{560.0F, 110.0F};
 constexpr Vector2 POINTER_SIZE{300.0F, 100.0F};
 constexpr Vector2 HINT_PANEL_SIZE{960.0F, 110.0F};
@@ -30,13 +28,14 @@ Text& CreateGlassLabel(GameObject& parent, std::string panelName, std::string la
                        Vector2 anchor, Vector2 size) {
     GameObject& panel = ScreenBuildHelpers::CreateContainer(parent, std::move(panelName), anchor,
                                                             ScreenBuildHelpers::NO_OFFSET, size);
-    panel.AddComponent<Engine::UI::Panel>().BackgroundColor = GLASS;
+    // Dark glass under white text: readable over the sky and the floor alike.
+    Theme::AddOverlayPanel(panel);
     GameObject& object = panel.CreateChild(std::move(labelName));
     object.AddComponent<Engine::UI::RectTransform>().Stretch();
     Text& text = object.AddComponent<Text>();
     text.Alignment = Engine::UI::TextAnchor::MiddleCenter;
-    text.TextColor = GUIDANCE_TEXT;
-    text.FontSize = 40.0F;
+    text.TextColor = Theme::ON_OVERLAY;
+    text.FontSize = Theme::BODY_SIZE;
     text.Style = Engine::UI::FontStyle::Bold;
     text.IsRichText = false;
     panel.SetActive(false);

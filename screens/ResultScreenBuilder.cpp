@@ -51,9 +51,10 @@ Text& RowText(GameObject& row, std::string name, float left, float width, TextAn
 
 // One version's title at its top, for the scene's text.
 Text& CreateVersionTitle(GameObject& version, Engine::Color color) {
-    Text& title =
-        CreateStyledText(version, "TitleText", {CENTRE, 0.86F}, TITLE_SIZE, TextRole::Title, color);
-    title.FontSize = Theme::HEADING_SIZE * 1.25F;
+    // Room for two lines of a long title.
+    Text& title = CreateStyledText(version, "TitleText", {CENTRE, 0.84F},
+                                   {Theme::CONTENT_WIDTH, 140.0F}, TextRole::Title, color);
+    title.FontSize = Theme::HEADING_SIZE * 1.2F;
     return title;
 }
 

@@ -88,12 +88,12 @@ SelectAreaScreen& RunScreensBuilder::BuildSelectAreaScreen(GameObject& parent) {
 
         // A panel, not a see-through overlay: the player has to read it and
         // press its button.
-        GameObject& unavailable = CreateContainer(panel, "ARUnavailable", At(0.5F), NO_OFFSET,
-                                                  {TOP_PANEL_SIZE.x, HINT_SIZE.y * 2.0F});
+        GameObject& unavailable =
+            CreateContainer(panel, "ARUnavailable", At(0.5F), NO_OFFSET, INFO_SIZE);
         Theme::AddOverlayPanel(unavailable);
-        CreateOverlayText(unavailable, "InfoText", At(0.7F), HINT_SIZE, TextRole::Heading);
-        Bind(ScreenBuilder::CreateButton(unavailable, "BackButton", At(0.22F), NO_OFFSET,
-                                         SMALL_BUTTON_SIZE, ButtonKind::Primary),
+        CreateOverlayText(unavailable, "InfoText", At(0.65F), LABEL_SIZE, TextRole::Heading);
+        Bind(ScreenBuilder::CreateButton(unavailable, "BackButton", At(0.2F), NO_OFFSET,
+                                         SMALL_BUTTON_SIZE, ButtonKind::Secondary),
              screen, &SelectAreaScreen::Button_Back);
         screen.arUnavailableContainer = unavailable;
         unavailable.SetActive(false);
@@ -134,8 +134,11 @@ GameplayScreen& RunScreensBuilder::BuildGameplayScreen(GameObject& parent) {
     return BuildScreen<GameplayScreen>(parent, [](GameObject& panel, GameplayScreen& screen) {
         MakeOverlay(panel, screen);
         CreateTopPanel(panel);
-        screen.remainingTimeText = CreateOverlayText(panel, "RemainingTimeText", At(TOP),
-                                                     {TOP_TEXT_SIZE.x, 200.0F}, TextRole::Heading);
+        Text& time = CreateOverlayText(panel, "RemainingTimeText", At(TOP),
+                                       {TOP_TEXT_SIZE.x, 200.0F}, TextRole::Heading);
+        // The whole sentence on one line where it fits.
+        time.FontSize = 42.0F;
+        screen.remainingTimeText = time;
 
         GameObject& widgetObject =
             CreateContainer(panel, "ProgressWidget", At(0.12F), NO_OFFSET, SHEET_SIZE);
@@ -196,10 +199,10 @@ TrackingLostHint& RunScreensBuilder::BuildTrackingLostHint(GameObject& parent) {
         [&](Engine::Scene& /*scene*/, GameObject* under) -> GameObject& {
             GameObject& object = under->CreateChild("TrackingLostHint");
             object.AddComponent<Engine::UI::RectTransform>().Stretch();
-            GameObject& visuals = CreateContainer(object, "Visuals", At(0.7F), NO_OFFSET,
-                                                  {TOP_PANEL_SIZE.x, HINT_SIZE.y});
+            GameObject& visuals =
+                CreateContainer(object, "Visuals", At(0.7F), NO_OFFSET, INFO_SIZE);
             Theme::AddOverlayPanel(visuals);
-            CreateOverlayText(visuals, "HintText", At(CENTRE), HINT_SIZE);
+            CreateOverlayText(visuals, "HintText", At(CENTRE), INFO_SIZE);
             visuals.SetActive(false);
             hint = &object.AddComponent<TrackingLostHint>();
             hint->visualsContainer = visuals;

@@ -6,11 +6,13 @@
 #include "engine/ObjectRef.h"
 #include "engine/Scene.h"
 #include "engine/TypeName.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
 #include "screens/ScreenBuilder.h"
 #include "screens/Theme.h"
 
+#include <memory>
 #include <string>
 
 // Layout and steps shared by the screen builders (ScreenBuilder,
@@ -31,6 +33,13 @@ inline constexpr Engine::Vector2 CAPTION_SIZE{Theme::CONTENT_WIDTH, 48.0F};
 inline constexpr Engine::Vector2 INFO_SIZE{Theme::CONTENT_WIDTH - 2.0F * Theme::GROUP_GAP, 560.0F};
 inline constexpr Engine::Vector2 CARD_SIZE{Theme::CONTENT_WIDTH, 640.0F};
 inline constexpr Engine::Color PANEL_COLOR = Theme::BACKGROUND;
+
+// The click of every button (a short high tone).
+inline constexpr const char* BUTTON_CLICK_SOUND = "ButtonClick";
+inline constexpr float BUTTON_CLICK_VOLUME = 0.6F;
+std::shared_ptr<const Engine::AudioClip> ButtonClickSound();
+// Gives the button on `object` the click sound.
+void AddClickSound(Engine::GameObject& object);
 
 constexpr Engine::Vector2 At(float heightFraction) {
     return {CENTRE, heightFraction};

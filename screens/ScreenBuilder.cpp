@@ -56,6 +56,7 @@ Button& ScreenBuilder::CreateButton(GameObject& parent, std::string name, Vector
                                     Vector2 offset, Vector2 size, Theme::ButtonKind kind) {
     GameObject& object = CreateContainer(parent, std::move(name), anchor, offset, size);
     Button& button = object.AddComponent<Button>();
+    AddClickSound(object);
     GameObject& label = object.CreateChild("Label");
     label.AddComponent<Engine::UI::RectTransform>().Stretch();
     Text& text = label.AddComponent<Text>();

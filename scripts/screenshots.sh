@@ -16,7 +16,6 @@ out=$(realpath -m "${1:-docs/screenshots}")
 build=${BUILD_DIR:-build/default}
 client=$root/$build/apps/norvane/norvane
 server=$root/$build/apps/norvane-devserver/norvane-devserver
-width=${NORVANE_SHOTS_WIDTH:-540}
 
 if [ ! -x "$client" ] || [ ! -x "$server" ]; then
     echo "screenshots.sh: build first (scripts/build.sh default)" >&2
@@ -58,21 +57,20 @@ if [ -z "$address" ]; then
     exit 1
 fi
 
-# One windowed client driven through its automation on standard input and
-# output: req sends one request and sets $reply to its answer.
-start_client() { # name, scene
-    local name=$1 scene=$2
-    coproc CLIENT {
-        NORVANE_SETTINGS_FILE="$work/$name.settings.json" NORVANE_SCREENSHOT_DIR="$out" \
-            SDL_AUDIODRIVER=dummy exec "$client" --scene "$scene" --server "$address" \
-            --automation stdio 2>"$work/$name.log"
-    }
-    pids+=("$CLIENT_PID")
+# Windowed clients driven through their automation on standard input and
+# output: req sends one request to the current one ($to, $from) and sets
+# $reply to its answer.
+run_client() { # name, scene
+    NORVANE_SETTINGS_FILE="$work/$1.settings.json" NORVANE_SCREENSHOT_DIR="$out" \
+        SDL_AUDIODRIVER=dummy exec "$client" --scene "$2" --server "$address" \
+        --automation stdio 2>"$work/$1.log"
 }
+to=
+from=
 reply=
 req() {
-    printf '%s\n' "$1" >&"${CLIENT[1]}"
-    while IFS= read -r -t 120 reply <&"${CLIENT[0]}"; do
+    printf '%s\n' "$1" >&"$to"
+    while IFS= read -r -t 120 reply <&"$from"; do
         case $reply in '{"ok"'*) break ;; esac
     done
     case $reply in
@@ -123,7 +121,12 @@ done
 
 W=Canvas/WaitingScreen
 echo "The lobby (pictures in $out):"
-start_client Ada game
+coproc GAME { run_client Ada game; }
+pids+=("$GAME_PID")
+game_to=${GAME[1]}
+game_from=${GAME[0]}
+to=$game_to
+from=$game_from
 shot settings
 type_text Canvas/SettingsScreen/NameInput Ada
 click Canvas/SettingsScreen/ConfirmButton
@@ -194,15 +197,100 @@ wait_screen ConfirmAreaScreen
 shot confirm-area
 click Canvas/ConfirmAreaScreen/ConfirmButton
 wait_screen WaitingScreen
-req '{"cmd":"step","frames":60}'
-shot waiting-room-scanned
 wait_value Canvas/CountdownPopUp/Visuals active '"true"' 36000
 req '{"cmd":"step","frames":20}'
 shot countdown
+# From outside the area, so that the flags are in view.
+req '{"cmd":"pose","position":[0,1.6,-2.5],"forward":[0,-1.2,4.5]}'
 wait_screen GameplayScreen 600
 req '{"cmd":"step","frames":90}'
 shot run
+# Back in the waiting room over the camera view while the others finish.
+wait_screen WaitingScreen 6000
+req '{"cmd":"step","frames":30}'
+shot waiting-room-scanned
 wait_screen ChallengeFinishedScreen 36000
 req '{"cmd":"step","frames":30}'
 req '{"cmd":"get","path":"Canvas/ChallengeFinishedScreen/Success","property":"active"}'
 case $reply in *'"value":true'*) shot results-success ;; *) shot results-fail ;; esac
+
+echo "The organiser's form and a group that runs out of time:"
+# (bash warns of a second coproc while the first runs; both are meant)
+{ coproc PLANNER { run_client Org planner; }; } 2>/dev/null
+pids+=("$PLANNER_PID")
+to=${PLANNER[1]}
+from=${PLANNER[0]}
+P=Canvas/Planner
+type_text $P/Event/EventNameInput "Quick run"
+type_text $P/GameLimits/GroupTargetCountInput 12
+type_text $P/GameLimits/GroupTimeLimitInput 60
+type_text $P/GameLimits/RunTargetLimitInput 4
+type_text $P/GameLimits/RunTimeLimitInput 20
+# From this minute on: later than the demo event, so the create screens
+# offer it first.
+now=$(date -u +%s)
+type_text $P/ChallengeStart/StartDateInput "$(date -u -d "@$now" +%-d/%-m/%Y)"
+type_text $P/ChallengeStart/StartTimeInput "$(date -u -d "@$now" +%-H:%M)"
+type_text $P/ChallengeEnd/DurationInput "1:00"
+type_text $P/Password/PasswordInput "$NORVANE_SHOTS_PASSWORD"
+req '{"cmd":"step","frames":120}' # connected by then
+click $P/SubmitButton
+wait_change $P/Status ""
+shot planner
+req '{"cmd":"quit"}' || true
+to=$game_to
+from=$game_from
+
+# Ten groups finish the quick event first (it is the one their create
+# screen offers first, as the latest active event).
+seeders=()
+for n in 1 2 3 4 5 6 7 8 9 10; do
+    bot "Fast$n" --create "Sprinters $n"
+    seeders+=($!)
+done
+for pid in "${seeders[@]}"; do
+    wait "$pid" || true
+done
+
+F=Canvas/ChallengeFinishedScreen
+click $F/HomeButton
+wait_screen HomeScreen
+click Canvas/HomeScreen/CreateGroupButton
+wait_screen CreateGroupScreen
+quick=-1
+for _ in $(seq 300); do
+    req '{"cmd":"get","path":"Canvas/CreateGroupScreen/EventDropdown","property":"options"}'
+    list=${reply#*\"value\":[}
+    list=${list%]*}
+    index=0
+    while IFS= read -r option; do
+        case $option in *"Quick run"*) quick=$index ;; esac
+        index=$((index + 1))
+    done < <(sed 's/","/\n/g' <<<"$list")
+    [ "$quick" -ge 0 ] && break
+    req '{"cmd":"step","frames":5}'
+done
+req "{\"cmd\":\"select\",\"path\":\"Canvas/CreateGroupScreen/EventDropdown\",\"index\":$quick}"
+type_text Canvas/CreateGroupScreen/GroupNameInput "Slowpokes"
+click Canvas/CreateGroupScreen/CreateButton
+wait_screen GameInfoScreen
+click Canvas/GameInfoScreen/ContinueButton
+wait_screen WaitingScreen
+click $W/PrepareButton
+wait_screen SelectAreaScreen
+req '{"cmd":"pose","position":[0,1.4,-1.5],"forward":[0,-1.4,3.5]}'
+wait_value Canvas/SelectAreaScreen/ConfirmButton active '"true"'
+click Canvas/SelectAreaScreen/ConfirmButton
+wait_screen CheckCornerScreen
+for xz in "-1.5,0.5" "1.5,0.5" "1.5,3.5" "-1.5,3.5"; do
+    req "{\"cmd\":\"pose\",\"position\":[${xz%,*},1.4,${xz#*,}],\"forward\":[0,-1,1]}"
+    req '{"cmd":"step","frames":10}'
+done
+wait_screen ConfirmAreaScreen
+click Canvas/ConfirmAreaScreen/ConfirmButton
+# The runs go by without a flag removed, until the group's time is up.
+wait_screen ChallengeFinishedScreen 36000
+req '{"cmd":"step","frames":30}'
+shot results-fail
+req '{"cmd":"quit"}' || true
+echo "Done."

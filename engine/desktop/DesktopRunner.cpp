@@ -21,6 +21,9 @@
 #include "engine/desktop/WindowPlacement.h"
 #include "engine/desktop/WorldView.h"
 #include "engine/physics/Camera.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
 
 #include <SDL.h>
 #include <imgui.h>
@@ -36,14 +39,15 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace Engine::Desktop {
 
 namespace {
 
 constexpr const char* GLSL_VERSION = "#version 330 core";
-constexpr float SKY[3] = {0.55f, 0.70f, 0.85f};   // behind the 3-D view
-constexpr float BLANK[3] = {0.12f, 0.12f, 0.14f}; // no camera
+constexpr Color SKY{0.55f, 0.70f, 0.85f, 1.0f};   // behind the 3-D view
+constexpr Color BLANK{0.12f, 0.12f, 0.14f, 1.0f}; // no camera, or a screen over the view
 
 #ifndef NORVANE_FONT_DIR
 #define NORVANE_FONT_DIR "/usr/share/fonts/truetype/dejavu"
@@ -95,6 +99,7 @@ struct DesktopRunner::Impl {
     bool isImGuiSdlReady{false};
     bool isImGuiGlReady{false};
     FontSet fonts;
+    bool hasFontTexture{false}; // the OpenGL backend has uploaded the atlas
     UiInteraction interaction;
     AxisKeys axes;
     bool hasAxisKeyChanged{false};      // an arrow or WASD key went down or up since the last poll
@@ -103,9 +108,11 @@ struct DesktopRunner::Impl {
     std::unique_ptr<Scene> ownedScene;
     std::unique_ptr<FrameLoop> loop;
     std::int64_t frames{0};
+    std::int64_t framesDrawn{0};
     std::unique_ptr<WorldView> world; // while the OpenGL context lives
     FramePacer pacer{FramePacer::DEFAULT_RATE_HZ};
-    PictureCheck picture;
+    PictureCheck worldPicture; // what the world showed in the last frame drawn
+    PictureCheck uiPicture;
     bool isConsoleOpen{false};
     std::optional<std::string> pendingAction;
     bool isCaptureRequested{false};
@@ -120,10 +127,13 @@ struct DesktopRunner::Impl {
     void HandleKey(const SDL_KeyboardEvent& event, Scene& scene);
     void ReleaseAllKeys(Scene& scene);
     void Draw(Scene& scene);
-    bool HasPictureChanged(const float* background, int width, int height,
-                           const std::vector<WorldDrawItem>& items, const WorldCamera& view);
+    bool HasWorldChanged(const Color& background, int width, int height,
+                         const std::vector<WorldDrawItem>& items, const WorldCamera& view);
+    bool HasUiChanged();
     void WaitForNextFrame();
     static int OnWindowEvent(void* runner, SDL_Event* event);
+    // The glyphs of every text on screen, before the frame starts.
+    void PrepareFonts(const std::vector<UiElement>& elements);
     void DrawConsole();
     void ReadFramebuffer();
 };
@@ -139,6 +149,8 @@ bool DesktopRunner::Impl::Open(std::string& error) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    // The world draws into a picture with a depth buffer of its own; this
+    // one serves where such a picture cannot be made.
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     const WindowPlacement placement = PlaceWindow(settings.WindowWidth, settings.WindowHeight);
     window = SDL_CreateWindow(settings.Title.c_str(), placement.X, placement.Y, placement.Width,
@@ -205,7 +217,8 @@ int DesktopRunner::Impl::OnWindowEvent(void* runner, SDL_Event* event) {
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            static_cast<Impl*>(runner)->picture.Forget();
+            static_cast<Impl*>(runner)->worldPicture.Forget();
+            static_cast<Impl*>(runner)->uiPicture.Forget();
             break;
         default:
             break;
@@ -364,6 +377,13 @@ void DesktopRunner::Impl::HandleKey(const SDL_KeyboardEvent& event, Scene& scene
         return;
     }
     const bool isControlHeld = (event.keysym.mod & KMOD_CTRL) != 0;
+    const bool isShiftHeld = (event.keysym.mod & KMOD_SHIFT) != 0;
+    // A held Tab walks on through the fields; a held Return or Escape
+    // presses its button once.
+    if ((event.repeat == 0 || key == Key::Tab) &&
+        interaction.NavigateWithKey(scene, key, isShiftHeld)) {
+        return;
+    }
     if (interaction.KeyDown(key, isControlHeld)) {
         return;
     }
@@ -393,14 +413,43 @@ void DesktopRunner::Impl::ReleaseAllKeys(Scene& scene) {
 
 // ---- draw ----------------------------------------------------------------------
 
+void DesktopRunner::Impl::PrepareFonts(const std::vector<UiElement>& elements) {
+    for (const UiElement& element : elements) {
+        if (element.Label != nullptr) {
+            fonts.Require(element.Label->text());
+        }
+        if (element.Field != nullptr) {
+            fonts.Require(element.Field->DisplayText());
+            fonts.Require(element.Field->Placeholder);
+        }
+        if (element.Dropdown != nullptr) {
+            for (const std::string& option : element.Dropdown->options()) {
+                fonts.Require(option);
+            }
+        }
+    }
+    if (!fonts.NeedsRebuild()) {
+        return;
+    }
+    fonts.Rebuild();
+    // Before the first frame the backend has made no texture yet; it makes
+    // one from the rebuilt atlas then.
+    if (hasFontTexture) {
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
+}
+
 void DesktopRunner::Impl::Draw(Scene& scene) {
+    const std::vector<UiElement> elements = UiTree::Collect(scene);
+    PrepareFonts(elements);
     ImGui_ImplOpenGL3_NewFrame();
+    hasFontTexture = true;
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
 
     const auto screenWidth = static_cast<float>(Screen::width());
     const auto screenHeight = static_cast<float>(Screen::height());
-    const std::vector<UiElement> elements = UiTree::Collect(scene);
     const Camera* camera = Camera::main();
     // Behind an opaque screen the world costs nothing.
     const bool isWorldShown =
@@ -421,16 +470,15 @@ void DesktopRunner::Impl::Draw(Scene& scene) {
     int width = 0;
     int height = 0;
     SDL_GL_GetDrawableSize(window, &width, &height);
-    const float* background = isWorldShown ? SKY : BLANK;
-    hasDrawn = HasPictureChanged(background, width, height, items, view) || isCaptureRequested;
+    const Color& background = isWorldShown ? SKY : BLANK;
+    // Both checks run, so that each keeps its own last picture.
+    const bool isWorldChanged = HasWorldChanged(background, width, height, items, view);
+    const bool isUiChanged = HasUiChanged();
+    hasDrawn = isWorldChanged || isUiChanged || isCaptureRequested;
     if (!hasDrawn) {
         return;
     }
-    glViewport(0, 0, width, height);
-    glClearColor(background[0], background[1], background[2], 1.0f);
-    glClearDepth(1.0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    world->Draw(items, view);
+    world->Draw(items, view, width, height, background, isWorldChanged);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     if (isCaptureRequested) {
         ReadFramebuffer();
@@ -439,38 +487,43 @@ void DesktopRunner::Impl::Draw(Scene& scene) {
     SDL_GL_SwapWindow(window);
 }
 
-bool DesktopRunner::Impl::HasPictureChanged(const float* background, int width, int height,
-                                            const std::vector<WorldDrawItem>& items,
-                                            const WorldCamera& view) {
-    picture.Begin();
-    picture.Add(background, 3 * sizeof(float));
-    picture.AddValue(width);
-    picture.AddValue(height);
-    picture.AddValue(view.ViewProjection);
+bool DesktopRunner::Impl::HasWorldChanged(const Color& background, int width, int height,
+                                          const std::vector<WorldDrawItem>& items,
+                                          const WorldCamera& view) {
+    worldPicture.Begin();
+    worldPicture.AddValue(background);
+    worldPicture.AddValue(width);
+    worldPicture.AddValue(height);
+    worldPicture.AddValue(view.ViewProjection);
     for (const WorldDrawItem& item : items) {
-        picture.AddValue(item.Shape);
-        picture.AddValue(item.ShapeToWorld);
-        picture.AddValue(item.ShapeColor);
-        picture.AddValue(item.Layer);
+        worldPicture.AddValue(item.Shape);
+        worldPicture.AddValue(item.ShapeToWorld);
+        worldPicture.AddValue(item.ShapeColor);
+        worldPicture.AddValue(item.Layer);
     }
+    return worldPicture.End();
+}
+
+bool DesktopRunner::Impl::HasUiChanged() {
+    uiPicture.Begin();
     const ImDrawData& data = *ImGui::GetDrawData();
-    picture.AddValue(data.DisplayPos);
-    picture.AddValue(data.DisplaySize);
+    uiPicture.AddValue(data.DisplayPos);
+    uiPicture.AddValue(data.DisplaySize);
     for (int list = 0; list < data.CmdListsCount; ++list) {
         const ImDrawList& drawList = *data.CmdLists[list];
-        picture.Add(drawList.VtxBuffer.Data,
-                    static_cast<std::size_t>(drawList.VtxBuffer.Size) * sizeof(ImDrawVert));
-        picture.Add(drawList.IdxBuffer.Data,
-                    static_cast<std::size_t>(drawList.IdxBuffer.Size) * sizeof(ImDrawIdx));
+        uiPicture.Add(drawList.VtxBuffer.Data,
+                      static_cast<std::size_t>(drawList.VtxBuffer.Size) * sizeof(ImDrawVert));
+        uiPicture.Add(drawList.IdxBuffer.Data,
+                      static_cast<std::size_t>(drawList.IdxBuffer.Size) * sizeof(ImDrawIdx));
         for (const ImDrawCmd& command : drawList.CmdBuffer) {
-            picture.AddValue(command.ClipRect);
-            picture.AddValue(command.TextureId);
-            picture.AddValue(command.VtxOffset);
-            picture.AddValue(command.IdxOffset);
-            picture.AddValue(command.ElemCount);
+            uiPicture.AddValue(command.ClipRect);
+            uiPicture.AddValue(command.TextureId);
+            uiPicture.AddValue(command.VtxOffset);
+            uiPicture.AddValue(command.IdxOffset);
+            uiPicture.AddValue(command.ElemCount);
         }
     }
-    return picture.End();
+    return uiPicture.End();
 }
 
 void DesktopRunner::Impl::DrawConsole() {
@@ -576,6 +629,10 @@ std::int64_t DesktopRunner::framesRun() const {
     return impl->frames;
 }
 
+std::int64_t DesktopRunner::framesDrawn() const {
+    return impl->framesDrawn;
+}
+
 bool DesktopRunner::isStopped() const {
     return impl->loop->isStopped();
 }
@@ -590,6 +647,7 @@ bool DesktopRunner::RunFrame() {
     impl->loop->RunFrame();
     impl->pacer.FrameRan(start, impl->hasDrawn);
     ++impl->frames;
+    impl->framesDrawn += impl->hasDrawn ? 1 : 0;
     if (onFrame) {
         try {
             onFrame(*impl->ownedScene);
@@ -633,6 +691,10 @@ void DesktopRunner::RequestCapture() {
 
 FrameImage DesktopRunner::TakeCapture() {
     return std::exchange(impl->capture, FrameImage{});
+}
+
+const FontSet& DesktopRunner::fonts() const {
+    return impl->fonts;
 }
 
 void DesktopRunner::SetMuted(bool isMuted) {

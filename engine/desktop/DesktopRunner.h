@@ -6,15 +6,20 @@
 //  - keyboard to the engine's keys and the "Horizontal"/"Vertical" axes
 //    (arrows, WASD), the mouse to the pointer, taps and typing to the UI
 //    widgets (a focused input field keeps the keys from the game)
-//  - the 3-D view from the main camera and the UI model, drawn with Dear
-//    ImGui on OpenGL 3; the system clipboard; SDL audio (M mutes)
+//  - the 3-D view from the main camera (WorldView, OpenGL 3.3 core; not
+//    drawn while an opaque screen covers it) and the UI model over it, drawn
+//    with Dear ImGui; the system clipboard; SDL audio (M mutes)
 //  - F1 toggles the debug console's window, which lists and runs its actions
-//  - at most 60 frames a second unless told otherwise
+//  - frames paced to the display (vsync, and the display's rate or 60 Hz as
+//    a cap where vsync does not wait) unless told otherwise; a frame that
+//    would show nothing new is not drawn, and a static screen waits for
+//    input between frames (FramePacer)
 // This header needs neither SDL nor ImGui. One runner per process at a time;
 // main loop only.
 
 #include "engine/FrameLoop.h"
 #include "engine/Scene.h"
+#include "engine/desktop/FontSet.h"
 #include "engine/desktop/FrameImage.h"
 
 #include <cstdint>
@@ -29,7 +34,7 @@ struct DesktopSettings {
     std::string Title{"Norvane"};
     int WindowWidth{540};         // pixels; half the reference width
     int WindowHeight{960};        // pixels
-    bool IsFrameRateCapped{true}; // vsync, and a 60 Hz cap where vsync does not wait
+    bool IsFrameRateCapped{true}; // false: no vsync, no cap, no waiting for input
     bool HasAudio{true};
     std::string FontDirectory; // empty: the system's DejaVu fonts
 };
@@ -55,6 +60,8 @@ public:
     Scene& scene() const;
     FrameLoop& frameLoop() const;
     std::int64_t framesRun() const;
+    // Frames that put a new picture on the screen (the others showed nothing new).
+    std::int64_t framesDrawn() const;
     bool isStopped() const;
 
     Hook onFrame; // after every frame (the automation's turn)
@@ -74,6 +81,8 @@ public:
     FrameImage TakeCapture();
 
     void SetMuted(bool isMuted);
+    // The UI's fonts as the last frame drew with them.
+    const FontSet& fonts() const;
 
 private:
     struct Impl;

@@ -1,12 +1,23 @@
 #pragma once
 
-// The fonts of the desktop UI: DejaVu Sans and DejaVu Sans Bold, each baked
-// into ImGui's atlas at a few pixel sizes; a run is drawn from the nearest
-// baked size at or above its size, scaled down. Also the measurements that
-// RichTextLayout needs. Needs a current ImGui context; lives as long as it.
+// The fonts of the desktop UI: DejaVu Sans and DejaVu Sans Bold, with Noto
+// Sans and Noto Sans CJK merged in behind them for the letters DejaVu lacks
+// (Latin Extended, Greek, Cyrillic, Chinese, Japanese, Korean) and Noto
+// Color Emoji for the symbols of the basic plane, rasterised by FreeType.
+// Each face is baked into ImGui's atlas at a few pixel sizes; a run is drawn
+// from the nearest baked size at or above its size, scaled down.
+//
+// The atlas holds Latin, its supplement, punctuation and arrows from the
+// start, and every other letter only once a text on screen has needed it
+// (Require, then Rebuild before the frame starts), so that thousands of
+// ideographs cost nothing until a name uses them. ImGui's text is 16-bit
+// here: characters beyond the basic plane cannot be drawn and are not
+// requested. Needs a current ImGui context; lives as long as it.
 
 #include "engine/desktop/RichTextLayout.h"
 
+#include <bitset>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,19 +31,55 @@ class FontSet final : public ITextMeasurer {
 public:
     static constexpr float BAKED_SIZES[] = {14.0f, 20.0f, 28.0f, 40.0f, 56.0f, 80.0f}; // pixels
 
-    // Adds the fonts from fontDirectory to the current context's atlas. When
-    // a file is missing, ImGui's built-in font stands in (logged once); the
-    // bold face falls back to the regular one.
-    void Load(const std::string& fontDirectory);
+    // Adds the fonts to the current context's atlas: DejaVu from
+    // fontDirectory, the Noto fallbacks from systemFontDirectory (both
+    // optional). When DejaVu is missing, ImGui's built-in font stands in
+    // (logged once); the bold face falls back to the regular one.
+    void Load(const std::string& fontDirectory,
+              const std::string& systemFontDirectory = SYSTEM_FONT_DIRECTORY);
+
+    // Notes the characters of a UTF-8 text that the atlas does not hold yet.
+    void Require(std::string_view text);
+    // Whether Require found characters that need a Rebuild.
+    bool NeedsRebuild() const { return isDirty; }
+    // Bakes the atlas again with every character required so far. Fonts
+    // picked before are gone; the caller uploads the new atlas texture.
+    void Rebuild();
+    // Whether the regular face at this size can draw the character.
+    bool HasGlyph(char32_t character, bool isBold, float pixelSize) const;
 
     ImFont* Pick(bool isBold, float pixelSize) const;
 
     float Width(std::string_view text, bool isBold, float pixelSize) const override;
     float LineHeight(bool isBold, float pixelSize) const override;
 
+    static constexpr const char* SYSTEM_FONT_DIRECTORY = "/usr/share/fonts";
+
 private:
-    std::vector<std::pair<float, ImFont*>> regular;
-    std::vector<std::pair<float, ImFont*>> bold;
+    struct FontFile {
+        std::string Path;
+        std::shared_ptr<std::vector<unsigned char>> Data; // loaded on first use
+        bool isMissing{false};
+    };
+    using Faces = std::vector<std::pair<float, ImFont*>>;
+
+    void Bake();
+    Faces BakeFace(FontFile& primary, const std::vector<FontFile*>& fallbacks);
+    static const std::vector<unsigned char>* DataOf(FontFile& file);
+
+    FontFile regularFile;
+    FontFile boldFile;
+    FontFile notoRegular;
+    FontFile notoBold;
+    FontFile cjkRegular;
+    FontFile cjkBold;
+    FontFile emoji;
+    std::bitset<0x10000> required;      // characters of the basic plane to bake
+    std::vector<unsigned short> ranges; // zero-terminated pairs, kept while the atlas lives
+    bool isDirty{false};
+    bool hasExtraCharacters{false}; // any beyond the start set: the fallbacks are needed
+    Faces regular;
+    Faces bold;
 };
 
 } // namespace Engine::Desktop

@@ -127,6 +127,63 @@ bool UiInteraction::KeyDown(Key key, bool isControlHeld) {
     return true;
 }
 
+bool UiInteraction::NavigateWithKey(const Scene& scene, Key key, bool isShiftHeld) {
+    if (key == Key::Tab) {
+        return FocusNextField(scene, isShiftHeld);
+    }
+    if (key != Key::Return && key != Key::Escape) {
+        return false;
+    }
+    const bool wasTyping = FocusedField() != nullptr;
+    focused.Reset();
+    openDropdown.Reset();
+    const bool isSubmit = key == Key::Return;
+    // The topmost one: an overlay's button wins over the screen's below it.
+    const std::vector<UiElement> elements = UiTree::Collect(scene);
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+        UI::Button* button = it->Button;
+        if (button != nullptr && (isSubmit ? button->IsSubmit : button->IsCancel) &&
+            button->IsOperable()) {
+            button->Click();
+            return true;
+        }
+    }
+    return wasTyping;
+}
+
+bool UiInteraction::FocusNextField(const Scene& scene, bool isBackwards) {
+    std::vector<UiElement> fields;
+    for (const UiElement& element : UiTree::Collect(scene)) {
+        if (element.Field != nullptr && element.Field->IsOperable()) {
+            fields.push_back(element);
+        }
+    }
+    if (fields.empty()) {
+        return false;
+    }
+    // Reading order: rows from the top, then from the left.
+    std::stable_sort(fields.begin(), fields.end(), [](const UiElement& a, const UiElement& b) {
+        if (a.ScreenRect.YMax() != b.ScreenRect.YMax()) {
+            return a.ScreenRect.YMax() > b.ScreenRect.YMax();
+        }
+        return a.ScreenRect.X < b.ScreenRect.X;
+    });
+    const UI::InputField* current = FocusedField();
+    const auto at = std::find_if(fields.begin(), fields.end(),
+                                 [current](const UiElement& e) { return e.Field == current; });
+    const auto count = static_cast<std::ptrdiff_t>(fields.size());
+    std::ptrdiff_t next = 0;
+    if (at == fields.end()) {
+        next = isBackwards ? count - 1 : 0;
+    } else {
+        const std::ptrdiff_t index = at - fields.begin();
+        next = (index + (isBackwards ? count - 1 : 1)) % count;
+    }
+    focused = fields[static_cast<std::size_t>(next)].Field;
+    openDropdown.Reset();
+    return true;
+}
+
 UI::InputField* UiInteraction::FocusedField() const {
     UI::InputField* field = focused.Get();
     return field != nullptr && field->IsOperable() ? field : nullptr;

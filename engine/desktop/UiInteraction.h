@@ -5,6 +5,9 @@
 //  - a button is clicked when the pointer goes down and up on it
 //  - a tap on an input field gives it the keyboard; typing, Backspace and
 //    Ctrl+V (the clipboard) edit it; Return, Escape or a tap elsewhere end it
+//  - Tab and Shift+Tab move the keyboard to the next or previous field,
+//    top to bottom and left to right; Return presses the screen's main
+//    button (Button::IsSubmit), Escape its way back (Button::IsCancel)
 //  - a tap on a dropdown opens its list, a tap on a row selects that option
 //  - a slider follows the pointer while it is held
 // Only operable widgets react (active, enabled, interactable). Positions are
@@ -34,6 +37,9 @@ public:
     void TextInput(std::string_view text);
     // True when the key was for the focused field (the game must not see it).
     bool KeyDown(Key key, bool isControlHeld);
+    // Tab, Return and Escape as a form knows them (see above); true when the
+    // key was used, so that the game does not see it.
+    bool NavigateWithKey(const Scene& scene, Key key, bool isShiftHeld);
 
     // The field that has the keyboard, if it is still operable.
     UI::InputField* FocusedField() const;
@@ -43,6 +49,7 @@ public:
     UI::Selectable* HoveredWidget() const { return hovered.Get(); }
 
 private:
+    bool FocusNextField(const Scene& scene, bool isBackwards);
     void SetSliderFromPoint(UI::Slider& slider, Vector2 point) const;
 
     ObjectRef<UI::Selectable> pressed;

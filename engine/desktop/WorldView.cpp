@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <epoxy/gl.h>
+#include <optional>
 
 namespace Engine::Desktop {
 
@@ -277,8 +278,18 @@ struct WorldView::Gpu {
     GLint color{-1};
     GLint lightDirection{-1};
     GLint tiles{-1};
+    // The kept picture of the world.
+    GLuint framebuffer{0};
+    GLuint colorTexture{0};
+    GLuint depthBuffer{0};
+    int pictureWidth{0};
+    int pictureHeight{0};
+    bool hasPicture{false};
 
     ~Gpu() {
+        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteTextures(1, &colorTexture);
+        glDeleteRenderbuffers(1, &depthBuffer);
         glDeleteProgram(program);
         glDeleteBuffers(1, &indexBuffer);
         glDeleteBuffers(1, &vertexBuffer);
@@ -360,6 +371,82 @@ struct WorldView::Gpu {
         glBindVertexArray(0);
     }
 
+    // A picture of the window's size to draw the world into.
+    bool Resize(int width, int height) {
+        if (framebuffer != 0 && width == pictureWidth && height == pictureHeight) {
+            return true;
+        }
+        hasPicture = false;
+        if (framebuffer == 0) {
+            glGenFramebuffers(1, &framebuffer);
+            glGenTextures(1, &colorTexture);
+            glGenRenderbuffers(1, &depthBuffer);
+        }
+        glBindTexture(GL_TEXTURE_2D, colorTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTexture,
+                               0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                  depthBuffer);
+        const bool isComplete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        pictureWidth = isComplete ? width : 0;
+        pictureHeight = isComplete ? height : 0;
+        return isComplete;
+    }
+
+    void CopyToWindow() const {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, pictureWidth, pictureHeight, 0, 0, pictureWidth, pictureHeight,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    void DrawItems(const std::vector<WorldDrawItem>& items, const WorldCamera& camera) {
+        int topLayer = items.front().Layer;
+        for (const WorldDrawItem& item : items) {
+            topLayer = std::max(topLayer, item.Layer);
+        }
+        glUseProgram(program);
+        glBindVertexArray(vertexArray);
+        glUniformMatrix4fv(viewProjection, 1, GL_FALSE, glm::value_ptr(camera.ViewProjection));
+        glUniform3f(lightDirection, LIGHT_DIRECTION.x, LIGHT_DIRECTION.y, LIGHT_DIRECTION.z);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDepthMask(GL_TRUE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glDisable(GL_BLEND);
+        glCullFace(GL_BACK);
+        bool isBlending = false;
+        for (const WorldDrawItem& item : items) {
+            if (item.IsTransparent() && !isBlending) {
+                isBlending = true;
+                glEnable(GL_BLEND);
+                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                                    GL_ONE_MINUS_SRC_ALPHA);
+                glDepthMask(GL_FALSE);
+            }
+            DrawItem(item, topLayer);
+        }
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glDisable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+        glDisable(GL_DEPTH_TEST);
+        glBindVertexArray(0);
+        glUseProgram(0);
+    }
+
     void DrawItem(const WorldDrawItem& item, int topLayer) {
         const std::optional<glm::mat3> normals = NormalMatrix(item.ShapeToWorld);
         if (!normals) {
@@ -370,6 +457,9 @@ struct WorldView::Gpu {
         if (index >= SHAPES.size()) {
             return;
         }
+        // A mirroring matrix turns the winding round (the normals' matrix has
+        // the same sign and stays whole for a flat shape).
+        glFrontFace(glm::determinant(*normals) < 0.0f ? GL_CW : GL_CCW);
         if (IsClosed(item.Shape)) {
             glEnable(GL_CULL_FACE);
         } else {
@@ -477,44 +567,26 @@ bool WorldView::Create(std::string& error) {
     return true;
 }
 
-void WorldView::Draw(const std::vector<WorldDrawItem>& items, const WorldCamera& camera) {
-    if (gpu == nullptr || items.empty()) {
+void WorldView::Draw(const std::vector<WorldDrawItem>& items, const WorldCamera& camera, int width,
+                     int height, const Color& background, bool isChanged) {
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, width, height);
+    const bool canKeep = gpu != nullptr && !items.empty() && gpu->Resize(width, height);
+    if (canKeep && !isChanged && gpu->hasPicture) {
+        gpu->CopyToWindow();
         return;
     }
-    int topLayer = items.front().Layer;
-    for (const WorldDrawItem& item : items) {
-        topLayer = std::max(topLayer, item.Layer);
+    glBindFramebuffer(GL_FRAMEBUFFER, canKeep ? gpu->framebuffer : 0);
+    glClearColor(background.R, background.G, background.B, 1.0f);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (gpu != nullptr && !items.empty()) {
+        gpu->DrawItems(items, camera);
     }
-    glUseProgram(gpu->program);
-    glBindVertexArray(gpu->vertexArray);
-    glUniformMatrix4fv(gpu->viewProjection, 1, GL_FALSE, glm::value_ptr(camera.ViewProjection));
-    glUniform3f(gpu->lightDirection, LIGHT_DIRECTION.x, LIGHT_DIRECTION.y, LIGHT_DIRECTION.z);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glDepthMask(GL_TRUE);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glDisable(GL_BLEND);
-    glDisable(GL_SCISSOR_TEST);
-    glFrontFace(GL_CCW);
-    glCullFace(GL_BACK);
-    bool isBlending = false;
-    for (const WorldDrawItem& item : items) {
-        if (item.IsTransparent() && !isBlending) {
-            isBlending = true;
-            glEnable(GL_BLEND);
-            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
-                                GL_ONE_MINUS_SRC_ALPHA);
-            glDepthMask(GL_FALSE);
-        }
-        gpu->DrawItem(item, topLayer);
+    if (canKeep) {
+        gpu->hasPicture = true;
+        gpu->CopyToWindow();
     }
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glBindVertexArray(0);
-    glUseProgram(0);
 }
 
 } // namespace Engine::Desktop

@@ -10,6 +10,10 @@
 // layer is pushed back in depth, so that a surface that lies on another
 // (the play area on the floor) wins where both meet.
 //
+// The world is drawn into a picture of its own and copied to the window, so
+// that a frame in which only the UI changed (a running clock) copies the
+// last picture instead of drawing the world again.
+//
 // What is drawn (Collect) and whether the UI covers it (IsCovered) are plain
 // data, tested headless; the renderer needs a current OpenGL context.
 
@@ -61,9 +65,12 @@ public:
     // Compiles the shaders and fills the buffers in the current context;
     // false, with the reason in error, when the context cannot.
     bool Create(std::string& error);
-    // Draws the items into the bound framebuffer, whose depth buffer the
-    // caller has cleared; leaves depth test, culling and blending off.
-    void Draw(const std::vector<WorldDrawItem>& items, const WorldCamera& camera);
+    // Fills the window's framebuffer (width x height pixels) with the
+    // background and the items; with isChanged false, and a picture of that
+    // size kept, copies the kept picture instead. Leaves the window's
+    // framebuffer bound and depth test, culling and blending off.
+    void Draw(const std::vector<WorldDrawItem>& items, const WorldCamera& camera, int width,
+              int height, const Color& background, bool isChanged);
 
 private:
     struct Gpu;

@@ -8,6 +8,9 @@ namespace Engine::UI {
 // A push button. Its label, if any, is a Text on the same or a child object.
 class Button : public Selectable {
 public:
+    bool IsSubmit{false}; // the screen's main action: Return presses it
+    bool IsCancel{false}; // the screen's way back: Escape presses it
+
     // Listeners of a press, in order of adding.
     Support::HandlerList<void()> onClick;
 

@@ -47,6 +47,29 @@ struct WrapCase {
     std::vector<std::string> lines;
 };
 
+TEST(RichTextLayoutTest, OneLineTextIsCutWithAnEllipsis) {
+    // The ellipsis is three bytes of UTF-8: 15 pixels at size 10.
+    static const FixedMeasurer measurer;
+    const struct {
+        const char* text;
+        float width;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"short", 100.0f, {"short"}},
+        {"a long name here", 50.0f, {"a long\u2026"}},
+        {"two\nlines", 100.0f, {"two lines"}},
+        {"<b>bold</b> tail", 45.0f, {"b\u2026"}}, // a bold ellipsis is wider
+        {"ab   cdef", 40.0f, {"ab\u2026"}},       // no space before the ellipsis
+    };
+    for (const auto& c : cases) {
+        const TextLayout layout =
+            LayoutRichText(RichText::Parse(c.text), LABEL, 10.0f, 1.0f,
+                           TextBox{c.width, 20.0f, UI::TextAnchor::MiddleLeft, true}, measurer);
+        EXPECT_EQ(Lines(layout), c.lines) << c.text;
+        EXPECT_LE(layout.Width, c.width) << c.text;
+    }
+}
+
 TEST(RichTextLayoutTest, WrapsAtSpacesAndLineBreaks) {
     // 5 px per character at size 10.
     const std::vector<WrapCase> cases{

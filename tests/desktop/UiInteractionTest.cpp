@@ -4,6 +4,7 @@
 #include "engine/Clipboard.h"
 #include "engine/EngineTestSupport.h"
 #include "engine/Screen.h"
+#include "engine/desktop/UiTree.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Slider.h"
@@ -118,11 +119,87 @@ TEST_F(UiInteractionTest, ATappedFieldTakesTypingAndTheKeys) {
     Clipboard::SetBackend(nullptr);
 }
 
+TEST_F(UiInteractionTest, TabReturnAndEscapeWorkAsInAnyForm) {
+    // Without a main or back button, Return and Escape are the game's keys.
+    EXPECT_FALSE(interaction.NavigateWithKey(*scene, Key::Return, false));
+    EXPECT_FALSE(interaction.NavigateWithKey(*scene, Key::Escape, false));
+
+    // Two more fields: one in the top row to the right, one at the bottom.
+    auto& right = AddWidget<UI::InputField>("Right", {300.0f, 400.0f});
+    right.GetComponent<UI::RectTransform>()->SizeDelta = {200.0f, 100.0f};
+    auto& bottom = AddWidget<UI::InputField>("Bottom", {0.0f, -800.0f});
+    auto& locked = AddWidget<UI::InputField>("Locked", {0.0f, -300.0f});
+    locked.SetInteractable(false);
+    field->GetComponent<UI::RectTransform>()->SizeDelta = {200.0f, 100.0f};
+    const std::vector<UI::InputField*> order{field, &right, &bottom};
+    for (int round = 0; round < 2; ++round) { // and round again
+        for (UI::InputField* expected : order) {
+            EXPECT_TRUE(interaction.NavigateWithKey(*scene, Key::Tab, false));
+            EXPECT_EQ(interaction.FocusedField(), expected) << expected->gameObject().name();
+        }
+    }
+    EXPECT_TRUE(interaction.NavigateWithKey(*scene, Key::Tab, true));
+    EXPECT_EQ(interaction.FocusedField(), &right);
+    interaction.TextInput("typed");
+    EXPECT_EQ(right.text(), "typed");
+
+    // Return ends typing and presses the main button, once per press.
+    tiny.button->IsSubmit = true;
+    EXPECT_TRUE(interaction.NavigateWithKey(*scene, Key::Return, false));
+    EXPECT_EQ(interaction.FocusedField(), nullptr);
+    EXPECT_EQ(tiny.clicks, 1);
+    // A locked main button is not pressed; Return then only ends typing.
+    tiny.button->SetInteractable(false);
+    EXPECT_FALSE(interaction.NavigateWithKey(*scene, Key::Return, false));
+    Tap(Centre(*field));
+    EXPECT_TRUE(interaction.NavigateWithKey(*scene, Key::Return, false));
+    EXPECT_EQ(tiny.clicks, 1);
+    tiny.button->SetInteractable(true);
+
+    // Escape presses the way back, not the main button.
+    GameObject& back = tiny.canvas->CreateChild("Back");
+    back.AddComponent<UI::RectTransform>().Place({0.1f, 0.1f}, {0.0f, 0.0f}, {100.0f, 100.0f});
+    int backs = 0;
+    auto& backButton = back.AddComponent<UI::Button>();
+    backButton.IsCancel = true;
+    backButton.onClick.Add([&backs] { ++backs; });
+    EXPECT_TRUE(interaction.NavigateWithKey(*scene, Key::Escape, false));
+    EXPECT_EQ(backs, 1);
+    EXPECT_EQ(tiny.clicks, 1);
+    // Hidden with its screen: gone from the keyboard too.
+    back.SetActive(false);
+    EXPECT_FALSE(interaction.NavigateWithKey(*scene, Key::Escape, false));
+    EXPECT_EQ(backs, 1);
+}
+
 TEST_F(UiInteractionTest, ATapElsewhereEndsTyping) {
     Tap(Centre(*field));
     Tap(tiny.ButtonRect().Center());
     EXPECT_EQ(interaction.FocusedField(), nullptr);
     EXPECT_EQ(tiny.clicks, 1);
+}
+
+TEST(UiTreeTest, ALongDropdownListFitsOnTheScreen) {
+    Screen::SetSize(540, 960);
+    const Rect dropdown{20.0f, 400.0f, 500.0f, 50.0f};
+    struct Case {
+        std::size_t options;
+        bool isBelow;
+        float rowHeight;
+    };
+    for (const Case& c : {Case{3, true, 50.0f}, Case{8, true, 50.0f}, Case{11, false, 46.363636f},
+                          Case{100, false, 5.1f}}) {
+        const auto rows = UiTree::DropdownRows(dropdown, c.options);
+        ASSERT_EQ(rows.size(), c.options);
+        EXPECT_NEAR(rows.front().Height, c.rowHeight, 1e-3f) << c.options;
+        EXPECT_EQ(rows.front().Y < dropdown.Y, c.isBelow) << c.options;
+        for (const Rect& row : rows) {
+            EXPECT_GE(row.Y, -1e-3f) << c.options;
+            EXPECT_LE(row.YMax(), 960.0f + 1e-3f) << c.options;
+        }
+    }
+    EXPECT_TRUE(UiTree::DropdownRows(dropdown, 0).empty());
+    Screen::SetSize(Screen::DEFAULT_WIDTH, Screen::DEFAULT_HEIGHT);
 }
 
 TEST_F(UiInteractionTest, ADropdownOpensAndSelectsARow) {

@@ -10,6 +10,7 @@
 #include "group/Persistence.h"
 #include "group/RunData.h"
 #include "protocol/packets/CreateGroupPacket.h"
+#include "protocol/packets/EnumNames.h"
 #include "protocol/packets/EventDurationPacket.h"
 #include "protocol/packets/EventDurationResponsePacket.h"
 #include "protocol/packets/GroupInformationPacket.h"
@@ -240,7 +241,24 @@ INSTANTIATE_TEST_SUITE_P(GroupConnectionState, JoinRefusals,
                                            RefusalCase{FailMessage::GroupIsFull, "GroupIsFull"},
                                            RefusalCase{FailMessage::InvalidRequest, "Other"},
                                            RefusalCase{FailMessage::VersionOutOfDate, "Other"},
-                                           RefusalCase{FailMessage::InvalidSignature, "Other"}));
+                                           RefusalCase{FailMessage::InvalidSignature, "Other"}),
+                         [](const ::testing::TestParamInfo<RefusalCase>& info) {
+                             return NorvanePacketLibrary::Packets::ToString(info.param.message);
+                         });
+
+TEST_F(GroupConnectionStateTest, AGenericRefusalShowsTheServersReasonUnderItsWarning) {
+    fixture.Answer(Events({Event(5, "spring run", hours(3), hours(2))}));
+    Join("ab12");
+    ASSERT_TRUE(fixture.WaitForSent(3));
+    fixture.Answer(ServerFailMessagePacket(
+        FailMessage::InvalidRequest, "A group needs a name, and names have at most 100 bytes"));
+    EXPECT_EQ(Warning(), "Other\nA group needs a name, and names have at most 100 bytes");
+    // A specific warning says enough by itself.
+    ASSERT_TRUE(fixture.Click(JOIN));
+    ASSERT_TRUE(fixture.WaitForSent(4));
+    fixture.Answer(ServerFailMessagePacket(FailMessage::InvalidKey, "no group has the key AB12"));
+    EXPECT_EQ(Warning(), "InvalidGroupKey");
+}
 
 TEST_F(GroupConnectionStateTest, ConfirmingTwiceBeforeTheAnswerShowsOneWarning) {
     fixture.Answer(Events({}));

@@ -172,7 +172,10 @@ TEST_P(WholeGameEndToEndTest, OnePlayerPlaysFromTheNameToTheResultsAndBackToTheL
     EXPECT_EQ(client->WaitForExit(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(PosePaths, WholeGameEndToEndTest, ::testing::Values("mobile", "desktop"));
+INSTANTIATE_TEST_SUITE_P(PosePaths, WholeGameEndToEndTest, ::testing::Values("mobile", "desktop"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 } // namespace
 } // namespace FlowTests

@@ -1,5 +1,6 @@
 #include "scenes/GameScene.h"
 
+#include "common/ButtonAudio.h"
 #include "connection/ClientConnection.h"
 #include "engine/Debug.h"
 #include "engine/HeadlessRunner.h"
@@ -8,8 +9,10 @@
 #include "engine/audio/AudioLog.h"
 #include "engine/automation/AutomationHooks.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "group/Persistence.h"
+#include "screens/ScreenBuildHelpers.h"
 #include "screens/WarningOverlay.h"
 
 #include <gtest/gtest.h>
@@ -110,9 +113,27 @@ TEST_F(GameSceneTest, TheDocumentedPathsExist) {
              "Canvas/GameInfoScreen/InfoText",
              "Canvas/GameInfoScreen/ContinueButton",
              "Canvas/WarningOverlay/WarningText",
+             "Canvas/GuidanceOverlay/HeightPanel/HeightText",
+             "Canvas/ConnectionIndicator/ConnectionText",
          }) {
         EXPECT_NE(Find(path), nullptr) << path;
     }
+}
+
+TEST_F(GameSceneTest, EveryButtonHasItsCaption) {
+    // The builders leave the captions to the scene: none may be forgotten.
+    int buttons = 0;
+    for (const Engine::UI::Button* button :
+         runner->scene().FindObjectsOfType<Engine::UI::Button>(true)) {
+        const Engine::GameObject* label = button->gameObject().FindChild("Label");
+        ASSERT_NE(label, nullptr) << button->gameObject().name();
+        EXPECT_FALSE(label->GetComponent<Engine::UI::Text>()->text().empty())
+            << button->gameObject().name();
+        ++buttons;
+    }
+    EXPECT_GT(buttons, 15);
+    EXPECT_EQ(Widget<Engine::UI::Text>("Canvas/HomeScreen/CreateGroupButton/Label").text(),
+              "Create group");
 }
 
 TEST_F(GameSceneTest, TheGameDialsTheBuildsServerAddressUnlessOverridden) {
@@ -141,6 +162,33 @@ TEST_F(GameSceneTest, StartsInTheSettingsStateWithTheMenuMusicAndReportsItToTheA
     runner.reset();
     EXPECT_FALSE(Engine::Automation::StateProvider());
     EXPECT_FALSE(Engine::Automation::ScreenProvider());
+}
+
+TEST_F(GameSceneTest, EveryButtonClicksAndTheKeyboardAndFieldsAreSetUp) {
+    const auto buttons = runner->scene().FindObjectsOfType<Engine::UI::Button>(true);
+    ASSERT_GT(buttons.size(), 10U);
+    for (const Engine::UI::Button* button : buttons) {
+        const auto* sound = button->GetComponent<Common::ButtonAudio>();
+        ASSERT_NE(sound, nullptr) << button->gameObject().name();
+        EXPECT_NE(sound->audioClip, nullptr) << button->gameObject().name();
+    }
+    // Return and Escape have a button on every screen that has one to give.
+    EXPECT_FALSE(capture->Contains(Engine::LogLevel::Warning, "No button for the keyboard"));
+    EXPECT_TRUE(Widget<Engine::UI::Button>("Canvas/SettingsScreen/ConfirmButton").IsSubmit);
+    EXPECT_TRUE(Widget<Engine::UI::Button>("Canvas/JoinGroupScreen/HomeButton").IsCancel);
+    EXPECT_FALSE(Widget<Engine::UI::Button>("Canvas/JoinGroupScreen/HomeButton").IsSubmit);
+    // The name fields take no more than the server does.
+    for (const char* path :
+         {"Canvas/SettingsScreen/NameInput", "Canvas/CreateGroupScreen/GroupNameInput"}) {
+        EXPECT_EQ(Widget<Engine::UI::InputField>(path).ByteLimit, GameScene::NAME_BYTE_LIMIT);
+    }
+
+    Engine::AudioLog::Clear();
+    ASSERT_TRUE(Widget<Engine::UI::Button>("Canvas/SettingsScreen/ConfirmButton").Click());
+    const auto played = Engine::AudioLog::Entries();
+    ASSERT_FALSE(played.empty());
+    EXPECT_EQ(played.front().ClipName, ScreenBuildHelpers::BUTTON_CLICK_SOUND);
+    EXPECT_EQ(played.front().Kind, Engine::AudioPlayKind::OneShot);
 }
 
 TEST_F(GameSceneTest, TheSceneTextsReachTheScreens) {

@@ -2,9 +2,13 @@
 
 #include "ScreensTestSupport.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Panel.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "group/Group.h"
+#include "group/GroupConnection.h"
 #include "protocol/objects/GroupResult.h"
+#include "protocol/packets/GroupInformationPacket.h"
 #include "screens/GroupResultWidget.h"
 #include "screens/ResultScreenBuilder.h"
 
@@ -19,6 +23,7 @@
 namespace ScreensTests {
 namespace {
 
+using NorvanePacketLibrary::Packets::GroupInformationPacket;
 using NorvanePacketLibrary::Packets::Objects::GroupResult;
 using UI::Widgets::GroupResultWidget;
 
@@ -195,6 +200,35 @@ TEST_F(ChallengeFinishedScreenTest, RowsWithoutANameOrANumberStillShow) {
     list->back()->TotalTimeSeconds = 5.0F;
     screen->ShowHighscores(list);
     EXPECT_EQ(Rows(), (std::vector<Row>{{"1.", "a", "--:--.--"}, {"2.", "", "00:05.00"}}));
+}
+
+TEST_F(ChallengeFinishedScreenTest, ManyRowsFitTheListAndTheOwnGroupIsMarked) {
+    GroupInformationPacket info;
+    info.DisplayName = "Runners";
+    info.GroupKey = "K3Y9";
+    fixture.scene->CreateGameObject("GroupConnection")
+        .AddComponent<GroupConnection>()
+        .SetGroup(std::make_shared<Group>(info));
+    std::vector<std::pair<std::string, float>> entries;
+    for (int i = 1; i <= 14; ++i) {
+        entries.emplace_back(i == 5 ? "Runners" : "Team " + std::to_string(i), 60.0F * i);
+    }
+    screen->ActivateSuccessVersion(300.0F, Scores(entries), {});
+    ASSERT_EQ(Rows().size(), 14U);
+
+    const Engine::Rect list = fixture.scene->Find("Canvas/ChallengeFinishedScreen/Highscores")
+                                  ->GetComponent<Engine::UI::RectTransform>()
+                                  ->ReferenceRect();
+    for (const auto& row : screen->GroupResultWidgets()) {
+        const Engine::Rect rect = row->GetComponent<Engine::UI::RectTransform>()->ReferenceRect();
+        EXPECT_GE(rect.YMin(), list.YMin() - 0.01F) << row->groupNameText->text();
+        EXPECT_LE(rect.YMax(), list.YMax() + 0.01F) << row->groupNameText->text();
+        const bool isOwn = row->groupNameText->text() == "Runners";
+        EXPECT_EQ(row->rowPanel->BackgroundColor, isOwn ? row->ownGroupColor : row->rowColor)
+            << row->groupNameText->text();
+    }
+    EXPECT_NE(screen->GroupResultWidgets()[0]->rankBadge->BackgroundColor,
+              screen->GroupResultWidgets()[3]->rankBadge->BackgroundColor);
 }
 
 } // namespace

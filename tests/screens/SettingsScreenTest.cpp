@@ -7,6 +7,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "screens/ConnectionScreen.h"
+#include "screens/ScreenBuildHelpers.h"
 #include "screens/ScreenBuilder.h"
 
 #include <gtest/gtest.h>
@@ -51,9 +52,13 @@ protected:
         EXPECT_EQ(button->isInteractable(), isInteractable);
     }
 
+    // The sounds played but the buttons' clicks.
     std::vector<std::string> ErrorSounds() const {
         std::vector<std::string> played;
         for (const Engine::AudioLogEntry& entry : Engine::AudioLog::Entries()) {
+            if (entry.ClipName == ScreenBuildHelpers::BUTTON_CLICK_SOUND) {
+                continue;
+            }
             EXPECT_EQ(entry.Kind, Engine::AudioPlayKind::OneShot);
             EXPECT_FLOAT_EQ(entry.VolumeScale, 1.0F);
             played.push_back(entry.ClipName);

@@ -3,6 +3,7 @@
 #include "ScreensTestSupport.h"
 #include "engine/Clipboard.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Panel.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "group/Group.h"
@@ -11,6 +12,7 @@
 #include "group/RunData.h"
 #include "protocol/packets/GroupInformationPacket.h"
 #include "screens/PlayerInfoWidget.h"
+#include "screens/Theme.h"
 #include "screens/WaitingScreenBuilder.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +194,44 @@ TEST_F(WaitingScreenTest, RowsAreFiledByIdentifierWithTheLocalRowFixed) {
     }
     EXPECT_EQ(Row("Player3"), "Cleo 1 Idle - -");
     EXPECT_FALSE(fixture.IsActive(std::string(ROWS) + "PlayerTemplate"));
+}
+
+TEST_F(WaitingScreenTest, AMembershipChangeKeepsTheRowsOfTheMembersWhoStay) {
+    screen->Activate([] {});
+    screen->UpdateGroup(
+        std::vector{Member(2, "Runner", 1), Member(3, "Cleo", 2), Member(9, "Dana", 3)});
+    fixture.RunFrames(1);
+    const Engine::GameObject* cleo = fixture.scene->Find(std::string(ROWS) + "Player3");
+    const Engine::GameObject* dana = fixture.scene->Find(std::string(ROWS) + "Player9");
+    ASSERT_NE(cleo, nullptr);
+
+    // Cleo left and Ann came: Dana's row moves up, Cleo's goes, one row is new.
+    screen->UpdateGroup(std::vector{Member(2, "Runner", 1),
+                                    Member(9, "Dana", 3, PlayerState::Ready), Member(7, "Ann", 4)});
+    fixture.RunFrames(1);
+    EXPECT_EQ(fixture.scene->Find(std::string(ROWS) + "Player9"), dana);
+    EXPECT_EQ(fixture.scene->Find(std::string(ROWS) + "Player3"), nullptr);
+    EXPECT_EQ(ShownRows(), (std::vector<std::string>{"LocalPlayer", "Player9", "Player7"}));
+    EXPECT_EQ(Row("Player9"), "Dana 3 Ready - -");
+    EXPECT_EQ(Label("PlayerCountText").text(), "3/4");
+}
+
+TEST_F(WaitingScreenTest, TheStateBadgeTakesTheStatesColour) {
+    screen->Activate([] {});
+    auto other = Member(3, "Cleo", 2);
+    screen->UpdateGroup(std::vector{Member(2, "Runner", 1), other});
+    const auto& badge =
+        fixture.Widget<Engine::UI::Panel>("WaitingScreen/PlayerList/Player3/PlayerStateText");
+    for (const PlayerState state :
+         {PlayerState::Idle, PlayerState::Scanning, PlayerState::Ready, PlayerState::Running}) {
+        other->State = state;
+        screen->UpdatePlayerVisuals(*other, 0.0F);
+        const auto index = static_cast<std::size_t>(state);
+        EXPECT_EQ(badge.BackgroundColor, Theme::STATE_COLORS[index]) << index;
+        EXPECT_EQ(Label("PlayerList/Player3/PlayerStateText").TextColor,
+                  Theme::STATE_TEXT_COLORS[index])
+            << index;
+    }
 }
 
 TEST_F(WaitingScreenTest, GroupAndPlayerNamesAreDrawnAsWrittenNotAsMarkup) {
