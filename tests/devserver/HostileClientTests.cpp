@@ -318,6 +318,11 @@ TEST(HostileClientTest, OutOfDescriptorsWaitingClientsAreTurnedAwayAtOnce) {
         clients.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
         ASSERT_GE(clients.back(), 0);
     }
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' own checks open descriptors (a pipe to probe memory):
+    // in a process that has none left they report faults that are not there.
+    GTEST_SKIP() << "needs a process without sanitizers";
+#endif
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
     rlimit tight = saved;
