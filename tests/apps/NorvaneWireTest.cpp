@@ -251,6 +251,8 @@ TEST_F(WireToolTest, BadFieldsAreNamedInTheError) {
          "field 'Time'"},
         {R"({"packet":"EventDurationPacket","fields":{"EventId":1,"Name":"x","StartTime":"2024-05-01T10:00:00Z","EndTime":"2024-05-01 10:00"}})",
          "field 'EndTime'"},
+        {R"({"packet":"RunFinishPacket","fields":{"Time":1e400,"RemovedTargets":1}})",
+         "line 1: invalid JSON: number overflow parsing '1e400'"},
         // Nested deeper than any packet: refused while parsing, long before
         // any recursion over it could run out of stack.
         {std::string(60000, '[') + std::string(60000, ']'), "nested more than 64 levels deep"},
