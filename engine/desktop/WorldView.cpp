@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <epoxy/gl.h>
+#include <optional>
 
 namespace Engine::Desktop {
 
@@ -424,7 +425,6 @@ struct WorldView::Gpu {
         glDepthMask(GL_TRUE);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glDisable(GL_BLEND);
-        glFrontFace(GL_CCW);
         glCullFace(GL_BACK);
         bool isBlending = false;
         for (const WorldDrawItem& item : items) {
@@ -441,6 +441,7 @@ struct WorldView::Gpu {
         glDisable(GL_BLEND);
         glDisable(GL_POLYGON_OFFSET_FILL);
         glDisable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
         glDisable(GL_DEPTH_TEST);
         glBindVertexArray(0);
         glUseProgram(0);
@@ -456,6 +457,9 @@ struct WorldView::Gpu {
         if (index >= SHAPES.size()) {
             return;
         }
+        // A mirroring matrix turns the winding round (the normals' matrix has
+        // the same sign and stays whole for a flat shape).
+        glFrontFace(glm::determinant(*normals) < 0.0f ? GL_CW : GL_CCW);
         if (IsClosed(item.Shape)) {
             glEnable(GL_CULL_FACE);
         } else {
