@@ -642,7 +642,16 @@ void WorldView::Draw(const std::vector<WorldDrawItem>& items, const WorldCamera&
                      int height, const Color& background, bool isChanged) {
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, width, height);
-    const bool canKeep = gpu != nullptr && !items.empty() && gpu->Resize(width, height);
+    // While the view moves (changed twice in a row), keeping its picture
+    // only adds a copy per frame; without samples to resolve it is drawn
+    // straight into the window then, and kept again once it stands still.
+    const bool isMoving = isChanged && wasChanged;
+    wasChanged = isChanged;
+    bool canKeep = gpu != nullptr && !items.empty() && gpu->Resize(width, height);
+    if (canKeep && isMoving && gpu->samples == 0) {
+        canKeep = false;
+        gpu->hasPicture = false;
+    }
     if (canKeep && !isChanged && gpu->hasPicture) {
         gpu->CopyToWindow();
         return;

@@ -76,6 +76,7 @@ public:
 private:
     struct Gpu;
     std::unique_ptr<Gpu> gpu;
+    bool wasChanged{false}; // in the last frame drawn
 };
 
 } // namespace Engine::Desktop
