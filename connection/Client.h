@@ -51,6 +51,7 @@ public:
     bool ReconnectAsync() override { return TcpClient::ReconnectAsync(); }
     // Returns as soon as the connection is closed: a stop waits for no reconnect.
     void DisconnectAndStop() override;
+    bool IsStopped() const override { return stop.load(); }
 
     std::int64_t Send(std::span<const std::uint8_t> buffer) override {
         return TcpClient::Send(buffer);

@@ -218,6 +218,10 @@ bool ClientConnection::Send(const BasePacket& packet, std::string_view what,
     }
 }
 
+bool ClientConnection::IsReconnecting() {
+    return ConnectionCount() > 0 && !IsConnected() && !Client().IsStopped();
+}
+
 void ClientConnection::Awake() {
     Client();
 }

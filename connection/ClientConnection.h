@@ -56,6 +56,9 @@ public:
     // Connections the client has made so far (any thread): tells one
     // connection from the next.
     std::uint32_t ConnectionCount() const { return connectionCount.load(); }
+    // Had a connection, lost it, and the client is making a new one (not
+    // stopped for good). Main loop.
+    bool IsReconnecting();
 
     SocketConnection::ConnectionDelegate OnConnectionStarted; // raised in Update
     SocketConnection::ConnectionDelegate OnConnectionEnded;   // raised in Update

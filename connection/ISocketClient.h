@@ -23,6 +23,8 @@ public:
     // Disconnects and turns the automatic reconnect off for good; returns once
     // the connection is closed, without waiting for a reconnect.
     virtual void DisconnectAndStop() = 0;
+    // After DisconnectAndStop: no reconnect is coming.
+    virtual bool IsStopped() const { return false; }
 
     // While OnPacketReceivedEvent is raised, on its thread: the received bytes
     // that the packet accounts for; 0 where the client does not count them.

@@ -193,7 +193,7 @@ void GroupConnectionState::OnFailMessageReceived(
         return;
     }
     if (answered == groupRequest.get()) {
-        GiveUpGroupRequest(WarningFor(packet->Message));
+        GiveUpGroupRequest(WarningFor(packet->Message), packet->Reason());
         return;
     }
     answered->Answered();
@@ -273,12 +273,13 @@ void GroupConnectionState::OnConnectionLost() {
     }
 }
 
-void GroupConnectionState::GiveUpGroupRequest(WarningOverlay::Warning warning) {
+void GroupConnectionState::GiveUpGroupRequest(WarningOverlay::Warning warning,
+                                              const std::optional<std::string>& reason) {
     if (groupRequest) {
         groupRequest->Answered();
     }
     if (IGroupConnectionScreen* screen = GroupConnectionScreen()) {
-        screen->ReactivateWithWarning(warning);
+        screen->ReactivateWithWarning(warning, reason);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "support/DateTime.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class GameScreen;
@@ -79,8 +80,10 @@ private:
     bool RequestGroup(std::shared_ptr<const NorvanePacketLibrary::Packets::BasePacket> packet,
                       const char* what);
     void OnConnectionLost();
-    // Drops the join or create that waits, with the warning.
-    void GiveUpGroupRequest(WarningOverlay::Warning warning);
+    // Drops the join or create that waits, with the warning (and the
+    // server's reason, if it gave one).
+    void GiveUpGroupRequest(WarningOverlay::Warning warning,
+                            const std::optional<std::string>& reason = std::nullopt);
     std::shared_ptr<PendingRequest>
     RequestEvents(NorvanePacketLibrary::Packets::Filters::DateFilter second);
 

@@ -14,6 +14,7 @@
 #include "protocol/packets/ServerFailMessagePacket.h"
 #include "protocol/packets/ServerSuccessMessagePacket.h"
 #include "support/DateTime.h"
+#include "support/ShownText.h"
 
 #include <openssl/crypto.h>
 
@@ -391,7 +392,12 @@ void EventPlanner::OnServerSuccess(const ServerSuccessMessagePacket& packet) {
 void EventPlanner::OnServerFailed(const ServerFailMessagePacket& packet) {
     const std::string reason = NorvanePacketLibrary::Packets::ToString(packet.Message);
     Debug::LogWarning("Server failed to handle the event data: " + reason, this);
-    SetStatus("The server refused the event: " + reason);
+    std::string status = "The server refused the event: " + reason;
+    // The fail name says what kind of refusal; the server's words say why.
+    if (const std::optional<std::string> why = packet.Reason()) {
+        status += " (" + Support::ShownText(*why, MAX_REASON_CHARACTERS) + ")";
+    }
+    SetStatus(std::move(status));
 }
 
 void EventPlanner::ReportParseFailure(const FieldFailure& failure) {

@@ -57,6 +57,8 @@ public:
     Engine::ObjectRef<Engine::UI::Text> statusText;
 
     static constexpr std::string_view DEFAULT_EVENT_NAME = "EventName";
+    // Characters of the server's reason that the status shows.
+    static constexpr std::size_t MAX_REASON_CHARACTERS = 160;
     static constexpr std::string_view DEFAULT_GROUP_TARGET_COUNT = "40";
     static constexpr std::string_view DEFAULT_GROUP_TIME_LIMIT = "300";
     static constexpr std::string_view DEFAULT_RUN_TARGET_LIMIT = "4";

@@ -28,11 +28,13 @@
 #include "group/RunData.h"
 #include "scenes/ARScreenLinks.h"
 #include "scenes/ARSimulationActions.h"
+#include "scenes/ConnectionIndicatorLink.h"
 #include "scenes/GameAutomationHooks.h"
 #include "screens/ARWarningScreen.h"
 #include "screens/ChallengeFinishedScreen.h"
 #include "screens/CheckCornerScreen.h"
 #include "screens/ConfirmAreaScreen.h"
+#include "screens/ConnectionIndicator.h"
 #include "screens/ConnectionScreen.h"
 #include "screens/CreateGroupScreen.h"
 #include "screens/GameInfoScreen.h"
@@ -193,6 +195,20 @@ void SetKeyboardButtons(GameObject& canvas) {
     }
 }
 
+// The player's and the group's name are sent as typed; the server takes at
+// most this many bytes of each, so the fields take no more.
+void LimitNameFields(GameObject& canvas) {
+    for (const char* path : {"SettingsScreen/NameInput", "CreateGroupScreen/GroupNameInput"}) {
+        GameObject* object = canvas.FindChild(path);
+        if (auto* field =
+                object != nullptr ? object->GetComponent<Engine::UI::InputField>() : nullptr) {
+            field->ByteLimit = GameScene::NAME_BYTE_LIMIT;
+        } else {
+            Engine::Debug::LogWarning(std::string("No name field at ") + path);
+        }
+    }
+}
+
 void BuildScreens(GameObject& canvas) {
     SettingsScreen& settings = ScreenBuilder::BuildSettingsScreen(canvas);
     settings.connectingText = GameScene::CONNECTING_TEXT;
@@ -243,6 +259,9 @@ void BuildScreens(GameObject& canvas) {
               {"CopyKeyButton/Label", "Copy"},
               {"PlayersCaption", "Players"},
               {"FlagsCaption", "Flags"},
+              {"StateColumnCaption", "State"},
+              {"FlagsColumnCaption", "Flags"},
+              {"TimeColumnCaption", "Time"},
               {"PlayerList/LocalPlayer/YouText", "you"},
               {"PrepareButton/Label", "Scan play area"}});
 
@@ -291,6 +310,7 @@ void BuildScreens(GameObject& canvas) {
     overlay.groupLostWarning = GameScene::GROUP_LOST_WARNING;
     overlay.warningAudio = Alert("WarningSound", 293.66F, 0.25F);
     SetKeyboardButtons(canvas);
+    LimitNameFields(canvas);
     GuidanceOverlay& guidance = GuidanceOverlay::Build(canvas);
     if (ARPlatform::IsDesktop()) {
         guidance.raiseHint = GameScene::DESKTOP_RAISE_HINT;
@@ -311,6 +331,9 @@ void GameScene::Build(Engine::Scene& scene) {
     canvas.AddComponent<Engine::UI::RectTransform>().Stretch();
     BuildScreens(canvas);
     canvas.AddComponent<ARScreenLinks>();
+    if (auto* connection = scene.FindObjectOfType<ClientConnection>(true)) {
+        LinkConnectionIndicator(ConnectionIndicator::Build(canvas), *connection);
+    }
     // Last: it registers and hides the screens below it when it awakes.
     canvas.AddComponent<ScreenStateMachine>();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace Engine {
@@ -83,6 +84,9 @@ public:
         "Something went wrong. Please try again.";
     static constexpr std::string_view GROUP_LOST_WARNING =
         "The server could not take you back into your group.";
+
+    // Bytes of UTF-8 that the server takes of a player's or a group's name.
+    static constexpr std::size_t NAME_BYTE_LIMIT = 100;
 
     // The keyboard player's hints for a flag above or below the phone.
     static constexpr std::string_view DESKTOP_RAISE_HINT =

@@ -13,6 +13,8 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "planner/EventPlanner.h"
+#include "scenes/ConnectionIndicatorLink.h"
+#include "screens/ConnectionIndicator.h"
 #include "screens/ScreenBuildHelpers.h"
 #include "screens/Theme.h"
 
@@ -106,7 +108,7 @@ private:
 
 void PlannerScene::Build(Engine::Scene& scene) {
     GameObject& plannerObject = scene.CreateGameObject(std::string(PLANNER));
-    plannerObject.AddComponent<ClientConnection>();
+    auto& connection = plannerObject.AddComponent<ClientConnection>();
     auto& planner = plannerObject.AddComponent<EventPlanner>();
     // The player of the submit button's click.
     GameObject& audio = scene.CreateGameObject("Audio");
@@ -181,4 +183,6 @@ void PlannerScene::Build(Engine::Scene& scene) {
     // Shows what the organiser typed; tags in it are not ours to interpret.
     status.IsRichText = false;
     planner.statusText = status;
+    // Over the form.
+    LinkConnectionIndicator(ConnectionIndicator::Build(canvas), connection);
 }

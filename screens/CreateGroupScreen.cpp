@@ -16,8 +16,9 @@ void CreateGroupScreen::Activate(std::function<void(const std::string&)> onConfi
     GameScreen::Activate();
 }
 
-void CreateGroupScreen::ReactivateWithWarning(WarningOverlay::Warning warning) {
-    WarningOverlay::Instance().ShowWarning(warning);
+void CreateGroupScreen::ReactivateWithWarning(WarningOverlay::Warning warning,
+                                              const std::optional<std::string>& reason) {
+    WarningOverlay::Instance().ShowWarning(warning, reason);
     if (Engine::UI::InputField* field = textField.Get()) {
         field->SetInteractable(true);
     }

@@ -36,7 +36,9 @@ public:
     // typed name and the event choice stay as they were.
     void Activate(std::function<void(const std::string&)> onConfirmButtonPressed,
                   std::function<void()> onHomeButtonPressed) override;
-    void ReactivateWithWarning(WarningOverlay::Warning warning) override;
+    using IGroupConnectionScreen::ReactivateWithWarning;
+    void ReactivateWithWarning(WarningOverlay::Warning warning,
+                               const std::optional<std::string>& reason) override;
 
     // None until the lobby sets the list.
     const EventList& Events() const { return events; }

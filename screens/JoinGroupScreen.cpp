@@ -17,8 +17,9 @@ void JoinGroupScreen::Activate(std::function<void(const std::string&)> onConfirm
     GameScreen::Activate();
 }
 
-void JoinGroupScreen::ReactivateWithWarning(WarningOverlay::Warning warning) {
-    WarningOverlay::Instance().ShowWarning(warning);
+void JoinGroupScreen::ReactivateWithWarning(WarningOverlay::Warning warning,
+                                            const std::optional<std::string>& reason) {
+    WarningOverlay::Instance().ShowWarning(warning, reason);
     if (Engine::UI::InputField* field = textField.Get()) {
         field->SetInteractable(true);
     }

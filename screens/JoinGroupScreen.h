@@ -24,7 +24,9 @@ public:
     // and shows the screen.
     void Activate(std::function<void(const std::string&)> onConfirmButtonPressed,
                   std::function<void()> onHomeButtonPressed) override;
-    void ReactivateWithWarning(WarningOverlay::Warning warning) override;
+    using IGroupConnectionScreen::ReactivateWithWarning;
+    void ReactivateWithWarning(WarningOverlay::Warning warning,
+                               const std::optional<std::string>& reason) override;
 
     // Locks the key field, stores the key in capitals as the last key used
     // and hands it on ("#ab12" -> "#AB12"; the lobby drops the "#").

@@ -2,6 +2,8 @@
 
 #include "common/Audio.h"
 #include "engine/Debug.h"
+#include "engine/ui/RichText.h"
+#include "support/ShownText.h"
 
 #include <string>
 
@@ -16,6 +18,10 @@ void WarningOverlay::Awake() {
 }
 
 void WarningOverlay::ShowWarning(Warning warning) {
+    ShowWarning(warning, std::nullopt);
+}
+
+void WarningOverlay::ShowWarning(Warning warning, const std::optional<std::string>& reason) {
     Engine::UI::Text* label = warningText.Get();
     if (label != nullptr) {
         label->SetEnabled(true);
@@ -51,7 +57,15 @@ void WarningOverlay::ShowWarning(Warning warning) {
             "Unknown warning type: " + std::to_string(static_cast<std::int32_t>(warning)), this);
         text = &somethingWentWrongWarning;
     }
-    if (label != nullptr) {
+    if (label == nullptr) {
+        return;
+    }
+    const bool isGeneric = text == &somethingWentWrongWarning;
+    if (isGeneric && reason && !reason->empty()) {
+        label->SetText(
+            *text + "\n" +
+            Engine::RichText::Escape(Support::ShownText(*reason, MAX_REASON_CHARACTERS)));
+    } else {
         label->SetText(*text);
     }
 }

@@ -5,8 +5,10 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/ui/Text.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 // One line of text over the current screen that names what went wrong in
@@ -43,6 +45,11 @@ public:
     // Shows the warning's text and plays warningAudio. A value outside Warning
     // logs "Unknown warning type: <number>" and shows somethingWentWrongWarning.
     void ShowWarning(Warning warning);
+    // As above; under the generic warning (Other), which says nothing of
+    // why, the server's own reason follows on a line of its own, as text.
+    void ShowWarning(Warning warning, const std::optional<std::string>& reason);
+
+    static constexpr std::size_t MAX_REASON_CHARACTERS = 120;
     // Stops drawing the text; the text stays until the next ShowWarning.
     void Hide();
 

@@ -1,6 +1,7 @@
 #include "engine/desktop/FontSet.h"
 
 #include "engine/Debug.h"
+#include "support/Utf8.h"
 
 #include <imgui.h>
 #include <imgui_freetype.h>
@@ -25,41 +26,6 @@ bool IsInStartSet(char32_t character) {
         }
     }
     return false;
-}
-
-// The next code point of UTF-8 text; malformed bytes read as U+FFFD, one
-// byte at a time.
-char32_t NextCodePoint(std::string_view text, std::size_t& position) {
-    const auto lead = static_cast<unsigned char>(text[position++]);
-    if (lead < 0x80) {
-        return lead;
-    }
-    int length = 0;
-    char32_t value = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 1;
-        value = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 2;
-        value = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 3;
-        value = lead & 0x07;
-    } else {
-        return 0xFFFD;
-    }
-    if (position + static_cast<std::size_t>(length) > text.size()) {
-        return 0xFFFD;
-    }
-    for (int i = 0; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[position]);
-        if ((next & 0xC0) != 0x80) {
-            return 0xFFFD;
-        }
-        value = (value << 6) | (next & 0x3F);
-        ++position;
-    }
-    return value;
 }
 
 std::string FindFont(const std::string& directory, const char* relativePath) {
@@ -89,7 +55,10 @@ void FontSet::Load(const std::string& fontDirectory, const std::string& systemFo
 void FontSet::Require(std::string_view text) {
     std::size_t position = 0;
     while (position < text.size()) {
-        const char32_t character = NextCodePoint(text, position);
+        const Support::Utf8::DecodedCharacter decoded =
+            Support::Utf8::DecodeFirst(text.substr(position));
+        position += decoded.Length;
+        const char32_t character = decoded.CodePoint;
         if (character < 0x20 || character > 0xFFFF || IsInStartSet(character) ||
             required[character]) {
             continue;

@@ -21,6 +21,17 @@ bool InputField::Store(std::string_view text) {
     if (CharacterLimit > 0) {
         text = text.substr(0, PrefixLength(text, CharacterLimit));
     }
+    if (ByteLimit > 0 && text.size() > ByteLimit) {
+        std::size_t kept = 0;
+        while (kept < text.size()) {
+            const std::size_t next = kept + Support::Utf8::DecodeFirst(text.substr(kept)).Length;
+            if (next > ByteLimit) {
+                break;
+            }
+            kept = next;
+        }
+        text = text.substr(0, kept);
+    }
     if (text == value) {
         return false;
     }

@@ -23,6 +23,9 @@ public:
     std::string Placeholder; // drawn while the text is empty
     InputContentType ContentType{InputContentType::Standard};
     std::size_t CharacterLimit{0}; // 0: no limit
+    // UTF-8 bytes, cut before a character that would pass it; 0: no limit.
+    // For texts that the server takes up to a size in bytes.
+    std::size_t ByteLimit{0};
 
     // Raised with the new text whenever the text changes through typing or
     // SetText.

@@ -17,6 +17,13 @@ ServerFailMessagePacket::ServerFailMessagePacket(std::uint16_t id)
 ServerFailMessagePacket::ServerFailMessagePacket(FailMessage message)
     : ServerFailMessagePacket{message, ToString(message)} {}
 
+std::optional<std::string> ServerFailMessagePacket::Reason() const {
+    if (!TextMessage || TextMessage->empty() || *TextMessage == ToString(Message)) {
+        return std::nullopt;
+    }
+    return TextMessage;
+}
+
 ServerFailMessagePacket::ServerFailMessagePacket(FailMessage message, std::string textMessage)
     : ServerFailMessagePacket{} {
     Message = message;

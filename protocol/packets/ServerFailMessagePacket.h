@@ -31,6 +31,10 @@ public:
     void Serialize(IO::IStreamWriter& writer) const override;
     void Deserialize(IO::IStreamReader& reader) override;
 
+    // The server's own words on why, for a person to read: TextMessage,
+    // unless it is empty or only the fail message's name.
+    std::optional<std::string> Reason() const;
+
     FailMessage Message{FailMessage::InvalidRequest};
     std::optional<std::string> TextMessage;
 };

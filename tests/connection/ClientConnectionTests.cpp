@@ -265,6 +265,22 @@ TEST_F(ClientConnectionTest, ConnectionChangesAreAnnouncedOncePerFrame) {
 
 // A server that sends faster than the main loop dispatches: the queue stops at
 // its bound, and the overflow gives the connection up as a loss would.
+TEST_F(ClientConnectionTest, ReconnectingOnlyAfterALossUntilBackOrStopped) {
+    EXPECT_FALSE(connection->IsReconnecting()) << "never connected: the first attempt, not a loss";
+    fake->RaiseConnected();
+    loop.RunFrame();
+    EXPECT_FALSE(connection->IsReconnecting());
+    fake->RaiseDisconnected();
+    loop.RunFrame();
+    EXPECT_TRUE(connection->IsReconnecting());
+    fake->RaiseConnected();
+    loop.RunFrame();
+    EXPECT_FALSE(connection->IsReconnecting());
+    fake->RaiseDisconnected();
+    fake->DisconnectAndStop();
+    EXPECT_FALSE(connection->IsReconnecting()) << "stopped for good: no reconnect is coming";
+}
+
 TEST_F(ClientConnectionTest, QueueOverflowClosesTheConnectionOnceAndTheNextOneStartsAfresh) {
     struct Case {
         const char* name;

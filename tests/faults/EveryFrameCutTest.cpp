@@ -7,7 +7,6 @@
 
 #include "faults/FaultProxy.h"
 #include "protocol/packets/EnumNames.h"
-#include "testkit/ChildProcess.h"
 #include "testkit/DevServer.h"
 #include "testkit/Files.h"
 
@@ -69,7 +68,7 @@ GameResult PlayOneGame(const std::filesystem::path& folder, const std::string& n
     std::filesystem::create_directories(folder);
     Testkit::DevServer server(folder);
     if (server.Address().empty()) {
-        result.failure = "the server did not start: " + ReadFile(server.Process().ErrorFile());
+        result.failure = "the server did not start: " + server.Errors();
         return result;
     }
     FaultPlan plan;
@@ -78,13 +77,12 @@ GameResult PlayOneGame(const std::filesystem::path& folder, const std::string& n
     plan.CutAtFrame = cut;
     FaultProxy proxy("127.0.0.1", PortOf(server.Address()), plan);
     ChildProcess client(ChildProcess::Options{
-        {(Testkit::BinaryDir() / "apps" / "norvane" / "norvane").string(), "--autoplay", "--name",
-         name, "--create", name + "'s team", "--wait-for", "1", "--time-limit", BOT_TIME_LIMIT,
-         "--server", proxy.Address()},
-        {},
-        folder / "client.err",
-        folder / "client.out",
-        false});
+        .arguments = {(Testkit::BinaryDir() / "apps" / "norvane" / "norvane").string(),
+                      "--autoplay", "--name", name, "--create", name + "'s team", "--wait-for", "1",
+                      "--time-limit", BOT_TIME_LIMIT, "--server", proxy.Address()},
+        .errorFile = folder / "client.err",
+        .outputFile = folder / "client.out",
+        .hasInput = false});
     const std::optional<int> status = client.WaitForExit(GAME_TIMEOUT);
     result.wasCut = proxy.HasCutAtFrame();
     result.idsToServer = proxy.FrameIds(Direction::ToServer);
@@ -103,7 +101,7 @@ GameResult PlayOneGame(const std::filesystem::path& folder, const std::string& n
     return result;
 }
 
-TEST(EveryFrameCut, DISABLED_APlayerCutAtAnyFrameStillReachesTheResults) {
+TEST(EveryFrameCut, APlayerCutAtAnyFrameStillReachesTheResults) {
     const Testkit::ScratchFolder folder("every-frame-cut");
     const GameResult reference = PlayOneGame(folder / "reference", "Uncut", std::nullopt);
     ASSERT_TRUE(reference.hasReachedResults) << reference.failure;

@@ -246,6 +246,20 @@ INSTANTIATE_TEST_SUITE_P(GroupConnectionState, JoinRefusals,
                              return NorvanePacketLibrary::Packets::ToString(info.param.message);
                          });
 
+TEST_F(GroupConnectionStateTest, AGenericRefusalShowsTheServersReasonUnderItsWarning) {
+    fixture.Answer(Events({Event(5, "spring run", hours(3), hours(2))}));
+    Join("ab12");
+    ASSERT_TRUE(fixture.WaitForSent(3));
+    fixture.Answer(ServerFailMessagePacket(
+        FailMessage::InvalidRequest, "A group needs a name, and names have at most 100 bytes"));
+    EXPECT_EQ(Warning(), "Other\nA group needs a name, and names have at most 100 bytes");
+    // A specific warning says enough by itself.
+    ASSERT_TRUE(fixture.Click(JOIN));
+    ASSERT_TRUE(fixture.WaitForSent(4));
+    fixture.Answer(ServerFailMessagePacket(FailMessage::InvalidKey, "no group has the key AB12"));
+    EXPECT_EQ(Warning(), "InvalidGroupKey");
+}
+
 TEST_F(GroupConnectionStateTest, ConfirmingTwiceBeforeTheAnswerShowsOneWarning) {
     fixture.Answer(Events({}));
     Join("ab12");

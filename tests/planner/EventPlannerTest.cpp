@@ -332,6 +332,13 @@ TEST_F(ConnectedPlanner, SubmitSendsTheEventSignedWithThePassword) {
             LogLevel::Warning, "Server failed to handle the event data: InvalidSignature");
     }));
     EXPECT_EQ(fixture.Status(), "The server refused the event: InvalidSignature");
+    // With the server's own words, on one line.
+    server.Send(ServerFailMessagePacket{ServerFailMessagePacket::FailMessage::InvalidRequest,
+                                        "the target heights\nare reversed"});
+    ASSERT_TRUE(fixture.RunUntil(
+        [&] { return fixture.Status().find("InvalidRequest") != std::string::npos; }));
+    EXPECT_EQ(fixture.Status(),
+              "The server refused the event: InvalidRequest (the target heights are reversed)");
 
     for (const Engine::LogEntry& entry : fixture.capture->Entries()) {
         EXPECT_EQ(entry.text.find("hunter2"), std::string::npos) << entry.text;

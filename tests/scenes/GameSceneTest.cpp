@@ -9,6 +9,7 @@
 #include "engine/audio/AudioLog.h"
 #include "engine/automation/AutomationHooks.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "group/Persistence.h"
 #include "screens/ScreenBuildHelpers.h"
@@ -112,6 +113,8 @@ TEST_F(GameSceneTest, TheDocumentedPathsExist) {
              "Canvas/GameInfoScreen/InfoText",
              "Canvas/GameInfoScreen/ContinueButton",
              "Canvas/WarningOverlay/WarningText",
+             "Canvas/GuidanceOverlay/HeightPanel/HeightText",
+             "Canvas/ConnectionIndicator/ConnectionText",
          }) {
         EXPECT_NE(Find(path), nullptr) << path;
     }
@@ -161,7 +164,7 @@ TEST_F(GameSceneTest, StartsInTheSettingsStateWithTheMenuMusicAndReportsItToTheA
     EXPECT_FALSE(Engine::Automation::ScreenProvider());
 }
 
-TEST_F(GameSceneTest, EveryButtonClicks) {
+TEST_F(GameSceneTest, EveryButtonClicksAndTheKeyboardAndFieldsAreSetUp) {
     const auto buttons = runner->scene().FindObjectsOfType<Engine::UI::Button>(true);
     ASSERT_GT(buttons.size(), 10U);
     for (const Engine::UI::Button* button : buttons) {
@@ -174,6 +177,11 @@ TEST_F(GameSceneTest, EveryButtonClicks) {
     EXPECT_TRUE(Widget<Engine::UI::Button>("Canvas/SettingsScreen/ConfirmButton").IsSubmit);
     EXPECT_TRUE(Widget<Engine::UI::Button>("Canvas/JoinGroupScreen/HomeButton").IsCancel);
     EXPECT_FALSE(Widget<Engine::UI::Button>("Canvas/JoinGroupScreen/HomeButton").IsSubmit);
+    // The name fields take no more than the server does.
+    for (const char* path :
+         {"Canvas/SettingsScreen/NameInput", "Canvas/CreateGroupScreen/GroupNameInput"}) {
+        EXPECT_EQ(Widget<Engine::UI::InputField>(path).ByteLimit, GameScene::NAME_BYTE_LIMIT);
+    }
 
     Engine::AudioLog::Clear();
     ASSERT_TRUE(Widget<Engine::UI::Button>("Canvas/SettingsScreen/ConfirmButton").Click());

@@ -67,6 +67,37 @@ TEST_F(WarningOverlayTest, EachWarningShowsItsTextAndSounds) {
     EXPECT_TRUE(fixture.capture->Entries().empty());
 }
 
+TEST_F(WarningOverlayTest, TheServersReasonGoesUnderTheGenericWarningAsText) {
+    struct Case {
+        const char* name;
+        Warning warning;
+        std::optional<std::string> reason;
+        std::string shown; // as drawn
+    };
+    const std::string longReason(300, 'x');
+    const Case cases[] = {
+        {"the reason under the generic warning", Warning::Other,
+         "A group needs a name, and names have at most 100 bytes",
+         "something went wrong\nA group needs a name, and names have at most 100 bytes"},
+        {"a specific warning says enough", Warning::InvalidGroupKey, "no such key", "invalid key"},
+        {"no reason", Warning::Other, std::nullopt, "something went wrong"},
+        {"an empty reason", Warning::Other, "", "something went wrong"},
+        {"markup and line breaks are text on one line", Warning::Other,
+         "<size=500>big</size>\r\nnext", "something went wrong\n<size=500>big</size>  next"},
+        {"cut short", Warning::Other, longReason,
+         "something went wrong\n" + std::string(WarningOverlay::MAX_REASON_CHARACTERS, 'x') +
+             "\u2026"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        overlay->ShowWarning(c.warning, c.reason);
+        EXPECT_EQ(label->DisplayText(), c.shown);
+        for (const Engine::RichTextRun& run : label->Runs()) {
+            EXPECT_EQ(run.FontSize(10.0F), 10.0F);
+        }
+    }
+}
+
 TEST_F(WarningOverlayTest, AnUnknownWarningIsLoggedAndShownAsSomethingWentWrong) {
     overlay->ShowWarning(static_cast<Warning>(7));
     EXPECT_TRUE(label->enabled());

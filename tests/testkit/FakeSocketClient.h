@@ -57,6 +57,7 @@ public:
         return false;
     }
     void DisconnectAndStop() override { ++stopCount; }
+    bool IsStopped() const override { return stopCount > 0; }
     std::size_t CurrentPacketBytes() const override { return packetBytes; }
     bool Disconnect() override {
         ++disconnectCount;

@@ -109,7 +109,19 @@ TEST(WidgetTest, InputFieldLimitsCharactersAndMasksPasswords) {
     field.SetTextWithoutNotify("abcdef");
     EXPECT_EQ(field.text(), "abc");
 
+    // A byte limit never cuts a character in two.
     field.CharacterLimit = 0;
+    field.ByteLimit = 4;
+    for (const auto& [typed, kept] : std::vector<std::pair<std::string, std::string>>{
+             {"abcdef", "abcd"},
+             {"ab\xC3\xBC\xC3\xBC", "ab\xC3\xBC"},           // abüü
+             {"a\xE4\xBD\xA0\xE5\xA5\xBD", "a\xE4\xBD\xA0"}, // a你好
+             {"\xF0\x9F\x98\x80!", "\xF0\x9F\x98\x80"},      // an emoji fills it
+         }) {
+        field.SetText(typed);
+        EXPECT_EQ(field.text(), kept) << typed;
+    }
+    field.ByteLimit = 0;
     field.ContentType = InputContentType::Password;
     field.SetText("p\xC3\xA4ss"); // päss
     EXPECT_EQ(field.DisplayText(), "****");

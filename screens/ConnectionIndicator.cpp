@@ -1,0 +1,61 @@
+#include "screens/ConnectionIndicator.h"
+
+#include "engine/Scene.h"
+#include "engine/ui/Panel.h"
+#include "engine/ui/RectTransform.h"
+
+namespace {
+
+using Engine::GameObject;
+
+constexpr Engine::Color STRIP = Engine::Color::FromBytes(20, 24, 31, 184);
+constexpr Engine::Color STRIP_TEXT = Engine::Color::FromBytes(255, 224, 178);
+constexpr float STRIP_HEIGHT = 56.0F; // reference pixels
+
+} // namespace
+
+ConnectionIndicator& ConnectionIndicator::Build(GameObject& parent) {
+    ConnectionIndicator* indicator = nullptr;
+    parent.scene().Instantiate(
+        [&](Engine::Scene& /*scene*/, GameObject* under) -> GameObject& {
+            GameObject& object = under->CreateChild("ConnectionIndicator");
+            auto& strip = object.AddComponent<Engine::UI::RectTransform>();
+            strip.AnchorMin = {0.0F, 1.0F};
+            strip.AnchorMax = {1.0F, 1.0F};
+            strip.Pivot = {0.5F, 1.0F};
+            strip.SizeDelta = {0.0F, STRIP_HEIGHT};
+            GameObject& label = object.CreateChild("ConnectionText");
+            label.AddComponent<Engine::UI::RectTransform>().Stretch();
+            // Filled only while shown: a hidden strip takes no taps.
+            label.AddComponent<Engine::UI::Panel>().BackgroundColor = STRIP;
+            auto& text = label.AddComponent<Engine::UI::Text>();
+            text.Alignment = Engine::UI::TextAnchor::MiddleCenter;
+            text.TextColor = STRIP_TEXT;
+            text.FontSize = 30.0F;
+            text.IsRichText = false;
+            label.SetActive(false);
+            indicator = &object.AddComponent<ConnectionIndicator>();
+            indicator->connectionText = text;
+            return object;
+        },
+        &parent);
+    return *indicator;
+}
+
+bool ConnectionIndicator::IsShowing() const {
+    const Engine::UI::Text* label = connectionText.Get();
+    return label != nullptr && label->gameObject().activeSelf();
+}
+
+void ConnectionIndicator::Update() {
+    Engine::UI::Text* label = connectionText.Get();
+    if (label == nullptr) {
+        return;
+    }
+    const bool isShown = isReconnecting && isReconnecting();
+    if (isShown == label->gameObject().activeSelf()) {
+        return;
+    }
+    label->SetText(reconnectingText);
+    label->gameObject().SetActive(isShown);
+}
