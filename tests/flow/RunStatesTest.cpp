@@ -440,7 +440,7 @@ TEST_F(RunStatesTest, ARunWithoutTargetsIsReportedAtOnceAndTheGroupGoesOn) {
     EXPECT_TRUE(fixture.capture->Contains(
         Engine::LogLevel::Warning, "No targets are given to the GameplayState, aborting..."));
     EXPECT_FALSE(fixture.State<GameplayState>().IsRunStarted());
-    EXPECT_EQ(fixture.TakeSent(),
+    EXPECT_EQ(fixture.TakeSent(1),
               std::vector<Bytes>{Frame(NorvanePacketLibrary::Packets::RunFinishPacket(0.0F, 0))});
 
     fixture.Answer(GroupMemberFinishedPacket(RunFixture::LOCAL_ID, 0, 0.0F));
