@@ -77,10 +77,10 @@ void HitCornerAssignment::Update() {
         return;
     }
     const Engine::Vector3 playerPosition = source->Position();
-    // A copy: the callback of the last corner may lay the corners out anew.
-    const std::vector<Engine::ObjectRef<AreaCorner>> walked = corners;
-    for (const auto& handle : walked) {
-        AreaCorner* corner = handle.Get();
+    // By index, and left as soon as the walk is complete: the callback of the
+    // last corner may lay the corners out anew.
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        AreaCorner* corner = corners[i].Get();
         if (corner == nullptr || IsHit(*corner)) {
             continue;
         }

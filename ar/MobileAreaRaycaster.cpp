@@ -2,8 +2,12 @@
 
 #include "engine/Debug.h"
 
+#include <vector>
+
 bool MobileAreaRaycaster::Raycast(Engine::Vector2 screenPosition, Engine::Vector3& groundPosition) {
     Engine::ARRaycastManager* raycaster = arRaycaster.Get();
+    // The framework hands over a fresh list of hits with every raycast.
+    std::vector<Engine::ARRaycastHit> hits;
     if (raycaster != nullptr &&
         raycaster->Raycast(screenPosition, hits, Engine::TrackableType::PlaneWithinPolygon)) {
         groundPosition = hits.front().HitPose.Position; // nearest first

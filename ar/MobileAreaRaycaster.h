@@ -5,8 +5,6 @@
 #include "engine/ObjectRef.h"
 #include "engine/ar/ARRaycastManager.h"
 
-#include <vector>
-
 // The phone's ground raycast: against the planes that the AR framework has
 // detected, inside their outlines. Logs the outcome of every call. Main loop
 // only.
@@ -15,7 +13,4 @@ public:
     Engine::ObjectRef<Engine::ARRaycastManager> arRaycaster; // set by the template
 
     bool Raycast(Engine::Vector2 screenPosition, Engine::Vector3& groundPosition) override;
-
-private:
-    std::vector<Engine::ARRaycastHit> hits; // kept to reuse its storage every frame
 };

@@ -4,6 +4,11 @@
 // memcpy of the same bytes in the same run. "mixed" is the long session (a few
 // hundred KiB, beyond L2), "mixed-short" eight games of it that stay in L1.
 //
+// "Decode/mixed/chunk:4096/released-elsewhere" hands the decoded packets to
+// another thread that drops them, as the client's main loop drops what its
+// socket thread decoded; its time is the decoding thread's alone. The peers'
+// rows (Protobuf/..., FlatBuffers/...) are described in CodecPeers.h.
+//
 // Counters of every row:
 //   bytes_per_second  frame bytes per second of the thread's CPU time
 //   packets/s         packets encoded, or raised by the reader, per CPU second
@@ -18,6 +23,7 @@
 //
 // Sections: counting allocator, recorded streams, memcpy reference, benchmarks,
 // table reporter, main.
+#include "CodecPeers.h"
 #include "CountingAllocator.h"
 #include "protocol/filters/DateFilter.h"
 #include "protocol/objects/Event.h"
@@ -54,6 +60,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -62,10 +69,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 // ---- Counting allocator -----------------------------------------------------
@@ -78,6 +88,10 @@ std::atomic<std::uint64_t> allocationCount{0};
 
 void CountAllocation(std::size_t /*size*/) noexcept {
     allocationCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t AllocationsSoFar() {
+    return allocationCount.load(std::memory_order_relaxed);
 }
 
 } // namespace
@@ -393,6 +407,30 @@ std::string ChunksKey(const std::string& name, std::size_t chunk) {
     return name + "/chunks:" + std::to_string(chunk);
 }
 
+// One round of a row, in a function of its own so that
+// `valgrind --tool=callgrind --toggle-collect='*Round*'` counts the
+// instructions of the rounds alone (the peers' rows have theirs too).
+[[gnu::noinline]] void EncodeRound(const Recording& recording) {
+    for (const PacketPtr& packet : recording.Packets) {
+        std::uint16_t size = 0;
+        std::vector<std::uint8_t> frame = PacketSender::ToByteArray(*packet, size);
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::DoNotOptimize(size);
+    }
+    benchmark::ClobberMemory();
+}
+
+[[gnu::noinline]] void DecodeRound(PacketReader& reader, std::span<const std::uint8_t> bytes,
+                                   std::size_t chunk) {
+    const std::size_t total = bytes.size();
+    for (std::size_t offset = 0; offset < total; offset += chunk) {
+        reader.AddData(bytes, static_cast<int>(offset),
+                       static_cast<int>(std::min(chunk, total - offset)));
+        reader.ReadPackets(0);
+    }
+    benchmark::ClobberMemory();
+}
+
 void Encode(benchmark::State& state, const std::string& name, const Recording& recording) {
     std::vector<std::uint8_t> destination(recording.Bytes.size());
     const double reference = MemcpyReference(FramesKey(name), recording.Bytes.size(),
@@ -400,12 +438,7 @@ void Encode(benchmark::State& state, const std::string& name, const Recording& r
     const std::uint64_t allocationsBefore = allocationCount.load(std::memory_order_relaxed);
     const double start = ThreadCpuSeconds();
     for (auto _ : state) {
-        for (const PacketPtr& packet : recording.Packets) {
-            std::uint16_t size = 0;
-            std::vector<std::uint8_t> frame = PacketSender::ToByteArray(*packet, size);
-            benchmark::DoNotOptimize(frame.data());
-            benchmark::DoNotOptimize(size);
-        }
+        EncodeRound(recording);
     }
     const double cpuSeconds = ThreadCpuSeconds() - start;
     Report(state, recording.Bytes.size(), recording.Packets.size(), cpuSeconds,
@@ -429,28 +462,93 @@ void MemcpyFrames(benchmark::State& state, const std::string& name, const Record
 
 // Feeds the whole recording to one long-lived reader, `chunk` bytes per
 // AddData and ReadPackets, as the socket's receive callback does.
+// Releases on its own thread the packets handed to it, as the main loop drops
+// the packets that a socket thread decoded.
+class Releaser {
+public:
+    static constexpr std::size_t BATCH = 64;
+
+    Releaser()
+        : thread{[this] { Run(); }} {}
+    ~Releaser() {
+        {
+            const std::lock_guard lock{mutex};
+            isStopping = true;
+        }
+        wake.notify_one();
+        thread.join();
+    }
+    Releaser(const Releaser&) = delete;
+    Releaser& operator=(const Releaser&) = delete;
+
+    // Takes the packets, leaving packets empty.
+    void HandOver(std::vector<PacketPtr>& packets) {
+        {
+            const std::lock_guard lock{mutex};
+            if (outbox.empty()) {
+                outbox.swap(packets);
+            } else {
+                outbox.insert(outbox.end(), packets.begin(), packets.end());
+            }
+        }
+        packets.clear();
+        wake.notify_one();
+    }
+
+private:
+    void Run() {
+        std::vector<PacketPtr> releasing;
+        releasing.reserve(BATCH);
+        std::unique_lock lock{mutex};
+        while (true) {
+            wake.wait(lock, [this] { return isStopping || !outbox.empty(); });
+            if (outbox.empty()) {
+                return;
+            }
+            outbox.swap(releasing);
+            lock.unlock();
+            releasing.clear();
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::vector<PacketPtr> outbox;
+    bool isStopping{false};
+    std::thread thread;
+};
+
 void Decode(benchmark::State& state, const std::string& name, const Recording& recording,
-            std::size_t chunk) {
+            std::size_t chunk, bool isReleasedElsewhere = false) {
     std::vector<std::uint8_t> destination(recording.Bytes.size());
     const double reference = MemcpyReference(ChunksKey(name, chunk), recording.Bytes.size(), [&] {
         CopyChunks(recording, chunk, destination.data());
     });
     PacketReader reader;
     std::uint64_t received = 0;
-    reader.OnPacketReceived.Add([&received](const PacketPtr& packet) {
+    std::optional<Releaser> releaser;
+    std::vector<PacketPtr> pending;
+    if (isReleasedElsewhere) {
+        releaser.emplace();
+        pending.reserve(Releaser::BATCH);
+    }
+    reader.OnPacketReceived.Add([&](const PacketPtr& packet) {
         benchmark::DoNotOptimize(packet.get());
         ++received;
+        if (releaser) {
+            pending.push_back(packet);
+            if (pending.size() == Releaser::BATCH) {
+                releaser->HandOver(pending);
+            }
+        }
     });
     const std::span<const std::uint8_t> bytes{recording.Bytes};
     const std::size_t total = bytes.size();
     const std::uint64_t allocationsBefore = allocationCount.load(std::memory_order_relaxed);
     const double start = ThreadCpuSeconds();
     for (auto _ : state) {
-        for (std::size_t offset = 0; offset < total; offset += chunk) {
-            reader.AddData(bytes, static_cast<int>(offset),
-                           static_cast<int>(std::min(chunk, total - offset)));
-            reader.ReadPackets(0);
-        }
+        DecodeRound(reader, bytes, chunk);
     }
     const double cpuSeconds = ThreadCpuSeconds() - start;
     const std::uint64_t allocations =
@@ -508,7 +606,16 @@ void RegisterAll() {
                 MemcpyChunks(state, stream, mixed, chunk);
             });
         }
+        // As in the client: the packets are dropped by another thread.
+        Add("Decode/" + stream + "/chunk:4096/released-elsewhere",
+            [stream, &mixed](benchmark::State& state) {
+                Decode(state, stream, mixed, 4096, true);
+            });
     }
+
+    // The same sessions as the libraries a developer would pick instead.
+    CodecPeers::Register("mixed", MixedStream().Packets, &AllocationsSoFar);
+    CodecPeers::Register("mixed-short", ShortStream().Packets, &AllocationsSoFar);
 
     // The large kinds one at a time, with a state packet for comparison: the
     // allocations per packet of each kind show where the mixed figure comes from.

@@ -60,6 +60,11 @@ void Audio::PlayMusic(Music musicKey) {
             "Unknown music: " + std::to_string(static_cast<std::int32_t>(musicKey)), this);
         break;
     }
+    if (source->clip == nullptr) {
+        // A key without a clip means silence, not the previous music.
+        source->Stop();
+        return;
+    }
     source->Play();
 }
 

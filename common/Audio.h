@@ -38,9 +38,9 @@ public:
     // One clip of `audio`, chosen uniformly at random, as Play does. Throws
     // std::invalid_argument for an empty span.
     void PlayRandom(std::span<const Clip> audio, float volumeScale);
-    // Makes the key's clip the main clip and starts it from the beginning. A
-    // key outside Music logs "Unknown music: <number>" and restarts the clip
-    // the source already has.
+    // Makes the key's clip the main clip and starts it from the beginning; a
+    // key whose clip is not set stops the music. A key outside Music logs
+    // "Unknown music: <number>" and restarts the clip the source already has.
     void PlayMusic(Music musicKey);
 
 protected:

@@ -1,5 +1,7 @@
 #include "common/StringHelper.h"
 
+#include "engine/Culture.h"
+#include "protocol/io/NumberText.h"
 #include "support/Utf8.h"
 
 #include <utf8proc.h>
@@ -350,6 +352,11 @@ std::string StringHelper::RemoveNumbers(std::string_view input) {
 
 std::string StringHelper::NumberToWords(std::int32_t number) {
     return NumberToWordsWide(number);
+}
+
+void StringHelper::UseCultureForValueTexts() {
+    NorvanePacketLibrary::IO::SetDisplayDecimalSeparatorSource(
+        [] { return Engine::Culture::Current().DecimalSeparator; });
 }
 
 } // namespace Common

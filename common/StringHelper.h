@@ -57,6 +57,11 @@ public:
     // negation does not fit, is spelled like every other negative value
     // ("minus two thousand one hundred and forty-seven million ...").
     static std::string NumberToWords(std::int32_t number);
+
+    // From now on the wire value objects' display texts (Vector2::ToString)
+    // take their decimal separator from Engine::Culture::Current(). Called
+    // once at start-up, on the main loop.
+    static void UseCultureForValueTexts();
 };
 
 } // namespace Common

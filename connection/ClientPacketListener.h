@@ -58,12 +58,7 @@ void ClientPacketListener::StartListening(
     onPacketReceivedCallback =
         [callback = std::move(onPacketReceived)](
             const std::shared_ptr<NorvanePacketLibrary::Packets::BasePacket>& packet) {
-            // The factory makes exactly T for the id, so the type test almost
-            // always settles it without walking the class hierarchy.
-            std::shared_ptr<T> typed =
-                typeid(*packet) == typeid(T)
-                    ? std::shared_ptr<T>(packet, static_cast<T*>(packet.get()))
-                    : std::dynamic_pointer_cast<T>(packet);
+            const std::shared_ptr<T> typed = std::dynamic_pointer_cast<T>(packet);
             if (!typed) {
                 throw std::invalid_argument(
                     "Packet " +

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "protocol/packets/BasePacket.h"
+#include "support/LogText.h"
 
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace DevServer {
 
@@ -38,7 +40,6 @@ public:
 // size noted, so a client cannot fill the disk through the log.
 inline constexpr std::size_t QUOTED_MAX_BYTES = 120;
 inline std::string Quoted(const std::string& text, std::size_t maxBytes = QUOTED_MAX_BYTES) {
-    static constexpr char HEX[] = "0123456789ABCDEF";
     std::size_t kept = text.size();
     if (kept > maxBytes) {
         kept = maxBytes;
@@ -47,19 +48,7 @@ inline std::string Quoted(const std::string& text, std::size_t maxBytes = QUOTED
             --kept;
         }
     }
-    std::string quoted{"'"};
-    for (std::size_t i = 0; i < kept; ++i) {
-        const char c = text[i];
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || c == '\'' || c == '\\') {
-            quoted += "\\x";
-            quoted += HEX[byte >> 4];
-            quoted += HEX[byte & 0x0F];
-        } else {
-            quoted += c;
-        }
-    }
-    quoted += '\'';
+    std::string quoted = Support::LogText::Quoted(std::string_view{text}.substr(0, kept));
     if (kept < text.size()) {
         quoted += "... (" + std::to_string(text.size()) + " bytes)";
     }

@@ -51,6 +51,7 @@ std::uint16_t Server::Start() {
     acceptor.set_option(asio::ip::tcp::acceptor::reuse_address(true));
     acceptor.bind(endpoint);
     acceptor.listen();
+    acceptor.non_blocking(true);
 
     rlimit limit{};
     std::size_t descriptors = 1024;
@@ -125,13 +126,18 @@ bool Server::TurnAwayWithReserve() {
     }
     ::close(reserveDescriptor);
     reserveDescriptor = -1;
+    // The system reports the shortage before it looks for a waiting client,
+    // so there may be none: the acceptor is non-blocking, and this never waits.
     asio::error_code error;
     asio::ip::tcp::socket socket{io};
     acceptor.accept(socket, error);
+    const bool hasTurnedAway = !error;
     socket.close(error);
     reserveDescriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    LogRefusal("the process is out of descriptors");
-    return reserveDescriptor >= 0;
+    if (hasTurnedAway) {
+        LogRefusal("the process is out of descriptors");
+    }
+    return hasTurnedAway && reserveDescriptor >= 0;
 }
 
 void Server::Accept(asio::ip::tcp::socket socket) {
@@ -180,12 +186,15 @@ void Server::DoAccept() {
         }
         if (!error) {
             Accept(std::move(socket));
-        } else if ((error.value() == EMFILE || error.value() == ENFILE) && TurnAwayWithReserve()) {
+        } else if (const bool isShort = error.value() == EMFILE || error.value() == ENFILE;
+                   isShort && TurnAwayWithReserve()) {
             // One waiting client was told no; the next may find a place.
         } else {
             // The listener stays, and waits a moment instead of spinning on
-            // the same failure.
-            log("cannot accept a connection: " + error.message());
+            // the same failure. A shortage with nobody waiting is no news.
+            if (!isShort) {
+                log("cannot accept a connection: " + error.message());
+            }
             acceptRetryTimer.expires_after(std::chrono::milliseconds{200});
             acceptRetryTimer.async_wait([this](const asio::error_code& waitError) {
                 if (!waitError) {

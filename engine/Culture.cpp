@@ -207,6 +207,16 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -400,13 +410,22 @@ std::string Culture::FormatShortDate(const Support::DateTime& date) const {
     return text;
 }
 
-std::optional<float> Culture::ParseFloat(std::string_view text) const {
-    while (!text.empty() && IsBlank(text.front())) {
+std::optional<std::int64_t> Culture::ParseInteger(std::string_view text) {
+    text = TrimBlanks(text);
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-') {
         text.remove_prefix(1);
     }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
+    std::int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc{} || stop != end) {
+        return std::nullopt;
     }
+    return value;
+}
+
+std::optional<float> Culture::ParseFloat(std::string_view text) const {
+    text = TrimBlanks(text);
     // Rewritten into the one form that from_chars reads: -I.FeX.
     std::string normal;
     std::size_t at = 0;
@@ -456,11 +475,13 @@ std::optional<float> Culture::ParseFloat(std::string_view text) const {
     if (!exponentDigits.empty()) {
         normal += (isExponentNegative ? "e-" : "e") + exponentDigits;
     }
-    double number = 0.0;
+    // Straight to a float: rounding to a double first and then to a float can
+    // land on the wrong neighbour.
+    float number = 0.0F;
     const auto [end, error] = std::from_chars(normal.data(), normal.data() + normal.size(), number);
     if (error == std::errc::result_out_of_range) {
-        // Either far too large or far too small for a double; only the first is
-        // refused. The decimal magnitude tells which.
+        // Either too large or too small for a float; only the first is refused.
+        // The decimal magnitude tells which.
         std::int64_t exponent = 0;
         for (char c : exponentDigits) {
             exponent = std::min<std::int64_t>(exponent * 10 + (c - '0'), 1'000'000'000);
@@ -474,15 +495,11 @@ std::optional<float> Culture::ParseFloat(std::string_view text) const {
         if (magnitude > 0) {
             return std::nullopt;
         }
-        number = 0.0;
-    } else if (error != std::errc{} || end != normal.data() + normal.size()) {
+        number = 0.0F;
+    } else if (error != std::errc{} || end != normal.data() + normal.size() || std::isinf(number)) {
         return std::nullopt;
     }
-    const auto result = static_cast<float>(number);
-    if (std::isinf(result)) {
-        return std::nullopt;
-    }
-    return isNegative ? -result : result;
+    return isNegative ? -number : number;
 }
 
 } // namespace Engine

@@ -12,8 +12,10 @@ namespace Engine {
 // How the device writes numbers and dates. The device's culture comes from
 // the locale variables of the environment; the invariant culture is the
 // culture-independent form ("." and MM/dd/yyyy) used for stored and signed
-// values. The C library's own locale is left alone ("C"): whoever formats for
-// the screen goes through a Culture. Main loop only.
+// values. Whoever formats for the screen, and the value objects' display
+// texts, go through a Culture, never through the C library's locale (which
+// the client sets from the environment for the C library's own use, so it
+// can differ from the culture in use). Main loop only.
 class Culture {
 public:
     std::string Name;                  // "de-DE"; empty for the invariant culture
@@ -59,6 +61,10 @@ public:
     // a number or lies beyond the range of a float; values too small for a
     // float give 0.
     std::optional<float> ParseFloat(std::string_view text) const;
+    // A decimal integer: the same blanks around it as ParseFloat, an optional
+    // sign, then digits alone. None when the text is not such a number or lies
+    // beyond the 64-bit range.
+    static std::optional<std::int64_t> ParseInteger(std::string_view text);
 };
 
 } // namespace Engine

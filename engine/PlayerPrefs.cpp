@@ -101,9 +101,7 @@ std::unique_ptr<PlayerPrefs>& DefaultSlot() {
 PlayerPrefs::PlayerPrefs(std::filesystem::path file)
     : file(std::move(file)) {
     if (this->file.empty()) {
-        Debug::LogWarning(
-            "Settings have no file (no home folder); they last until the program ends");
-        return;
+        return; // on purpose: Default() says when it has no file to offer
     }
     Load();
 }
@@ -111,7 +109,12 @@ PlayerPrefs::PlayerPrefs(std::filesystem::path file)
 PlayerPrefs& PlayerPrefs::Default() {
     std::unique_ptr<PlayerPrefs>& prefs = DefaultSlot();
     if (!prefs) {
-        prefs = std::make_unique<PlayerPrefs>(DefaultFilePath());
+        std::filesystem::path file = DefaultFilePath();
+        if (file.empty()) {
+            Debug::LogWarning("Neither NORVANE_SETTINGS_FILE, XDG_CONFIG_HOME nor HOME is set; "
+                              "settings last until the program ends");
+        }
+        prefs = std::make_unique<PlayerPrefs>(std::move(file));
     }
     return *prefs;
 }

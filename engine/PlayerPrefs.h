@@ -29,10 +29,12 @@ public:
     PlayerPrefs(const PlayerPrefs&) = delete;
     PlayerPrefs& operator=(const PlayerPrefs&) = delete;
 
-    // The program's settings, read from DefaultFilePath() on first use.
+    // The program's settings, read from DefaultFilePath() on first use; a
+    // warning when there is no such path, and then they stay in memory.
     static PlayerPrefs& Default();
-    // Replaces the program's settings by those of another file (tests of
-    // code that uses Default()).
+    // Replaces the program's settings by those of another file, or by settings
+    // in memory only for an empty path (tests of code that uses Default(), and
+    // the autoplay bot, which keeps nothing).
     static void ReloadDefault(std::filesystem::path file);
     // $NORVANE_SETTINGS_FILE, else $XDG_CONFIG_HOME/norvane/settings.json,
     // else ~/.config/norvane/settings.json; empty when there is no home.

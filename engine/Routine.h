@@ -12,7 +12,8 @@ class Routine;
 struct NextFrame {};
 
 // Resume once this many seconds of scaled game time have passed (checked in
-// later frames only, so 0 means the next frame).
+// later frames only, so 0 means the next frame). A wait that is not a finite
+// number counts as 0, with a warning.
 struct WaitForSeconds {
     float seconds{0.0f};
 };

@@ -5,6 +5,7 @@
 #include "engine/GameClock.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <string>
 
@@ -177,7 +178,16 @@ bool RoutineScheduler::Step(Entry& entry) {
             continue;
         }
         entry.yieldFrame = clock.frameCount();
-        entry.resumeAt = clock.timeAsDouble() + instruction.seconds();
+        double seconds = instruction.seconds();
+        if (!std::isfinite(seconds)) {
+            // A delay taken from outside (a server's number) must not leave
+            // the routine waiting for ever.
+            Debug::LogWarning("A routine's wait of " + std::to_string(seconds) +
+                                  " seconds is not a finite time; it ends in the next frame",
+                              entry.host.Get());
+            seconds = 0.0;
+        }
+        entry.resumeAt = clock.timeAsDouble() + seconds;
         entry.wait = std::move(instruction);
         return true;
     }

@@ -44,6 +44,10 @@ public:
     // right after Exit, so nothing a state subscribed to outlives its turn.
     ConnectionSubscription& Subscription() { return subscription; }
 
+protected:
+    // A state destroyed while current hears nothing more either.
+    void OnDestroy() override { subscription.Clear(); }
+
 private:
     Engine::ObjectRef<ClientConnection> connection;
     Engine::ObjectRef<GameStateMachine> machine;

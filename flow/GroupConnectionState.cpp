@@ -103,29 +103,38 @@ void GroupConnectionState::OnJoinGroupButtonPressed(const std::string& groupKey)
 }
 
 void GroupConnectionState::OnCreateGroupButtonPressed(const std::string& groupName) {
+    if (!IsConnectedOrWarn()) {
+        return;
+    }
     CreateGroupScreen* createScreen = CreateGroupScreen::Instance();
     const std::shared_ptr<EventDurationPacket> selected =
         createScreen != nullptr ? createScreen->SelectedEvent() : nullptr;
-    ClientConnection* connection = clientConnection();
-    if (selected == nullptr && connection != nullptr && connection->IsConnected()) {
+    if (selected == nullptr) {
         if (IGroupConnectionScreen* screen = GroupConnectionScreen()) {
             screen->ReactivateWithWarning(WarningOverlay::Warning::NoSelectedEvent);
         }
         return;
     }
-    RequestGroup(std::make_shared<CreateGroupPacket>(groupName, Persistence::Username(),
-                                                     selected ? selected->EventId : 0),
-                 "the create request");
+    RequestGroup(
+        std::make_shared<CreateGroupPacket>(groupName, Persistence::Username(), selected->EventId),
+        "the create request");
 }
 
-bool GroupConnectionState::RequestGroup(std::shared_ptr<const BasePacket> packet,
+bool GroupConnectionState::IsConnectedOrWarn() {
+    const ClientConnection* connection = clientConnection();
+    if (connection != nullptr && connection->IsConnected()) {
+        return true;
+    }
+    if (IGroupConnectionScreen* screen = GroupConnectionScreen()) {
+        screen->ReactivateWithWarning(WarningOverlay::Warning::NoConnection);
+    }
+    return false;
+}
+
+void GroupConnectionState::RequestGroup(std::shared_ptr<const BasePacket> packet,
                                         const char* what) {
-    ClientConnection* connection = clientConnection();
-    if (connection == nullptr || !connection->IsConnected()) {
-        if (IGroupConnectionScreen* screen = GroupConnectionScreen()) {
-            screen->ReactivateWithWarning(WarningOverlay::Warning::NoConnection);
-        }
-        return false;
+    if (!IsConnectedOrWarn()) {
+        return;
     }
     if (groupRequest) {
         groupRequest->Answered(); // a second confirm: one answer is enough
@@ -134,11 +143,11 @@ bool GroupConnectionState::RequestGroup(std::shared_ptr<const BasePacket> packet
     // take a second place or meet its own group's name.
     groupRequest = Subscription().Request(std::move(packet), what, {});
     if (!groupRequest->WasSent()) {
-        GiveUpGroupRequest(connection->IsConnected() ? WarningOverlay::Warning::Other
-                                                     : WarningOverlay::Warning::NoConnection);
-        return false;
+        // Lost on the way out, or it could not be framed (a log line).
+        GiveUpGroupRequest(clientConnection()->IsConnected()
+                               ? WarningOverlay::Warning::Other
+                               : WarningOverlay::Warning::NoConnection);
     }
-    return true;
 }
 
 void GroupConnectionState::OnHomeButtonPressed() {

@@ -75,9 +75,11 @@ private:
     void ActivateHomeScreen();
     // The join or create screen the player opened last; nullptr before.
     IGroupConnectionScreen* GroupConnectionScreen() const;
-    // The join or create request; false (after the warning) when there is
-    // no connection to send it on.
-    bool RequestGroup(std::shared_ptr<const NorvanePacketLibrary::Packets::BasePacket> packet,
+    // False, after the NoConnection warning, without a connection.
+    bool IsConnectedOrWarn();
+    // Sends the join or create request, unless there is no connection to
+    // send it on (a warning then).
+    void RequestGroup(std::shared_ptr<const NorvanePacketLibrary::Packets::BasePacket> packet,
                       const char* what);
     void OnConnectionLost();
     // Drops the join or create that waits, with the warning (and the

@@ -42,25 +42,24 @@ void WaitForGameStartState::Enter(std::shared_ptr<WaitForGameStartStateData> dat
     // After a run the server counts the runner ready itself.
     if (data) {
         stateData = std::move(data);
-        // Once the server counts this player ready (or running), a rejoin's
-        // information says so, and a repeat would undo a run under way.
+        // The group connection hears the member's state first, so the model
+        // already shows the news here.
         Subscription().OnPacket<GroupMemberStatePacket>(
-            Packets::GroupMemberState,
-            [this](const std::shared_ptr<GroupMemberStatePacket>& packet) {
-                if (ready && packet->PlayerID == GroupFlow::LocalPlayerIdentifier() &&
-                    (packet->State == PlayerState::Ready ||
-                     packet->State == PlayerState::Running)) {
+            Packets::GroupMemberState, [this](const std::shared_ptr<GroupMemberStatePacket>&) {
+                if (ready && IsReadyCounted()) {
                     ready->Answered();
                 }
             });
         ready = Subscription().Request(std::make_shared<PlayerStatePacket>(PlayerState::Ready),
-                                       "the ready state", GroupFlow::Rejoins(), [] {
-                                           const auto state = GroupFlow::LocalPlayerState();
-                                           return state == PlayerState::Ready ||
-                                                  state == PlayerState::Running;
-                                       });
+                                       "the ready state", GroupFlow::Rejoins(), &IsReadyCounted);
     }
     Common::Audio::Instance().PlayMusic(Common::Audio::Music::Menu);
+}
+
+bool WaitForGameStartState::IsReadyCounted() {
+    // A repeat while the server counts this player running would undo its run.
+    const auto state = GroupFlow::LocalPlayerState();
+    return state == PlayerState::Ready || state == PlayerState::Running;
 }
 
 void WaitForGameStartState::Exit() {

@@ -35,6 +35,9 @@ public:
 
 private:
     void OnCountdownFinished(const RunStartPacket& packet);
+    // Whether the group shows this player ready or running: the Ready is
+    // answered.
+    static bool IsReadyCounted();
 
     std::shared_ptr<WaitForGameStartStateData> stateData;
     // The Ready of a fresh scan, asked again after each rejoin until the

@@ -31,6 +31,10 @@ void GroupConnection::Awake() {
     subscription.SetConnection(connection.Get());
 }
 
+void GroupConnection::OnDestroy() {
+    StopConnection();
+}
+
 void GroupConnection::StartConnection(const GroupInformationPacket& packet) {
     if (isListening) {
         StopConnection();

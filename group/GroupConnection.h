@@ -93,6 +93,8 @@ public:
 protected:
     void Awake() override;
     void Update() override;
+    // The connection's event lists may outlive this component.
+    void OnDestroy() override;
 
 private:
     void PlayMembershipSound();

@@ -18,11 +18,10 @@
 
 #include <openssl/crypto.h>
 
-#include <charconv>
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <limits>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -55,28 +54,12 @@ constexpr RememberedField REMEMBERED_FIELDS[] = {
     {&EventPlanner::durationField, EventPlanner::DEFAULT_DURATION},
 };
 
-std::string_view Trim(std::string_view text) {
-    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && isBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-// A decimal integer between min and max: blanks around it and a sign allowed.
+// A decimal integer between min and max, read by the same rule as the float
+// fields (blanks around it and a sign allowed).
 std::optional<std::int64_t> ParseInteger(std::string_view text, std::int64_t min,
                                          std::int64_t max) {
-    text = Trim(text);
-    if (text.size() > 1 && text.front() == '+' && text[1] != '-') {
-        text.remove_prefix(1);
-    }
-    std::int64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc{} || stop != end || value < min || value > max) {
+    const std::optional<std::int64_t> value = Engine::Culture::ParseInteger(text);
+    if (!value || *value < min || *value > max) {
         return std::nullopt;
     }
     return value;
@@ -96,21 +79,63 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
     }
 }
 
-constexpr std::int64_t INT_MIN_VALUE = std::numeric_limits<std::int32_t>::min();
-constexpr std::int64_t INT_MAX_VALUE = std::numeric_limits<std::int32_t>::max();
+// The first `count` parts of the text split at `separator`, each a 32-bit
+// integer; further parts are ignored. None when a part is missing or is not
+// such a number.
+template <std::size_t count>
+std::optional<std::array<int, count>> ParseIntegers(std::string_view text, char separator) {
+    const auto parts = Split(text, separator);
+    if (parts.size() < count) {
+        return std::nullopt;
+    }
+    std::array<int, count> values{};
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto value = ParseInteger(parts[i], std::numeric_limits<int>::min(),
+                                        std::numeric_limits<int>::max());
+        if (!value) {
+            return std::nullopt;
+        }
+        values[i] = static_cast<int>(*value);
+    }
+    return values;
+}
 
-// The first two parts of "a:b" as integers; further parts are ignored.
-std::optional<std::pair<std::int64_t, std::int64_t>> ParsePair(std::string_view text) {
-    const auto parts = Split(text, ':');
-    if (parts.size() < 2) {
+// Day, month and year of a date that exists.
+std::optional<std::array<int, 3>> ParseDate(std::string_view text) {
+    const auto date = ParseIntegers<3>(text, '/');
+    if (!date || !Support::DateTime::IsValidCivil((*date)[2], (*date)[1], (*date)[0])) {
         return std::nullopt;
     }
-    const auto first = ParseInteger(parts[0], INT_MIN_VALUE, INT_MAX_VALUE);
-    const auto second = ParseInteger(parts[1], INT_MIN_VALUE, INT_MAX_VALUE);
-    if (!first || !second) {
+    return date;
+}
+
+// The date at hour:minute, as typed in UTC.
+std::optional<Support::DateTime> ParseStartTime(const std::array<int, 3>& date,
+                                                std::string_view text) {
+    const auto time = ParseIntegers<2>(text, ':');
+    const auto [day, month, year] = date;
+    if (!time || !Support::DateTime::IsValidCivil(year, month, day, (*time)[0], (*time)[1])) {
         return std::nullopt;
     }
-    return std::pair{*first, *second};
+    return Support::DateTime::FromCivil(year, month, day, (*time)[0], (*time)[1], 0, 0,
+                                        Support::DateTimeKind::Utc);
+}
+
+// The start plus hours:minutes; none when the end would leave the calendar
+// (or, for a huge duration, the range of the ticks that count it).
+std::optional<Support::DateTime> ParseEndTime(const Support::DateTime& start,
+                                              std::string_view text) {
+    constexpr std::int64_t TICKS_PER_MINUTE = 60 * Support::DateTime::TICKS_PER_SECOND;
+    const auto duration = ParseIntegers<2>(text, ':');
+    if (!duration) {
+        return std::nullopt;
+    }
+    const std::int64_t minutes = std::int64_t{(*duration)[0]} * 60 + (*duration)[1];
+    if (minutes > (Support::DateTime::MAX_TICKS - start.Ticks()) / TICKS_PER_MINUTE ||
+        minutes < -(start.Ticks() / TICKS_PER_MINUTE)) {
+        return std::nullopt;
+    }
+    return start + Support::TimeSpan{minutes * TICKS_PER_MINUTE};
 }
 
 // How the status line names each field.
@@ -225,115 +250,84 @@ std::optional<float> EventPlanner::ParseToFloat(std::string_view value) {
     return Engine::Culture::Invariant().ParseFloat(text);
 }
 
-std::shared_ptr<Event> EventPlanner::CreateEventFromForm() {
+bool EventPlanner::HasEveryField() {
     // Every field but the password is one of the labelled ones.
     for (const FieldLabel& entry : FIELD_LABELS) {
         if (!(this->*entry.field)) {
             Debug::LogError("Cannot submit event: a field of the form is missing from the scene",
                             this);
             SetStatus("The form is incomplete; nothing was sent.");
-            return nullptr;
+            return false;
         }
     }
-    const auto fail = [this](const Engine::UI::InputField& field, std::string expected) {
-        ReportParseFailure(FieldFailure{&field, std::move(expected)});
+    return true;
+}
+
+std::optional<float> EventPlanner::ReadFloat(const Engine::UI::InputField& field) {
+    const std::optional<float> value = ParseToFloat(field.text());
+    if (!value) {
+        ReportParseFailure(FieldFailure{&field, "a number"});
+    }
+    return value;
+}
+
+std::optional<std::int64_t> EventPlanner::ReadWholeNumber(const Engine::UI::InputField& field,
+                                                          std::int64_t max) {
+    const std::optional<std::int64_t> value = ParseInteger(field.text(), 0, max);
+    if (!value) {
+        ReportParseFailure(FieldFailure{&field, "a whole number from 0 to " + std::to_string(max)});
+    }
+    return value;
+}
+
+std::optional<EventPlanner::Schedule> EventPlanner::ReadSchedule() {
+    const auto date = ParseDate(startDateField->text());
+    if (!date) {
+        ReportParseFailure(FieldFailure{startDateField.Get(), "a date as day/month/year"});
+        return std::nullopt;
+    }
+    const auto start = ParseStartTime(*date, startTimeField->text());
+    if (!start) {
+        ReportParseFailure(FieldFailure{startTimeField.Get(), "a time as hour:minute"});
+        return std::nullopt;
+    }
+    const auto end = ParseEndTime(*start, durationField->text());
+    if (!end) {
+        ReportParseFailure(
+            FieldFailure{durationField.Get(), "a duration as hours:minutes that ends by 9999"});
+        return std::nullopt;
+    }
+    return Schedule{*start, *end};
+}
+
+std::shared_ptr<Event> EventPlanner::CreateEventFromForm() {
+    if (!HasEveryField()) {
         return nullptr;
-    };
-
-    const auto dateParts = Split(startDateField->text(), '/');
-    std::optional<std::int64_t> day;
-    std::optional<std::int64_t> month;
-    std::optional<std::int64_t> year;
-    if (dateParts.size() >= 3) {
-        day = ParseInteger(dateParts[0], INT_MIN_VALUE, INT_MAX_VALUE);
-        month = ParseInteger(dateParts[1], INT_MIN_VALUE, INT_MAX_VALUE);
-        year = ParseInteger(dateParts[2], INT_MIN_VALUE, INT_MAX_VALUE);
     }
-    const auto toInt = [](std::int64_t value) { return static_cast<int>(value); };
-    try {
-        if (!day || !month || !year) {
-            throw std::out_of_range("incomplete date");
-        }
-        Support::DateTime::FromCivil(toInt(*year), toInt(*month), toInt(*day));
-    } catch (const std::out_of_range&) {
-        return fail(*startDateField, "a date as day/month/year");
-    }
-
-    const auto time = ParsePair(startTimeField->text());
-    Support::DateTime startTime;
-    try {
-        if (!time) {
-            throw std::out_of_range("incomplete time");
-        }
-        startTime = Support::DateTime::FromCivil(toInt(*year), toInt(*month), toInt(*day),
-                                                 toInt(time->first), toInt(time->second), 0, 0,
-                                                 Support::DateTimeKind::Utc);
-    } catch (const std::out_of_range&) {
-        return fail(*startTimeField, "a time as hour:minute");
-    }
-
-    const auto duration = ParsePair(durationField->text());
-    Support::DateTime endTime;
-    try {
-        if (!duration) {
-            throw std::out_of_range("incomplete duration");
-        }
-        const std::int64_t minutes = duration->first * 60 + duration->second;
-        endTime = startTime +
-                  std::chrono::duration_cast<Support::TimeSpan>(std::chrono::minutes(minutes));
-    } catch (const std::out_of_range&) {
-        return fail(*durationField, "a duration as hours:minutes");
-    }
-
-    const auto width = ParseToFloat(widthField->text());
-    if (!width) {
-        return fail(*widthField, "a number");
-    }
-    const auto length = ParseToFloat(lengthField->text());
-    if (!length) {
-        return fail(*lengthField, "a number");
-    }
-    const auto minY = ParseToFloat(minYField->text());
-    if (!minY) {
-        return fail(*minYField, "a number");
-    }
-    const auto maxY = ParseToFloat(maxYField->text());
-    if (!maxY) {
-        return fail(*maxYField, "a number");
-    }
-
+    // In the order of the submission's steps; the first failure stops it.
+    const auto schedule = ReadSchedule();
+    const auto width = schedule ? ReadFloat(*widthField) : std::nullopt;
+    const auto length = width ? ReadFloat(*lengthField) : std::nullopt;
+    const auto minY = length ? ReadFloat(*minYField) : std::nullopt;
+    const auto maxY = minY ? ReadFloat(*maxYField) : std::nullopt;
     constexpr std::int64_t U16_MAX = std::numeric_limits<std::uint16_t>::max();
     constexpr std::int64_t U8_MAX = std::numeric_limits<std::uint8_t>::max();
-    const auto wholeNumber = [this](const Engine::UI::InputField& field, std::int64_t max) {
-        std::optional<std::int64_t> value = ParseInteger(field.text(), 0, max);
-        if (!value) {
-            ReportParseFailure(
-                FieldFailure{&field, "a whole number from 0 to " + std::to_string(max)});
-        }
-        return value;
-    };
-    const auto groupTargetCount = wholeNumber(*groupTargetCountField, U16_MAX);
-    if (!groupTargetCount) {
-        return nullptr;
-    }
-    const auto groupTimeLimit = wholeNumber(*groupTimeLimitField, U16_MAX);
-    if (!groupTimeLimit) {
-        return nullptr;
-    }
-    const auto runTargetLimit = wholeNumber(*runTargetLimitField, U8_MAX);
-    if (!runTargetLimit) {
-        return nullptr;
-    }
-    const auto runTimeLimit = wholeNumber(*runTimeLimitField, U16_MAX);
+    const auto groupTargetCount =
+        maxY ? ReadWholeNumber(*groupTargetCountField, U16_MAX) : std::nullopt;
+    const auto groupTimeLimit =
+        groupTargetCount ? ReadWholeNumber(*groupTimeLimitField, U16_MAX) : std::nullopt;
+    const auto runTargetLimit =
+        groupTimeLimit ? ReadWholeNumber(*runTargetLimitField, U8_MAX) : std::nullopt;
+    const auto runTimeLimit =
+        runTargetLimit ? ReadWholeNumber(*runTimeLimitField, U16_MAX) : std::nullopt;
     if (!runTimeLimit) {
         return nullptr;
     }
-
     return std::make_shared<Event>(
         0, eventNameField->text(), static_cast<std::uint16_t>(*groupTargetCount),
         static_cast<std::uint16_t>(*groupTimeLimit), static_cast<std::uint8_t>(*runTargetLimit),
         static_cast<std::uint16_t>(*runTimeLimit), std::make_shared<Vector2>(*width, *length),
-        *minY, *maxY, startTime, endTime);
+        *minY, *maxY, schedule->start, schedule->end);
 }
 
 void EventPlanner::Button_SubmitEvent() {
@@ -383,18 +377,7 @@ void EventPlanner::SignAndSend(const std::shared_ptr<Event>& event) {
         ReportNotConnected();
         return;
     }
-    ClearPassword();
     SetStatus("Event " + Quoted(*event->Name) + " sent; waiting for the server's answer.");
-}
-
-void EventPlanner::ClearPassword() {
-    if (!passwordField) {
-        return;
-    }
-    // Overwrite the field's own buffer before emptying it, so the text does
-    // not linger in freed memory.
-    passwordField->SetTextWithoutNotify(std::string(passwordField->text().size(), '\0'));
-    passwordField->SetText("");
 }
 
 void EventPlanner::OnServerSuccess(const ServerSuccessMessagePacket& packet) {

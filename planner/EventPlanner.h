@@ -4,6 +4,7 @@
 #include "engine/ObjectRef.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
+#include "support/DateTime.h"
 
 #include <cstdint>
 #include <memory>
@@ -32,8 +33,9 @@ class Event;
 // Start connects (asynchronously), registers the success and fail listeners
 // for the planner's lifetime (the status line also follows the connection) and fills the seven
 // remembered fields from the stored settings, each under its scene object's name; OnDisable writes
-// them back. The password is only ever the signature's key: never stored, logged or shown, and
-// cleared from the form once a signed event has been handed to the connection. Main loop only.
+// them back. The password is only ever the signature's key: never stored, logged or shown. Like
+// every other field it stays in the form after a submission, so that each submit stands on its
+// own. Main loop only.
 class EventPlanner : public Engine::Component {
 public:
     // Set in the scene. The object names of the remembered fields are their
@@ -101,12 +103,23 @@ protected:
     void OnDestroy() override;
 
 private:
+    struct Schedule {
+        Support::DateTime start; // UTC
+        Support::DateTime end;
+    };
     struct FieldFailure {
         const Engine::UI::InputField* field{nullptr};
         std::string expected; // "a date (day/month/year)", …
     };
 
     Engine::PlayerPrefs& Settings() const;
+    // False (after an error line) when a field of the form is missing from the scene.
+    bool HasEveryField();
+    // Each reports the failure when its field does not parse.
+    std::optional<Schedule> ReadSchedule();
+    std::optional<float> ReadFloat(const Engine::UI::InputField& field);
+    std::optional<std::int64_t> ReadWholeNumber(const Engine::UI::InputField& field,
+                                                std::int64_t max);
     void SetStatus(std::string text);
     // Logs the error line and shows the failure; the field's text is named in
     // both (never used for the password).
@@ -114,8 +127,6 @@ private:
     void ReportNotConnected();
     // Signs and sends; the caller has checked the connection.
     void SignAndSend(const std::shared_ptr<NorvanePacketLibrary::Packets::Objects::Event>& event);
-    // Overwrites and empties the password field.
-    void ClearPassword();
 
     Engine::ObjectRef<ClientConnection> connection;
     std::uint64_t connectionStartedToken{0};

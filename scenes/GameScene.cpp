@@ -259,6 +259,9 @@ void BuildScreens(GameObject& canvas) {
               {"CopyKeyButton/Label", "Copy"},
               {"PlayersCaption", "Players"},
               {"FlagsCaption", "Flags"},
+              {"StateColumnCaption", "State"},
+              {"FlagsColumnCaption", "Flags"},
+              {"TimeColumnCaption", "Time"},
               {"PlayerList/LocalPlayer/YouText", "you"},
               {"PrepareButton/Label", "Scan play area"}});
 

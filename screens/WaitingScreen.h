@@ -37,6 +37,8 @@
 // Widgets (made by WaitingScreenBuilder::BuildWaitingScreen):
 //   WaitingScreen                             this component, with the panel
 //   WaitingScreen/Background                  object: background
+//   WaitingScreen/HeaderCard                  the card behind the header (readable
+//                                             over the camera view)
 //   WaitingScreen/GroupNameText               Text: groupNameText
 //   WaitingScreen/GroupKeyText                Text: groupKeyText
 //   WaitingScreen/CopyKeyButton               Button -> Button_CopyGroupKey
@@ -44,7 +46,11 @@
 //   WaitingScreen/PlayerCountText             Text: playerCountText
 //   WaitingScreen/GroupTimeText               Text: groupTimeText
 //   WaitingScreen/TargetProgressText          Text: targetProgressText
-//   WaitingScreen/PlayerList/LocalPlayer      PlayerInfoWidget: localPlayerWidget
+//   WaitingScreen/PlayersCaption, …/FlagsCaption          Text: the numbers' captions
+//   WaitingScreen/StateColumnCaption, …/FlagsColumnCaption, …/TimeColumnCaption
+//                                             Text: captions over the rows' columns
+//   WaitingScreen/PlayerList/LocalPlayer      PlayerInfoWidget: localPlayerWidget,
+//                                             marked by …/AccentBar and …/YouText
 //   WaitingScreen/PlayerList/PlayerTemplate   PlayerInfoWidget: playerWidgetTemplate
 //   WaitingScreen/PlayerList/Player<id>       PlayerInfoWidget: the copies
 //   WaitingScreen/PrepareButton               Button -> Button_StartScanning

@@ -36,7 +36,7 @@ constexpr float ROW_GAP = Theme::GAP;
 // From one member row to the next, downwards.
 constexpr Vector2 ROW_STEP{0.0F, -(ROW_HEIGHT + ROW_GAP)};
 constexpr Vector2 LIST_SIZE{WIDTH, 4.0F * (ROW_HEIGHT + ROW_GAP)};
-constexpr Vector2 HEADER_SIZE{WIDTH, 600.0F};
+constexpr Vector2 HEADER_SIZE{WIDTH, 650.0F}; // the column captions at its foot
 constexpr Vector2 INFO_SIZE{WIDTH, 150.0F};
 constexpr Vector2 KEY_SIZE{640.0F, 100.0F};
 constexpr Vector2 COPY_BUTTON_SIZE{240.0F, 96.0F};
@@ -167,12 +167,25 @@ WaitingScreen& WaitingScreenBuilder::BuildWaitingScreen(GameObject& parent) {
         };
         waiting.playerCountText = stat("PlayersCaption", "PlayerCountText", -240.0F);
         waiting.targetProgressText = stat("FlagsCaption", "TargetProgressText", 240.0F);
-        Text& time = CreateStyledText(panel, "GroupTimeText", At(Y(580.0F)), STAT_SIZE,
+        Text& time = CreateStyledText(panel, "GroupTimeText", At(Y(580.0F)), {WIDTH - 64.0F, 64.0F},
                                       TextRole::Body, Theme::ACCENT);
         time.Style = Engine::UI::FontStyle::Bold;
         waiting.groupTimeText = time;
 
-        GameObject& list = CreateContainer(panel, "PlayerList", At(Y(680.0F + LIST_SIZE.y * 0.5F)),
+        // Captions over the rows' columns, which hold bare numbers.
+        auto column = [&](const char* name, float left, float width, TextAnchor alignment) {
+            constexpr float LIST_LEFT = (1080.0F - WIDTH) * 0.5F;
+            Text& caption = CreateStyledText(panel, name, At(Y(660.0F)), {width, 40.0F},
+                                             TextRole::Caption, Theme::MUTED);
+            caption.Alignment = alignment;
+            caption.GetComponent<Engine::UI::RectTransform>()->AnchoredPosition = {
+                LIST_LEFT + left + width * 0.5F - 540.0F, 0.0F};
+        };
+        column("StateColumnCaption", STATE_LEFT, STATE_WIDTH, TextAnchor::MiddleCenter);
+        column("FlagsColumnCaption", FLAGS_LEFT, FLAGS_WIDTH, TextAnchor::MiddleCenter);
+        column("TimeColumnCaption", TIME_LEFT, TIME_WIDTH, TextAnchor::MiddleRight);
+
+        GameObject& list = CreateContainer(panel, "PlayerList", At(Y(706.0F + LIST_SIZE.y * 0.5F)),
                                            NO_OFFSET, LIST_SIZE);
         PlayerInfoWidget& local = BuildPlayerInfoWidget(list, "LocalPlayer");
         local.GetComponent<Engine::UI::Panel>()->BackgroundColor = Theme::PRIMARY_TINT;

@@ -197,8 +197,6 @@ wait_screen ConfirmAreaScreen
 shot confirm-area
 click Canvas/ConfirmAreaScreen/ConfirmButton
 wait_screen WaitingScreen
-req '{"cmd":"step","frames":60}'
-shot waiting-room-scanned
 wait_value Canvas/CountdownPopUp/Visuals active '"true"' 36000
 req '{"cmd":"step","frames":20}'
 shot countdown
@@ -207,13 +205,18 @@ req '{"cmd":"pose","position":[0,1.6,-2.5],"forward":[0,-1.2,4.5]}'
 wait_screen GameplayScreen 600
 req '{"cmd":"step","frames":90}'
 shot run
+# Back in the waiting room over the camera view while the others finish.
+wait_screen WaitingScreen 6000
+req '{"cmd":"step","frames":30}'
+shot waiting-room-scanned
 wait_screen ChallengeFinishedScreen 36000
 req '{"cmd":"step","frames":30}'
 req '{"cmd":"get","path":"Canvas/ChallengeFinishedScreen/Success","property":"active"}'
 case $reply in *'"value":true'*) shot results-success ;; *) shot results-fail ;; esac
 
 echo "The organiser's form and a group that runs out of time:"
-coproc PLANNER { run_client Org planner; }
+# (bash warns of a second coproc while the first runs; both are meant)
+{ coproc PLANNER { run_client Org planner; }; } 2>/dev/null
 pids+=("$PLANNER_PID")
 to=${PLANNER[1]}
 from=${PLANNER[0]}

@@ -101,11 +101,16 @@ DateTime::DateTime(std::int64_t ticks, DateTimeKind kind)
     }
 }
 
+bool DateTime::IsValidCivil(int year, int month, int day, int hour, int minute, int second,
+                            int millisecond) {
+    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
+           day <= DaysInMonth(year, month) && hour >= 0 && hour <= 23 && minute >= 0 &&
+           minute <= 59 && second >= 0 && second <= 59 && millisecond >= 0 && millisecond <= 999;
+}
+
 DateTime DateTime::FromCivil(int year, int month, int day, int hour, int minute, int second,
                              int millisecond, DateTimeKind kind) {
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
-        day > DaysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
-        second < 0 || second > 59 || millisecond < 0 || millisecond > 999) {
+    if (!IsValidCivil(year, month, day, hour, minute, second, millisecond)) {
         char text[96];
         std::snprintf(text, sizeof text, "Invalid date-time %d-%d-%d %d:%d:%d.%d", year, month, day,
                       hour, minute, second, millisecond);

@@ -33,6 +33,10 @@ public:
     // Fails with std::out_of_range outside 0 … MAX_TICKS.
     explicit DateTime(std::int64_t ticks, DateTimeKind kind = DateTimeKind::Unspecified);
 
+    // Whether every field lies inside its calendar range (the day inside its
+    // month, years 1 … 9999).
+    static bool IsValidCivil(int year, int month, int day, int hour = 0, int minute = 0,
+                             int second = 0, int millisecond = 0);
     // Fails with std::out_of_range for a field outside its calendar range.
     static DateTime FromCivil(int year, int month, int day, int hour = 0, int minute = 0,
                               int second = 0, int millisecond = 0,

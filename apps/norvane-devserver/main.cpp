@@ -1,6 +1,7 @@
 // norvane-devserver: the development game server. Serves one machine by
 // default (127.0.0.1:8088) and logs one line per protocol event on stdout.
 
+#include "apps/CommandLine.h"
 #include "devserver/Clock.h"
 #include "devserver/EventStore.h"
 #include "devserver/GameService.h"
@@ -21,8 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr int EXIT_BAD_ARGUMENTS = 2;
 
 // Every connection takes a descriptor; the soft limit (often 1,024) is raised
 // to what the system allows this process.
@@ -76,22 +75,15 @@ int main(int argc, char** argv) {
     app.add_option("--event-password-env", passwordVariable,
                    "Environment variable that holds the organisers' event password; "
                    "without it events cannot be created");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& error) {
-        // Help requests end successfully; bad usage is told in one line.
-        if (error.get_exit_code() == 0) {
-            return app.exit(error);
-        }
-        std::cerr << "norvane-devserver: " << error.what() << " (see --help)\n";
-        return EXIT_BAD_ARGUMENTS;
+    if (const auto status = Apps::ParseCommandLine(app, argc, argv, "norvane-devserver")) {
+        return *status;
     }
 
     const auto version = NorvanePacketLibrary::Packets::Objects::SystemVersion::Parse(minVersion);
     if (!version) {
         std::cerr << "norvane-devserver: --min-version: '" << minVersion
                   << "' is not a version of 2 to 4 numbers\n";
-        return EXIT_BAD_ARGUMENTS;
+        return Apps::EXIT_USAGE;
     }
     options.Game.MinVersion = *version;
     options.Game.Seed = std::random_device{}();

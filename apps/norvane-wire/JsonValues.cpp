@@ -105,13 +105,22 @@ void Expect(const std::string& text, std::size_t& position, char expected) {
 } // namespace
 
 Json ParseJson(const std::string& text) {
-    return Json::parse(text, [](int depth, Json::parse_event_t, Json&) {
-        if (depth > MAX_JSON_DEPTH) {
-            throw JsonInputError("the JSON is nested more than " + std::to_string(MAX_JSON_DEPTH) +
-                                 " levels deep");
+    try {
+        return Json::parse(text, [](int depth, Json::parse_event_t, Json&) {
+            if (depth > MAX_JSON_DEPTH) {
+                throw JsonInputError("the JSON is nested more than " +
+                                     std::to_string(MAX_JSON_DEPTH) + " levels deep");
+            }
+            return true;
+        });
+    } catch (const Json::out_of_range& error) {
+        // A number beyond a double ("1e400"): the parser's own words, without its tag.
+        std::string message = error.what();
+        if (const auto tagEnd = message.find("] "); tagEnd != std::string::npos) {
+            message.erase(0, tagEnd + 2);
         }
-        return true;
-    });
+        throw JsonInputError("invalid JSON: " + message);
+    }
 }
 
 std::int64_t IntegerFromJson(const Json& json, std::int64_t min, std::int64_t max) {

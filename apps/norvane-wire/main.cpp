@@ -1,6 +1,7 @@
 // norvane-wire: decode and encode frames of the game protocol, and sign events.
 
 #include "WireCommands.h"
+#include "apps/CommandLine.h"
 
 #include <CLI/CLI.hpp>
 
@@ -30,15 +31,8 @@ int main(int argc, char** argv) {
                      "Name of the environment variable that holds the organiser's password.")
         ->required();
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& error) {
-        // Help requests end successfully; bad usage is bad input, told in one line.
-        if (error.get_exit_code() == 0) {
-            return app.exit(error);
-        }
-        std::cerr << "norvane-wire: " << error.what() << " (see --help)\n";
-        return NorvaneWire::EXIT_BAD_INPUT;
+    if (const auto status = Apps::ParseCommandLine(app, argc, argv, "norvane-wire")) {
+        return *status;
     }
 
     if (decode->parsed()) {

@@ -5,6 +5,7 @@
 
 #include "ar/ARPlatform.h"
 #include "autoplay/AutoplayCommandLine.h"
+#include "common/StringHelper.h"
 #include "connection/ClientConnection.h"
 #include "engine/Culture.h"
 #include "engine/Debug.h"
@@ -212,11 +213,8 @@ void SetUpProcess() {
     // number and date formats go through Engine::Culture.
     std::setlocale(LC_NUMERIC, "");
     Engine::Culture::SetCurrent(Engine::Culture::FromEnvironment());
+    Common::StringHelper::UseCultureForValueTexts();
     Engine::Debug::AddSink(std::make_shared<Engine::ConsoleLogSink>());
-    if (Engine::PlayerPrefs::DefaultFilePath().empty()) {
-        Engine::Debug::LogWarning("Neither NORVANE_SETTINGS_FILE, XDG_CONFIG_HOME nor HOME is set; "
-                                  "settings are not kept");
-    }
     Engine::PlayerPrefs::Default();
 }
 

@@ -108,6 +108,7 @@ struct DesktopRunner::Impl {
     std::unique_ptr<Scene> ownedScene;
     std::unique_ptr<FrameLoop> loop;
     std::int64_t frames{0};
+    std::int64_t framesDrawn{0};
     std::unique_ptr<WorldView> world; // while the OpenGL context lives
     FramePacer pacer{FramePacer::DEFAULT_RATE_HZ};
     PictureCheck worldPicture; // what the world showed in the last frame drawn
@@ -628,6 +629,10 @@ std::int64_t DesktopRunner::framesRun() const {
     return impl->frames;
 }
 
+std::int64_t DesktopRunner::framesDrawn() const {
+    return impl->framesDrawn;
+}
+
 bool DesktopRunner::isStopped() const {
     return impl->loop->isStopped();
 }
@@ -642,6 +647,7 @@ bool DesktopRunner::RunFrame() {
     impl->loop->RunFrame();
     impl->pacer.FrameRan(start, impl->hasDrawn);
     ++impl->frames;
+    impl->framesDrawn += impl->hasDrawn ? 1 : 0;
     if (onFrame) {
         try {
             onFrame(*impl->ownedScene);

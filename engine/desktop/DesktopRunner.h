@@ -60,6 +60,8 @@ public:
     Scene& scene() const;
     FrameLoop& frameLoop() const;
     std::int64_t framesRun() const;
+    // Frames that put a new picture on the screen (the others showed nothing new).
+    std::int64_t framesDrawn() const;
     bool isStopped() const;
 
     Hook onFrame; // after every frame (the automation's turn)

@@ -3,8 +3,9 @@
 // When the desktop window runs its next frame, and whether a frame has
 // anything new to show.
 //  - While the picture changes, frames start at the display's rate (60 Hz
-//    where it is not known), counted from the start of the last frame, so
-//    a slow frame is not followed by a burst.
+//    where it is not known) on a steady beat: a frame that starts a little
+//    late does not delay the next one, and one that fell a whole frame
+//    behind starts the beat again rather than being followed by a burst.
 //  - After IDLE_AFTER_FRAMES frames in a row that showed nothing new, the
 //    window waits for input instead, up to IDLE_WAIT_SECONDS, so that the
 //    game still hears the network and its clocks on a static screen.
@@ -44,6 +45,7 @@ public:
 private:
     double rate;
     double lastStartSeconds{0.0};
+    double nextStartSeconds{0.0}; // the beat
     bool hasRun{false};
     int unchangedFrames{0};
 };

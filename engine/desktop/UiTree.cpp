@@ -109,10 +109,16 @@ UI::Selectable* UiTree::WidgetOf(const UiElement& element) {
 
 std::vector<Rect> UiTree::DropdownRows(const Rect& dropdownRect, std::size_t optionCount) {
     std::vector<Rect> rows;
-    const float height = dropdownRect.Height;
-    const float listHeight = height * static_cast<float>(optionCount);
-    const bool isBelow = dropdownRect.Y - listHeight >= 0.0f ||
-                         dropdownRect.YMax() + listHeight > static_cast<float>(Screen::height());
+    if (optionCount == 0) {
+        return rows;
+    }
+    const float count = static_cast<float>(optionCount);
+    const float below = std::max(dropdownRect.Y, 0.0f);
+    const float above = std::max(static_cast<float>(Screen::height()) - dropdownRect.YMax(), 0.0f);
+    const bool isBelow = below >= dropdownRect.Height * count || below >= above;
+    // Rows as high as the dropdown, lower where that many do not fit.
+    const float room = isBelow ? below : above;
+    const float height = std::min(dropdownRect.Height, room / count);
     for (std::size_t i = 0; i < optionCount; ++i) {
         const float offset = height * static_cast<float>(i + 1);
         const float y = isBelow ? dropdownRect.Y - offset : dropdownRect.YMax() + offset - height;

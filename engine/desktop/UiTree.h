@@ -52,7 +52,8 @@ public:
     static UI::Selectable* WidgetOf(const UiElement& element);
 
     // The open list of a dropdown: one row per option, each as high as the
-    // dropdown, below it, or above it when the screen has no room below.
+    // dropdown, below it, or above it when the screen has more room there;
+    // rows get lower so that a long list still fits on the screen.
     static std::vector<Rect> DropdownRows(const Rect& dropdownRect, std::size_t optionCount);
 };
 

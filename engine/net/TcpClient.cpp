@@ -20,7 +20,6 @@
 #include <array>
 #include <atomic>
 #include <cassert>
-#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <future>
@@ -28,7 +27,6 @@
 #include <optional>
 #include <random>
 #include <stdexcept>
-#include <sys/socket.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -152,7 +150,6 @@ struct TcpClient::Impl {
     void EndGenerationLocked() {
         ++generation;
         SetStateLocked(State::Idle);
-        connectedFd = -1;
         pendingBytes.clear();
         isWriting = false;
         sentCondition.notify_all();
@@ -165,10 +162,6 @@ struct TcpClient::Impl {
             EndGenerationLocked();
         } else {
             SetStateLocked(State::Connected);
-            // The attempt's socket stays open until the state leaves Connected
-            // (every close comes after that, under or after this lock), so
-            // senders may use the descriptor while they see Connected.
-            connectedFd = socket.native_handle();
             queuedTotal = 0;
             sentTotal = 0;
         }
@@ -386,40 +379,6 @@ struct TcpClient::Impl {
         owner.OnDisconnected();
     }
 
-    // Under `mutex`, with nothing queued and no write in flight: hands as much of
-    // `data` to the kernel as it takes without blocking, on the caller's thread,
-    // which spares waking the I/O thread for the common small send. Returns the
-    // count written; the caller queues the rest. A failed write ends the
-    // connection on the I/O thread, where every other loss is handled, so the
-    // disconnected callback still comes once and from there.
-    std::size_t WriteDirectLocked(std::span<const std::uint8_t> data) {
-        std::size_t written = 0;
-        while (written < data.size()) {
-            const ssize_t count = ::send(connectedFd, data.data() + written, data.size() - written,
-                                         MSG_DONTWAIT | MSG_NOSIGNAL);
-            if (count >= 0) {
-                written += static_cast<std::size_t>(count);
-                continue;
-            }
-            const int code = errno;
-            if (code == EINTR) {
-                continue;
-            }
-            if (code == EAGAIN || code == EWOULDBLOCK) {
-                break;
-            }
-            // Later sends queue behind this one and go with the connection.
-            isWriting = true;
-            const std::error_code error{code, asio::system_category()};
-            asio::post(io, [this, connectionGeneration = generation, error] {
-                HandleLoss(connectionGeneration, error);
-            });
-            return data.size();
-        }
-        sentTotal += written;
-        return written;
-    }
-
     // Returns the bytes accepted (0 or data.size()); with `waitForSend`, blocks
     // until they have been written.
     std::int64_t Queue(std::span<const std::uint8_t> data, bool waitForSend) {
@@ -433,16 +392,10 @@ struct TcpClient::Impl {
         const std::uint64_t connectionGeneration = generation;
         queuedTotal += data.size();
         const std::uint64_t target = queuedTotal;
-        std::span<const std::uint8_t> rest = data;
-        if (!isWriting && pendingBytes.empty()) {
-            rest = data.subspan(WriteDirectLocked(data));
-        }
-        if (!rest.empty()) {
-            pendingBytes.insert(pendingBytes.end(), rest.begin(), rest.end());
-            if (!isWriting) {
-                isWriting = true;
-                asio::post(io, [this, connectionGeneration] { DoWrite(connectionGeneration); });
-            }
+        pendingBytes.insert(pendingBytes.end(), data.begin(), data.end());
+        if (!isWriting) {
+            isWriting = true;
+            asio::post(io, [this, connectionGeneration] { DoWrite(connectionGeneration); });
         }
         if (waitForSend) {
             sentCondition.wait(
@@ -516,7 +469,6 @@ struct TcpClient::Impl {
     bool isShuttingDown{false};
     std::vector<std::uint8_t> pendingBytes; // queued, not yet handed to a write
     bool isWriting{false};                  // a DoWrite chain is running for this generation
-    int connectedFd{-1};                    // the socket's descriptor while Connected
     std::uint64_t queuedTotal{0};           // bytes queued on the current connection
     std::uint64_t sentTotal{0};             // bytes of them written
 

@@ -80,12 +80,10 @@ public:
     // `buffer`.
     std::int64_t Send(std::span<const std::uint8_t> buffer);
     std::int64_t Send(std::span<const std::uint8_t> buffer, std::int64_t offset, std::int64_t size);
-    // Returns at once; false (bytes dropped) when not connected. With nothing
-    // queued, the caller's thread writes what the socket takes without blocking;
-    // the rest is copied into the send queue for the I/O thread. A write that
-    // fails ends the connection on the I/O thread, as a loss found there would.
-    // Bytes of successive calls leave in call order. Throws std::out_of_range
-    // for a range outside `data`.
+    // Returns at once; false (bytes dropped) when not connected. The bytes are
+    // copied into the send queue, which the I/O thread writes; a write that
+    // fails ends the connection there, as any loss. Bytes of successive calls
+    // leave in call order. Throws std::out_of_range for a range outside `data`.
     bool SendAsync(std::span<const std::uint8_t> data);
     bool SendAsync(std::span<const std::uint8_t> data, std::int64_t offset, std::int64_t length);
 

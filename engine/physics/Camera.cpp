@@ -4,6 +4,8 @@
 #include "engine/Screen.h"
 #include "engine/Transform.h"
 
+#include <vector>
+
 namespace Engine {
 
 Ray Camera::ScreenPointToRay(const Vector2& screenPoint) const {
@@ -24,10 +26,53 @@ PerspectiveCamera Camera::Model() const {
     return model;
 }
 
+namespace {
+
+// Every camera between its OnEnable and its OnDisable, in every scene.
+std::vector<Camera*>& EnabledCameras() {
+    static std::vector<Camera*> cameras;
+    return cameras;
+}
+
+} // namespace
+
+void Camera::OnEnable() {
+    EnabledCameras().push_back(this);
+}
+
+void Camera::OnDisable() {
+    std::erase(EnabledCameras(), this);
+}
+
 Camera* Camera::main() {
     const Scene* scene = Scene::Current();
     if (scene == nullptr) {
         return nullptr;
+    }
+    // Only the hierarchy can tell which of several comes first; while the
+    // scene builds, no camera has been enabled yet.
+    if (!scene->IsBuilding()) {
+        Camera* last = nullptr;
+        Camera* tagged = nullptr;
+        int count = 0;
+        int taggedCount = 0;
+        for (Camera* camera : EnabledCameras()) {
+            if (&camera->scene() != scene || camera->IsDestroyPending()) {
+                continue;
+            }
+            last = camera;
+            ++count;
+            if (camera->isMain) {
+                tagged = camera;
+                ++taggedCount;
+            }
+        }
+        if (taggedCount == 1) {
+            return tagged;
+        }
+        if (taggedCount == 0 && count <= 1) {
+            return last;
+        }
     }
     Camera* first = nullptr;
     for (Camera* camera : scene->FindObjectsOfType<Camera>()) {

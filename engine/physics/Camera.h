@@ -32,8 +32,13 @@ public:
 
     // The first camera tagged main that is enabled and active in the current
     // scene, else the first such camera at all (hierarchy order); nullptr
-    // when there is none.
+    // when there is none. Asked every frame: with one camera, or one tagged
+    // main, it costs no search of the scene.
     static Camera* main();
+
+private:
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 } // namespace Engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/io/IStreamSerializable.h"
+#include "support/BlockPool.h"
 #include "support/DateTime.h"
 
 #include <algorithm>
@@ -56,7 +57,7 @@ public:
     template <class T>
     requires std::is_base_of_v<IStreamSerializable, T> && std::is_default_constructible_v<T>
         std::shared_ptr<T> ReadSerializable() {
-        auto value = std::make_shared<T>();
+        auto value = Support::MakePooled<T>();
         value->Deserialize(*this);
         return value;
     }

@@ -4,10 +4,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace NorvanePacketLibrary::IO {
 
 namespace {
+
+std::function<std::string()>& DisplaySeparatorSource() {
+    static std::function<std::string()> source;
+    return source;
+}
 
 // Enough fraction digits in "%.*e" for glibc to print every significant digit
 // exactly (the longest expansion of a float has 112, of a double 767), so
@@ -113,6 +119,16 @@ std::string FormatInteger(std::int64_t value) {
 
 std::string FormatInteger(std::uint64_t value) {
     return std::to_string(value);
+}
+
+void SetDisplayDecimalSeparatorSource(std::function<std::string()> source) {
+    DisplaySeparatorSource() = std::move(source);
+}
+
+std::string DisplayDecimalSeparator() {
+    const auto& source = DisplaySeparatorSource();
+    std::string separator = source ? source() : std::string();
+    return separator.empty() ? std::string(".") : separator;
 }
 
 } // namespace NorvanePacketLibrary::IO

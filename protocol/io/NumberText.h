@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,13 @@ namespace NorvanePacketLibrary::IO {
 // `decimalSeparator` stands between the integer and the fraction digits.
 std::string FormatGeneral(float value, std::string_view decimalSeparator = ".");
 std::string FormatGeneral(double value, std::string_view decimalSeparator = ".");
+
+// The decimal separator of texts meant for people (the value objects'
+// ToString): what `source` returns, asked at every use, so that it follows
+// the program's culture; "." until a source is set or without one. Set it at
+// start-up, before any other thread formats such a text.
+void SetDisplayDecimalSeparatorSource(std::function<std::string()> source);
+std::string DisplayDecimalSeparator();
 
 // Decimal digits, "-" for negative values, no group separators.
 std::string FormatInteger(std::int64_t value);

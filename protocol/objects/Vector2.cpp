@@ -4,7 +4,6 @@
 #include "protocol/io/IStreamWriter.h"
 #include "protocol/io/NumberText.h"
 
-#include <clocale>
 #include <cmath>
 
 namespace NorvanePacketLibrary::Packets::Objects {
@@ -14,7 +13,7 @@ Vector2::Vector2(float x, float y)
     , Y{y} {}
 
 std::string Vector2::ToString() const {
-    const std::string_view decimalPoint = std::localeconv()->decimal_point;
+    const std::string decimalPoint = IO::DisplayDecimalSeparator();
     return "Vector2(" + IO::FormatGeneral(X, decimalPoint) + ";" +
            IO::FormatGeneral(Y, decimalPoint) + ")";
 }

@@ -13,8 +13,8 @@ public:
     Vector2() = default;
     Vector2(float x, float y);
 
-    // "Vector2(X;Y)" with the decimal point of the current LC_NUMERIC locale;
-    // for logs and display only.
+    // "Vector2(X;Y)" in the general format with the program's decimal
+    // separator (IO::DisplayDecimalSeparator); for logs and display only.
     virtual std::string ToString() const;
     void Serialize(IO::IStreamWriter& writer) const override;
     void Deserialize(IO::IStreamReader& reader) override;

@@ -3,6 +3,7 @@
 #include "protocol/io/IStreamReader.h"
 #include "protocol/io/IStreamWriter.h"
 #include "protocol/packets/Packets.h"
+#include "support/BlockPool.h"
 
 namespace NorvanePacketLibrary::Packets {
 
@@ -21,7 +22,7 @@ void EventDurationResponsePacket::Serialize(IO::IStreamWriter& writer) const {
 
 void EventDurationResponsePacket::Deserialize(IO::IStreamReader& reader) {
     EventDurations =
-        std::make_shared<List<EventDurationPacket>>(reader.ReadList<EventDurationPacket>());
+        Support::MakePooled<List<EventDurationPacket>>(reader.ReadList<EventDurationPacket>());
 }
 
 } // namespace NorvanePacketLibrary::Packets

@@ -3,6 +3,7 @@
 #include "protocol/io/IStreamReader.h"
 #include "protocol/io/IStreamWriter.h"
 #include "protocol/packets/Packets.h"
+#include "support/BlockPool.h"
 
 namespace NorvanePacketLibrary::Packets {
 
@@ -19,7 +20,7 @@ void EventResponsePacket::Serialize(IO::IStreamWriter& writer) const {
 }
 
 void EventResponsePacket::Deserialize(IO::IStreamReader& reader) {
-    Events = std::make_shared<List<Objects::Event>>(reader.ReadList<Objects::Event>());
+    Events = Support::MakePooled<List<Objects::Event>>(reader.ReadList<Objects::Event>());
 }
 
 } // namespace NorvanePacketLibrary::Packets

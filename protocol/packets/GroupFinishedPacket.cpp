@@ -3,6 +3,7 @@
 #include "protocol/io/IStreamReader.h"
 #include "protocol/io/IStreamWriter.h"
 #include "protocol/packets/Packets.h"
+#include "support/BlockPool.h"
 
 namespace NorvanePacketLibrary::Packets {
 
@@ -18,7 +19,7 @@ void Assign(ListPtr<T>& list, List<T>&& elements) {
     if (list && list.use_count() == 1) {
         *list = std::move(elements);
     } else {
-        list = std::make_shared<List<T>>(std::move(elements));
+        list = Support::MakePooled<List<T>>(std::move(elements));
     }
 }
 
@@ -26,8 +27,8 @@ void Assign(ListPtr<T>& list, List<T>&& elements) {
 
 GroupFinishedPacket::GroupFinishedPacket()
     : BasePacket{static_cast<std::uint16_t>(Packets::GroupFinishedPacket)}
-    , PlayerRunResults{std::make_shared<List<Objects::PlayerRunResult>>()}
-    , GroupResultHighScores{std::make_shared<List<Objects::GroupResult>>()} {}
+    , PlayerRunResults{Support::MakePooled<List<Objects::PlayerRunResult>>()}
+    , GroupResultHighScores{Support::MakePooled<List<Objects::GroupResult>>()} {}
 
 GroupFinishedPacket::GroupFinishedPacket(ListPtr<Objects::PlayerRunResult> playerRunResults,
                                          ListPtr<Objects::GroupResult> groupResultHighScores,

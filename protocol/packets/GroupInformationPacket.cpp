@@ -3,6 +3,7 @@
 #include "protocol/io/IStreamReader.h"
 #include "protocol/io/IStreamWriter.h"
 #include "protocol/packets/Packets.h"
+#include "support/BlockPool.h"
 
 namespace NorvanePacketLibrary::Packets {
 
@@ -39,7 +40,7 @@ GroupInformationPacket::GroupInformationPacket(
     GroupKey = std::move(groupKey);
     TargetCount = targetCount;
     TimeLimit = timeLimit;
-    PlayerData = std::make_shared<List<PlayerModel>>(playerData.begin(), playerData.end());
+    PlayerData = Support::MakePooled<List<PlayerModel>>(playerData.begin(), playerData.end());
     RemovedTargets = removedTargets;
     RunningTime = runningTime;
     LocalPlayerIdentifier = localPlayerID;
@@ -63,7 +64,7 @@ void GroupInformationPacket::Deserialize(IO::IStreamReader& reader) {
     GroupKey = reader.ReadString();
     TargetCount = reader.ReadUInt16();
     TimeLimit = reader.ReadSingle();
-    PlayerData = std::make_shared<List<PlayerModel>>(reader.ReadList<PlayerModel>());
+    PlayerData = Support::MakePooled<List<PlayerModel>>(reader.ReadList<PlayerModel>());
     RemovedTargets = reader.ReadUInt16();
     RunningTime = reader.ReadSingle();
     LocalPlayerIdentifier = reader.ReadUInt16();

@@ -22,6 +22,7 @@
 #include "protocol/packets/StartConnectionPacket.h"
 #include "protocol/packets/UpdateGroupSizePacket.h"
 #include "protocol/packets/VersionPacket.h"
+#include "support/BlockPool.h"
 
 #include <iostream>
 #include <string>
@@ -31,45 +32,45 @@ namespace NorvanePacketLibrary::Packets {
 std::shared_ptr<BasePacket> PacketFactory::Create(std::uint16_t id) {
     switch (static_cast<Packets>(id)) {
     case Packets::ServerSuccessMessage:
-        return std::make_shared<ServerSuccessMessagePacket>();
+        return Support::MakePooled<ServerSuccessMessagePacket>();
     case Packets::StartConnection:
-        return std::make_shared<StartConnectionPacket>();
+        return Support::MakePooled<StartConnectionPacket>();
     case Packets::JoinGroup:
-        return std::make_shared<JoinGroupRequestPacket>();
+        return Support::MakePooled<JoinGroupRequestPacket>();
     case Packets::GroupInformation:
-        return std::make_shared<GroupInformationPacket>();
+        return Support::MakePooled<GroupInformationPacket>();
     case Packets::ServerFailMessage:
-        return std::make_shared<ServerFailMessagePacket>(id);
+        return Support::MakePooled<ServerFailMessagePacket>(id);
     case Packets::UpdateGroupSize:
-        return std::make_shared<UpdateGroupSizePacket>();
+        return Support::MakePooled<UpdateGroupSizePacket>();
     case Packets::PlayerState:
-        return std::make_shared<PlayerStatePacket>();
+        return Support::MakePooled<PlayerStatePacket>();
     case Packets::GroupMemberState:
-        return std::make_shared<GroupMemberStatePacket>();
+        return Support::MakePooled<GroupMemberStatePacket>();
     case Packets::RunStart:
-        return std::make_shared<RunStartPacket>();
+        return Support::MakePooled<RunStartPacket>();
     case Packets::GroupMemberFinished:
-        return std::make_shared<GroupMemberFinishedPacket>();
+        return Support::MakePooled<GroupMemberFinishedPacket>();
     case Packets::RunFinish:
-        return std::make_shared<RunFinishPacket>();
+        return Support::MakePooled<RunFinishPacket>();
     case Packets::CreateGroupPacket:
-        return std::make_shared<CreateGroupPacket>();
+        return Support::MakePooled<CreateGroupPacket>();
     case Packets::CreateEventPacket:
-        return std::make_shared<CreateEventPacket>();
+        return Support::MakePooled<CreateEventPacket>();
     case Packets::EventRequestPacket:
-        return std::make_shared<EventRequestPacket>();
+        return Support::MakePooled<EventRequestPacket>();
     case Packets::EventDurationPacket:
-        return std::make_shared<EventDurationPacket>();
+        return Support::MakePooled<EventDurationPacket>();
     case Packets::EventDurationRequestPacket:
-        return std::make_shared<EventDurationRequestPacket>();
+        return Support::MakePooled<EventDurationRequestPacket>();
     case Packets::EventDurationResponsePacket:
-        return std::make_shared<EventDurationResponsePacket>();
+        return Support::MakePooled<EventDurationResponsePacket>();
     case Packets::GroupFinishedPacket:
-        return std::make_shared<GroupFinishedPacket>();
+        return Support::MakePooled<GroupFinishedPacket>();
     case Packets::VersionPacket:
-        return std::make_shared<VersionPacket>();
+        return Support::MakePooled<VersionPacket>();
     case Packets::NotificationPacket:
-        return std::make_shared<NotificationPacket>();
+        return Support::MakePooled<NotificationPacket>();
     case Packets::PlayerInformation:
     case Packets::Challenge:
     case Packets::EventResponsePacket:

@@ -3,6 +3,7 @@
 #include "protocol/io/IStreamReader.h"
 #include "protocol/io/IStreamWriter.h"
 #include "protocol/packets/Packets.h"
+#include "support/BlockPool.h"
 
 namespace NorvanePacketLibrary::Packets {
 
@@ -14,7 +15,7 @@ RunStartPacket::RunStartPacket(float maxCompletionTime, std::uint16_t playerID,
     : RunStartPacket{} {
     MaxCompletionTime = maxCompletionTime;
     PlayerID = playerID;
-    Targets = std::make_shared<List<Objects::Target>>(targets.begin(), targets.end());
+    Targets = Support::MakePooled<List<Objects::Target>>(targets.begin(), targets.end());
 }
 
 void RunStartPacket::Serialize(IO::IStreamWriter& writer) const {
@@ -26,7 +27,7 @@ void RunStartPacket::Serialize(IO::IStreamWriter& writer) const {
 void RunStartPacket::Deserialize(IO::IStreamReader& reader) {
     MaxCompletionTime = reader.ReadSingle();
     PlayerID = reader.ReadUInt16();
-    Targets = std::make_shared<List<Objects::Target>>(reader.ReadList<Objects::Target>());
+    Targets = Support::MakePooled<List<Objects::Target>>(reader.ReadList<Objects::Target>());
 }
 
 } // namespace NorvanePacketLibrary::Packets

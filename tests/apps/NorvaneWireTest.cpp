@@ -1,6 +1,7 @@
 // Runs the norvane-wire executable as a user would: input on standard input,
 // results on standard output, problems on standard error and in the exit status.
 
+#include "testkit/ChildProcess.h"
 #include "testkit/Files.h"
 
 #include <gtest/gtest.h>
@@ -8,18 +9,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -58,40 +53,13 @@ protected:
 
         std::vector<std::string> argumentTexts{tool.string()};
         argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (auto& text : argumentTexts) {
-            argv.push_back(text.data());
-        }
-        argv.push_back(nullptr);
-        std::vector<std::string> environmentTexts{extraEnvironment};
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            environmentTexts.emplace_back(*entry);
-        }
-        std::vector<char*> envp;
-        for (auto& text : environmentTexts) {
-            envp.push_back(text.data());
-        }
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        pid_t pid{0};
-        const int spawnError =
-            posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
+        Testkit::ChildProcess child({.arguments = argumentTexts,
+                                     .extraEnvironment = extraEnvironment,
+                                     .errorFile = errPath,
+                                     .outputFile = outPath,
+                                     .inputFile = inPath});
         RunResult result;
-        if (spawnError != 0) {
-            ADD_FAILURE() << "posix_spawn failed: " << spawnError;
-            return result;
-        }
-        int waitStatus{0};
-        ::waitpid(pid, &waitStatus, 0);
-        result.Status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
+        result.Status = child.WaitForExit(std::chrono::seconds(30)).value_or(-1);
         result.Out = ReadWholeFile(outPath);
         result.Err = ReadWholeFile(errPath);
         return result;
@@ -283,6 +251,8 @@ TEST_F(WireToolTest, BadFieldsAreNamedInTheError) {
          "field 'Time'"},
         {R"({"packet":"EventDurationPacket","fields":{"EventId":1,"Name":"x","StartTime":"2024-05-01T10:00:00Z","EndTime":"2024-05-01 10:00"}})",
          "field 'EndTime'"},
+        {R"({"packet":"RunFinishPacket","fields":{"Time":1e400,"RemovedTargets":1}})",
+         "line 1: invalid JSON: number overflow parsing '1e400'"},
         // Nested deeper than any packet: refused while parsing, long before
         // any recursion over it could run out of stack.
         {std::string(60000, '[') + std::string(60000, ']'), "nested more than 64 levels deep"},

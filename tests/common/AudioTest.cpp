@@ -86,6 +86,16 @@ TEST_F(AudioTest, UnknownMusicWarnsAndRestartsTheCurrentClip) {
     EXPECT_EQ(Played(AudioPlayKind::Main), (std::vector<std::string>{"scanning", "scanning"}));
 }
 
+TEST_F(AudioTest, MusicWithoutAClipStopsThePreviousMusic) {
+    loop.RunFrame();
+    audio->finishMusic = nullptr;
+    audio->PlayMusic(Audio::Music::Menu);
+    audio->PlayMusic(Audio::Music::Finish);
+    EXPECT_EQ(source->playingClip(), nullptr);
+    EXPECT_FALSE(source->isPlaying());
+    EXPECT_EQ(Played(AudioPlayKind::Main), std::vector<std::string>{"menu"});
+}
+
 TEST_F(AudioTest, OneShotsPlayOverTheMusic) {
     loop.RunFrame();
     audio->PlayMusic(Audio::Music::Gameplay);

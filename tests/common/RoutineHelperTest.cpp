@@ -1,5 +1,6 @@
 #include "common/RoutineHelper.h"
 
+#include "engine/Debug.h"
 #include "engine/FrameLoop.h"
 #include "engine/Scene.h"
 #include "engine/TimeSource.h"
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -101,6 +103,27 @@ TEST_F(RoutineHelperTest, WaitForSecondsWaitsForScaledGameTime) {
     RoutineHelper::WaitForSeconds(0.05F, Recorder());
     RunFrames(5);
     EXPECT_EQ(runFrames.size(), 1U);
+}
+
+// A delay from outside may be any float: one that is not a finite time ends
+// in the next frame, with a warning, instead of never.
+TEST_F(RoutineHelperTest, WaitForSecondsOfANonFiniteTimeRunsInTheNextFrame) {
+    const auto capture = std::make_shared<Engine::CaptureLogSink>();
+    Engine::Debug::AddSink(capture);
+    for (const float delay :
+         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+          -std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(delay);
+        runFrames.clear();
+        capture->Clear();
+        const std::int64_t called = Frame();
+        RoutineHelper::WaitForSeconds(delay, Recorder());
+        RunFrames(3);
+        EXPECT_EQ(runFrames, (std::vector<std::int64_t>{called + 1}));
+        EXPECT_TRUE(capture->Contains(Engine::LogLevel::Warning, "not a finite time"));
+        EXPECT_EQ(scene.routines().RunningCount(), 0U);
+    }
+    Engine::Debug::RemoveSink(capture);
 }
 
 TEST_F(RoutineHelperTest, WaitUntilAlreadyTrueStillWaitsAFrameAndRunsOnce) {

@@ -1,5 +1,9 @@
 #include "common/StringHelper.h"
 
+#include "engine/Culture.h"
+#include "protocol/io/NumberText.h"
+#include "protocol/objects/Vector2.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -205,6 +209,18 @@ TEST(StringHelperTest, NumberToWords) {
     for (const auto& [number, expected] : cases) {
         EXPECT_EQ(StringHelper::NumberToWords(number), expected) << number;
     }
+}
+
+TEST(StringHelperTest, ValueTextsFollowTheProgramsCulture) {
+    StringHelper::UseCultureForValueTexts();
+    Engine::Culture::SetCurrent(Engine::Culture::FromLocaleName("de_DE.UTF-8"));
+    EXPECT_EQ((NorvanePacketLibrary::Packets::Objects::Vector2{1.5F, -0.1F}.ToString()),
+              "Vector2(1,5;-0,1)");
+    Engine::Culture::SetCurrent(Engine::Culture::Invariant());
+    EXPECT_EQ((NorvanePacketLibrary::Packets::Objects::Vector2{1.5F, -0.1F}.ToString()),
+              "Vector2(1.5;-0.1)");
+    NorvanePacketLibrary::IO::SetDisplayDecimalSeparatorSource(nullptr);
+    Engine::Culture::ResetCurrent();
 }
 
 } // namespace

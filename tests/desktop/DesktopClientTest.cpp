@@ -199,14 +199,14 @@ TEST_F(DesktopClientTest, TheWindowShowsTheHomeAndTheSelectAreaScreens) {
     ASSERT_NO_FATAL_FAILURE(StartServer());
     StartClient();
 
-    // Without OpenGL the client falls back to its headless runner.
+    // Without OpenGL the client falls back to its headless runner, which
+    // takes no screenshots: with a display that is a failure.
     const Json first = automation->Request({{"cmd", "screenshot"}, {"path", "first.ppm"}});
-    if (!first.value("ok", false) &&
-        first.value("error", "").find("headless") != std::string::npos) {
+    if (!first.value("ok", false)) {
         automation->Request({{"cmd", "quit"}});
-        GTEST_SKIP() << "the client opened no window: " << ReadFile(folder / "client.err");
     }
-    ASSERT_EQ(first.value("ok", false), true) << first.dump();
+    ASSERT_EQ(first.value("ok", false), true)
+        << first.dump() << "; the client said " << ReadFile(folder / "client.err");
     EXPECT_EQ(automation->Request({{"cmd", "screenshot"}, {"path", "../first.ppm"}})["ok"], false);
 
     automation->Value(

@@ -93,7 +93,7 @@ struct DesktopPlayerTest : ::testing::Test {
             },
             settings, error);
         if (runner == nullptr) {
-            GTEST_SKIP() << "no window or OpenGL here: " << error;
+            FAIL() << "a display but no window or OpenGL: " << error;
         }
         // The guidance links of the game scene, without its screens.
         ARScreens::Links links;

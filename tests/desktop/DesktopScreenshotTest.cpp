@@ -29,7 +29,7 @@ struct DesktopScreenshotTest : ::testing::Test {
         runner =
             DesktopRunner::Create([this](Scene& scene) { tiny.Build(scene); }, settings, error);
         if (runner == nullptr) {
-            GTEST_SKIP() << "no window or OpenGL here: " << error;
+            FAIL() << "a display but no window or OpenGL: " << error;
         }
     }
     void TearDown() override {
@@ -102,6 +102,49 @@ TEST_F(DesktopScreenshotTest, DrawsTheButtonTheLabelAndTheBox) {
         EXPECT_GT(endPixel.B, 120) << x;
         EXPECT_LT(endPixel.R, 20) << x;
     }
+}
+
+TEST_F(DesktopScreenshotTest, OnlyFramesThatChangeThePictureAreDrawn) {
+    NORVANE_RUN_WITH_DISPLAY("DesktopScreenshotTest.OnlyFramesThatChangeThePictureAreDrawn");
+    runner->RunFrames(3);
+    const std::int64_t drawn = runner->framesDrawn();
+    EXPECT_GE(drawn, 1);
+    runner->RunFrames(5);
+    EXPECT_EQ(runner->framesDrawn(), drawn) << "a still scene is drawn once";
+
+    // The world moves; then only the label changes; then a screen covers all.
+    GameObject* box = runner->scene().Find("Box");
+    ASSERT_NE(box, nullptr);
+    box->transform().SetPosition({0.2f, 0.5f, 0.0f});
+    runner->RunFrames(2);
+    EXPECT_EQ(runner->framesDrawn(), drawn + 1);
+    tiny.label->SetText("WWWW");
+    runner->RunFrames(2);
+    EXPECT_EQ(runner->framesDrawn(), drawn + 2);
+    GameObject& cover = tiny.canvas->CreateChild("Cover");
+    cover.AddComponent<UI::RectTransform>().Stretch();
+    cover.AddComponent<UI::Panel>().BackgroundColor = Color{0.5f, 0.0f, 0.5f, 1.0f};
+    runner->RunFrames(1);
+    box->transform().SetPosition({0.4f, 0.5f, 0.0f});
+    runner->RunFrames(1);
+    EXPECT_EQ(runner->framesDrawn(), drawn + 3) << "nothing of the world shows behind the cover";
+    const FrameImage covered = runner->CaptureFrame();
+    const auto pixel = covered.At(WIDTH / 2, HEIGHT / 2);
+    EXPECT_GT(pixel.R, 100);
+    EXPECT_LT(pixel.G, 20);
+
+    // The box moves in two frames in a row, then stands while the label
+    // changes: the picture shows it where it stands.
+    cover.SetActive(false);
+    box->transform().SetPosition({3.0f, 0.5f, 0.0f});
+    runner->RunFrames(1);
+    box->transform().SetPosition({0.0f, 0.5f, 0.0f});
+    runner->RunFrames(1);
+    tiny.label->SetText("MMMM");
+    const FrameImage still = runner->CaptureFrame();
+    const auto boxPixel = still.At(WIDTH / 2, HEIGHT / 2);
+    EXPECT_GT(boxPixel.R, 120);
+    EXPECT_LT(boxPixel.G, 20);
 }
 
 TEST_F(DesktopScreenshotTest, AClickOnTheButtonRaisesItsOnClick) {

@@ -9,7 +9,9 @@
 
 // Tests that need a window: with a display they run in this process; without
 // one this test binary runs again, filtered to the one test, inside xvfb-run
-// (Mesa's software OpenGL), and reports what the child reported.
+// (Mesa's software OpenGL), and reports what the child reported. They skip
+// only where there is neither a display nor xvfb-run: a window that cannot be
+// opened where one could be is a failure, since a skip would pass for green.
 namespace DesktopTests {
 
 struct ChildResult {
@@ -34,17 +36,14 @@ Engine::Desktop::DesktopSettings SmallTestWindow();
 
 } // namespace DesktopTests
 
-// With a display: runs the body here. Without one: runs it again under Xvfb,
-// or skips when there is no xvfb-run.
+// With a display: runs the body here. Without one: runs it again under Xvfb
+// (where a skip counts as a failure), or skips when there is no xvfb-run.
 #define NORVANE_RUN_WITH_DISPLAY(testName)                                                         \
     if (::Engine::Desktop::DesktopRunner::WhyNoWindow()) {                                         \
         if (::DesktopTests::FindProgram("xvfb-run").empty()) {                                     \
             GTEST_SKIP() << "no display and no xvfb-run";                                          \
         }                                                                                          \
         const auto child = ::DesktopTests::RunUnderXvfb(testName);                                 \
-        if (child.output.find("[  SKIPPED ]") != std::string::npos) {                              \
-            GTEST_SKIP() << child.output;                                                          \
-        }                                                                                          \
         EXPECT_EQ(child.exitCode, 0) << child.output;                                              \
         EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;    \
         return;                                                                                    \

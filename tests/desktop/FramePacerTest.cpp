@@ -16,10 +16,15 @@ TEST(FramePacerTest, FramesKeepTheRateWhileThePictureChangesAndWaitForInputWhenI
     FramePacer::Wait wait = pacer.NextWait(10.004, true);
     EXPECT_NEAR(wait.Seconds, 1.0 / 60.0 - 0.004, 1e-9);
     EXPECT_FALSE(wait.IsInputWait);
-    EXPECT_EQ(pacer.NextWait(10.05, true).Seconds, 0.0) << "a slow frame is not made up for";
     EXPECT_EQ(pacer.NextWait(10.004, false).Seconds, 0.0) << "without a cap, no wait";
+    // A frame that starts 2 ms late keeps the beat; one a whole frame late
+    // starts it again.
+    pacer.FrameRan(10.0 + 1.0 / 60.0 + 0.002, true);
+    EXPECT_NEAR(pacer.NextWait(10.02, true).Seconds, 2.0 / 60.0 - 0.02, 1e-9);
+    pacer.FrameRan(10.1, true);
+    EXPECT_NEAR(pacer.NextWait(10.1, true).Seconds, 1.0 / 60.0, 1e-9);
 
-    double start = 10.0;
+    double start = 10.1;
     for (int i = 1; i < FramePacer::IDLE_AFTER_FRAMES; ++i) {
         pacer.FrameRan(start += 0.02, false);
         ASSERT_FALSE(pacer.NextWait(start, true).IsInputWait) << i;

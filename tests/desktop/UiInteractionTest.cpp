@@ -4,6 +4,7 @@
 #include "engine/Clipboard.h"
 #include "engine/EngineTestSupport.h"
 #include "engine/Screen.h"
+#include "engine/desktop/UiTree.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Slider.h"
@@ -225,6 +226,29 @@ TEST_F(UiInteractionTest, ATapElsewhereEndsTyping) {
     Tap(tiny.ButtonRect().Center());
     EXPECT_EQ(interaction.FocusedField(), nullptr);
     EXPECT_EQ(tiny.clicks, 1);
+}
+
+TEST(UiTreeTest, ALongDropdownListFitsOnTheScreen) {
+    Screen::SetSize(540, 960);
+    const Rect dropdown{20.0f, 400.0f, 500.0f, 50.0f};
+    struct Case {
+        std::size_t options;
+        bool isBelow;
+        float rowHeight;
+    };
+    for (const Case& c : {Case{3, true, 50.0f}, Case{8, true, 50.0f}, Case{11, false, 46.363636f},
+                          Case{100, false, 5.1f}}) {
+        const auto rows = UiTree::DropdownRows(dropdown, c.options);
+        ASSERT_EQ(rows.size(), c.options);
+        EXPECT_NEAR(rows.front().Height, c.rowHeight, 1e-3f) << c.options;
+        EXPECT_EQ(rows.front().Y < dropdown.Y, c.isBelow) << c.options;
+        for (const Rect& row : rows) {
+            EXPECT_GE(row.Y, -1e-3f) << c.options;
+            EXPECT_LE(row.YMax(), 960.0f + 1e-3f) << c.options;
+        }
+    }
+    EXPECT_TRUE(UiTree::DropdownRows(dropdown, 0).empty());
+    Screen::SetSize(Screen::DEFAULT_WIDTH, Screen::DEFAULT_HEIGHT);
 }
 
 TEST_F(UiInteractionTest, ADropdownOpensAndSelectsARow) {

@@ -1,6 +1,8 @@
 #include "engine/desktop/WorldView.h"
 
 #include "engine/EngineTestSupport.h"
+#include "engine/HeadlessRunner.h"
+#include "engine/PlayerPrefs.h"
 #include "engine/Screen.h"
 #include "engine/Transform.h"
 #include "engine/effects/ParticleSystem.h"
@@ -8,6 +10,8 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Panel.h"
 #include "engine/ui/RectTransform.h"
+#include "group/Persistence.h"
+#include "scenes/GameScene.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +159,41 @@ TEST_F(WorldViewTest, OnlyAnOpaquePanelOverTheWholeScreenCoversTheWorld) {
         EXPECT_EQ(WorldView::IsCovered(UiTree::Collect(*scene), 540.0f, 960.0f), c.isCovering);
         object.SetActive(false);
     }
+}
+
+// Each screen of the game on its own: the menus hide the world (so it is not
+// drawn behind them), the screens of the AR part show it.
+TEST(WorldViewGameTest, TheGamesMenusCoverTheWorldAndItsArScreensDoNot) {
+    PlayerPrefs prefs{""};
+    Persistence::UseStore(&prefs);
+    Screen::SetSize(540, 960);
+    {
+        HeadlessRunner runner(&GameScene::Build);
+        runner.RunFrame();
+        GameObject* canvas = runner.scene().Find("Canvas");
+        ASSERT_NE(canvas, nullptr);
+        struct Case {
+            const char* screen;
+            bool isCovering;
+        };
+        for (const Case& c : {Case{"SettingsScreen", true}, Case{"HomeScreen", true},
+                              Case{"CreateGroupScreen", true}, Case{"JoinGroupScreen", true},
+                              Case{"GameInfoScreen", true}, Case{"ChallengeFinishedScreen", true},
+                              Case{"SelectAreaScreen", false}, Case{"CheckCornerScreen", false},
+                              Case{"GameplayScreen", false}}) {
+            SCOPED_TRACE(c.screen);
+            GameObject* shown = runner.scene().Find(std::string("Canvas/") + c.screen);
+            ASSERT_NE(shown, nullptr);
+            for (std::size_t i = 0; i < canvas->ChildCount(); ++i) {
+                GameObject& child = canvas->GetChild(i);
+                child.SetActive(&child == shown);
+            }
+            EXPECT_EQ(WorldView::IsCovered(UiTree::Collect(runner.scene()), 540.0f, 960.0f),
+                      c.isCovering);
+        }
+    }
+    Screen::SetSize(Screen::DEFAULT_WIDTH, Screen::DEFAULT_HEIGHT);
+    Persistence::UseStore(nullptr);
 }
 
 } // namespace

@@ -69,6 +69,17 @@ protected:
         return client;
     }
 
+    // A verified client alone in a group, ready, and the start of its run.
+    std::unique_ptr<TestClient> StartSoloRun(std::shared_ptr<GroupInformationPacket>& info,
+                                             std::shared_ptr<RunStartPacket>& start) {
+        auto client = Create("Solo", info);
+        if (info != nullptr) {
+            client->Send(PlayerStatePacket{PlayerState::Ready});
+            start = client->WaitFor<RunStartPacket>();
+        }
+        return client;
+    }
+
     std::unique_ptr<TestClient> Join(const std::string& key, const std::string& player,
                                      std::shared_ptr<GroupInformationPacket>& info) {
         auto client = server.ConnectVerified();
@@ -347,10 +358,8 @@ TEST_F(ConversationTest, AMemberWhoseConnectionDroppedRejoinsWithoutAVersion) {
 TEST_F(ConversationTest, ARunnerWhoRejoinsDuringItsRunGetsItsRunStartAgain) {
     server.Start();
     std::shared_ptr<GroupInformationPacket> info;
-    auto ann = Create("Solo", info);
-    ASSERT_NE(info, nullptr);
-    ann->Send(PlayerStatePacket{PlayerState::Ready});
-    const auto start = ann->WaitFor<RunStartPacket>();
+    std::shared_ptr<RunStartPacket> start;
+    auto ann = StartSoloRun(info, start);
     ASSERT_NE(start, nullptr);
     server.Clock.Advance(std::chrono::seconds{40});
     ann->Close(); // the run start was the last frame it read
@@ -427,10 +436,9 @@ TEST_F(ConversationTest, OverlongTextIsRefusedWithThePreciseReasonAndQuotedShort
 TEST_F(ConversationTest, ReportedRunTimesThatAreNotFiniteAreRefused) {
     server.Start();
     std::shared_ptr<GroupInformationPacket> info;
-    auto ann = Create("Solo", info);
-    ASSERT_NE(info, nullptr);
-    ann->Send(PlayerStatePacket{PlayerState::Ready});
-    ASSERT_NE(ann->WaitFor<RunStartPacket>(), nullptr);
+    std::shared_ptr<RunStartPacket> start;
+    auto ann = StartSoloRun(info, start);
+    ASSERT_NE(start, nullptr);
     for (const float time : {std::nanf(""), INFINITY, -INFINITY}) {
         ann->Send(RunFinishPacket{time, 4});
         const auto fail = std::dynamic_pointer_cast<ServerFailMessagePacket>(ann->Next());

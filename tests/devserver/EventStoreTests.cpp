@@ -104,9 +104,8 @@ TEST(EventStoreTest, AFileKeepsItsEventsAcrossOpenings) {
 // A file the server may not write: every result would be lost, so the store
 // refuses to open it rather than serve without saying so.
 TEST(EventStoreTest, ADatabaseThatCannotBeWrittenIsAStoreError) {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("norvane-devserver-readonly-" + std::to_string(::getpid()) + ".db");
-    std::filesystem::remove(path);
+    const Testkit::ScratchFolder folder{"event-store-readonly"};
+    const auto path = folder / "events.db";
     { EventStore{path.string()}.AddEvent(MakeEvent("Kept", 0, 1)); }
     std::filesystem::permissions(path, std::filesystem::perms::owner_read);
     // The super-user writes files whatever their mode; the immutable flag stops it too.
@@ -136,9 +135,8 @@ TEST(EventStoreTest, ADatabaseThatCannotBeWrittenIsAStoreError) {
 // Another program that holds the write lock: reads go on, a result waits in
 // memory and is written once the lock is gone, and nothing waits for long.
 TEST(EventStoreTest, ALockHeldElsewhereDelaysResultsWithoutLosingThem) {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("norvane-devserver-locked-" + std::to_string(::getpid()) + ".db");
-    std::filesystem::remove(path);
+    const Testkit::ScratchFolder folder{"event-store-locked"};
+    const auto path = folder / "events.db";
     {
         EventStore store{path.string()};
         const std::int32_t eventId = store.AddEvent(MakeEvent("Locked", 0, 1));

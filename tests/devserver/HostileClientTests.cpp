@@ -10,7 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <filesystem>
 #include <functional>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace DevServerTests {
 namespace {
@@ -264,6 +271,82 @@ TEST(HostileClientTest, ConnectionsArePlacesThatOneAddressCannotTakeAll) {
         first->Send(EventDurationRequestPacket{Filters::DateFilter::All});
         EXPECT_NE(first->Expect<EventDurationResponsePacket>(), nullptr);
     }
+}
+
+} // namespace
+} // namespace DevServerTests
+
+namespace DevServerTests {
+namespace {
+
+std::size_t OpenDescriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator{"/proc/self/fd"}) {
+        ++count;
+    }
+    return count - 1; // the listing's own
+}
+
+// How many of `fds` the peer closes within the timeout, waiting no longer
+// once `enough` are.
+int CountClosed(const std::vector<int>& fds, int enough, std::chrono::milliseconds timeout) {
+    std::vector<bool> isClosed(fds.size(), false);
+    int closed = 0;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (closed < enough && std::chrono::steady_clock::now() < deadline) {
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            pollfd ready{fds[i], POLLIN, 0};
+            char byte = 0;
+            if (!isClosed[i] && ::poll(&ready, 1, 10) > 0 && ::recv(fds[i], &byte, 1, 0) <= 0) {
+                isClosed[i] = true;
+                ++closed;
+            }
+        }
+    }
+    return closed;
+}
+
+// Out of descriptors, the listener cannot take a waiting client: without the
+// spare descriptor such clients would wait in its queue, unanswered, for as
+// long as the shortage lasts.
+TEST(HostileClientTest, OutOfDescriptorsWaitingClientsAreTurnedAwayAtOnce) {
+    RunningServer server;
+    server.Start();
+    std::vector<int> clients;
+    for (int i = 0; i < 6; ++i) {
+        clients.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        ASSERT_GE(clients.back(), 0);
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' own checks open descriptors (a pipe to probe memory):
+    // in a process that has none left they report faults that are not there.
+    GTEST_SKIP() << "needs a process without sanitizers";
+#endif
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = OpenDescriptors() + 1; // one connection, and then none
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(server.Port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (const int fd : clients) {
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    }
+    const int turnedAway = CountClosed(clients, 4, 5s);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_GE(turnedAway, 4); // all but the one that found a descriptor, give or take
+    EXPECT_TRUE(server.WaitForLog("connection refused: the process is out of descriptors"));
+    for (const int fd : clients) {
+        ::close(fd);
+    }
+    auto player = server.Connect();
+    EXPECT_TRUE(player->Handshake());
+    player->Send(EventDurationRequestPacket{Filters::DateFilter::All});
+    EXPECT_NE(player->Expect<EventDurationResponsePacket>(), nullptr);
 }
 
 } // namespace

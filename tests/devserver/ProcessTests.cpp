@@ -7,6 +7,7 @@
 #include "protocol/packets/PlayerStatePacket.h"
 #include "protocol/packets/ServerFailMessagePacket.h"
 #include "testkit/ChildProcess.h"
+#include "testkit/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -38,16 +39,10 @@ std::string ReadAll(const std::filesystem::path& path) {
 
 class DevserverProcessTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/norvane-devserver-process-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder = pattern;
-    }
     void TearDown() override {
         if (fifoReader >= 0) {
             ::close(fifoReader);
         }
-        std::filesystem::remove_all(folder);
     }
 
     // The server with its standard output on a named pipe that this test
@@ -107,7 +102,7 @@ protected:
         EXPECT_NE(client.Expect<EventDurationResponsePacket>(), nullptr);
     }
 
-    std::filesystem::path folder;
+    Testkit::ScratchFolder folder{"devserver-process"};
     int fifoReader{-1};
     std::unique_ptr<ChildProcess> server;
 };

@@ -127,6 +127,7 @@ public:
 
     void Start();
     std::unique_ptr<TestClient> Connect() const { return std::make_unique<TestClient>(port); }
+    std::uint16_t Port() const { return port; }
     // A client that passed the version check.
     std::unique_ptr<TestClient> ConnectVerified() const;
     std::vector<std::string> LogLines() const;

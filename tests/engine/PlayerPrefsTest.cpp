@@ -74,6 +74,15 @@ TEST_F(PlayerPrefsTest, MissingOrBlankFileReadsAsEmptyWithoutWarning) {
     }
 }
 
+// Settings kept in memory on purpose (the autoplay bot's) are no failure to
+// find a home folder: nothing to warn of.
+TEST_F(PlayerPrefsTest, SettingsWithoutAFileKeepValuesSilently) {
+    PlayerPrefs prefs{fs::path{}};
+    prefs.SetString("username", "Ann");
+    EXPECT_EQ(prefs.GetString("username"), "Ann");
+    EXPECT_TRUE(log->Entries().empty());
+}
+
 TEST_F(PlayerPrefsTest, ValuesSurviveIntoANewInstance) {
     {
         PlayerPrefs prefs(folder / "nested" / "settings.json"); // the folder is created on write

@@ -7,7 +7,6 @@
 
 #include "faults/FaultProxy.h"
 #include "protocol/packets/EnumNames.h"
-#include "testkit/ChildProcess.h"
 #include "testkit/DevServer.h"
 #include "testkit/Files.h"
 
@@ -39,10 +38,6 @@ constexpr const char* BOT_TIME_LIMIT = "300";
 // Games at once: they wait on the server and the clock far more than they compute.
 constexpr unsigned PARALLEL_GAMES = 12;
 
-std::uint16_t PortOf(const std::string& address) {
-    return static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
-}
-
 std::string Describe(const FrameCut& cut, const std::vector<std::uint16_t>& ids) {
     const auto index = static_cast<std::size_t>(cut.FrameIndex);
     const std::string name =
@@ -69,22 +64,21 @@ GameResult PlayOneGame(const std::filesystem::path& folder, const std::string& n
     std::filesystem::create_directories(folder);
     Testkit::DevServer server(folder);
     if (server.Address().empty()) {
-        result.failure = "the server did not start: " + ReadFile(server.Process().ErrorFile());
+        result.failure = "the server did not start: " + server.Errors();
         return result;
     }
     FaultPlan plan;
     plan.SplitChance = 0.0;
     plan.DelayChance = 0.0;
     plan.CutAtFrame = cut;
-    FaultProxy proxy("127.0.0.1", PortOf(server.Address()), plan);
+    FaultProxy proxy("127.0.0.1", static_cast<std::uint16_t>(server.Port()), plan);
     ChildProcess client(ChildProcess::Options{
-        {(Testkit::BinaryDir() / "apps" / "norvane" / "norvane").string(), "--autoplay", "--name",
-         name, "--create", name + "'s team", "--wait-for", "1", "--time-limit", BOT_TIME_LIMIT,
-         "--server", proxy.Address()},
-        {},
-        folder / "client.err",
-        folder / "client.out",
-        false});
+        .arguments = {(Testkit::BinaryDir() / "apps" / "norvane" / "norvane").string(),
+                      "--autoplay", "--name", name, "--create", name + "'s team", "--wait-for", "1",
+                      "--time-limit", BOT_TIME_LIMIT, "--server", proxy.Address()},
+        .errorFile = folder / "client.err",
+        .outputFile = folder / "client.out",
+        .hasInput = false});
     const std::optional<int> status = client.WaitForExit(GAME_TIMEOUT);
     result.wasCut = proxy.HasCutAtFrame();
     result.idsToServer = proxy.FrameIds(Direction::ToServer);
@@ -103,7 +97,7 @@ GameResult PlayOneGame(const std::filesystem::path& folder, const std::string& n
     return result;
 }
 
-TEST(EveryFrameCut, DISABLED_APlayerCutAtAnyFrameStillReachesTheResults) {
+TEST(EveryFrameCut, APlayerCutAtAnyFrameStillReachesTheResults) {
     const Testkit::ScratchFolder folder("every-frame-cut");
     const GameResult reference = PlayOneGame(folder / "reference", "Uncut", std::nullopt);
     ASSERT_TRUE(reference.hasReachedResults) << reference.failure;

@@ -68,9 +68,12 @@ protected:
         const HitCornerAssignment* area = scanning.ScanAreaAssignment();
         return area != nullptr ? area->HittedCorners().size() : 0;
     }
+    // Waits for the frame on its way to the server, however slow the machine.
     bool HasSent(const Bytes& frame) {
-        const std::vector<Bytes> sent = fixture.TakeSent();
-        return std::find(sent.begin(), sent.end(), frame) != sent.end();
+        return fixture.RunUntil([&] {
+            const std::vector<Bytes> sent = fixture.TakeSent();
+            return std::find(sent.begin(), sent.end(), frame) != sent.end();
+        });
     }
 
     RunFixture fixture;

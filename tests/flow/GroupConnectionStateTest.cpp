@@ -10,6 +10,7 @@
 #include "group/Persistence.h"
 #include "group/RunData.h"
 #include "protocol/packets/CreateGroupPacket.h"
+#include "protocol/packets/EnumNames.h"
 #include "protocol/packets/EventDurationPacket.h"
 #include "protocol/packets/EventDurationResponsePacket.h"
 #include "protocol/packets/GroupInformationPacket.h"
@@ -240,7 +241,10 @@ INSTANTIATE_TEST_SUITE_P(GroupConnectionState, JoinRefusals,
                                            RefusalCase{FailMessage::GroupIsFull, "GroupIsFull"},
                                            RefusalCase{FailMessage::InvalidRequest, "Other"},
                                            RefusalCase{FailMessage::VersionOutOfDate, "Other"},
-                                           RefusalCase{FailMessage::InvalidSignature, "Other"}));
+                                           RefusalCase{FailMessage::InvalidSignature, "Other"}),
+                         [](const ::testing::TestParamInfo<RefusalCase>& info) {
+                             return NorvanePacketLibrary::Packets::ToString(info.param.message);
+                         });
 
 TEST_F(GroupConnectionStateTest, AGenericRefusalShowsTheServersReasonUnderItsWarning) {
     fixture.Answer(Events({Event(5, "spring run", hours(3), hours(2))}));

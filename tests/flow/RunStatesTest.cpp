@@ -440,7 +440,7 @@ TEST_F(RunStatesTest, ARunWithoutTargetsIsReportedAtOnceAndTheGroupGoesOn) {
     EXPECT_TRUE(fixture.capture->Contains(
         Engine::LogLevel::Warning, "No targets are given to the GameplayState, aborting..."));
     EXPECT_FALSE(fixture.State<GameplayState>().IsRunStarted());
-    EXPECT_EQ(fixture.TakeSent(),
+    EXPECT_EQ(fixture.TakeSent(1),
               std::vector<Bytes>{Frame(NorvanePacketLibrary::Packets::RunFinishPacket(0.0F, 0))});
 
     fixture.Answer(GroupMemberFinishedPacket(RunFixture::LOCAL_ID, 0, 0.0F));
@@ -469,8 +469,17 @@ TEST_P(UnsaneTimeTest, InTheConfirmationStillLeadsBackToTheWaitingRoom) {
 
 INSTANTIATE_TEST_SUITE_P(Times, UnsaneTimeTest,
                          ::testing::Values(-std::numeric_limits<float>::infinity(),
-                                           std::numeric_limits<float>::quiet_NaN(), -5.0F,
-                                           3.0e38F));
+                                           std::numeric_limits<float>::quiet_NaN(), -5.0F, 3.0e38F),
+                         [](const ::testing::TestParamInfo<float>& info) {
+                             const float time = info.param;
+                             if (std::isnan(time)) {
+                                 return std::string("NaN");
+                             }
+                             if (std::isinf(time)) {
+                                 return std::string(time < 0.0F ? "MinusInfinity" : "Infinity");
+                             }
+                             return std::string(time < 0.0F ? "Negative" : "Huge");
+                         });
 
 // The results: success or failed version by the group's goal.
 struct Finish {

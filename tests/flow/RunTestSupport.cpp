@@ -116,17 +116,24 @@ std::vector<Bytes> RunFixture::CutAndAnswerRejoin(const BasePacket& answer) {
     server.CloseConnections();
     constexpr std::uint8_t JOIN_GROUP_REQUEST_ID = 4;
     bool isRejoinSent = false;
-    if (!RunUntil([&] {
-            for (const Bytes& frame : TakeSent()) {
-                isRejoinSent = isRejoinSent || frame.at(2) == JOIN_GROUP_REQUEST_ID;
+    std::vector<Bytes> afterRejoin;
+    const auto collect = [&] {
+        for (Bytes& frame : TakeSent()) {
+            if (isRejoinSent) {
+                afterRejoin.push_back(std::move(frame));
+            } else {
+                isRejoinSent = frame.at(2) == JOIN_GROUP_REQUEST_ID;
             }
-            return isRejoinSent;
-        })) {
+        }
+        return isRejoinSent;
+    };
+    if (!RunUntil(collect)) {
         throw std::runtime_error("the client sent no rejoin request");
     }
     Answer(answer);
     RunUntil([] { return false; }, std::chrono::milliseconds(300));
-    return TakeSent();
+    collect();
+    return afterRejoin;
 }
 
 std::vector<Bytes> RunFixture::CutAndRejoin(PlayerState localState) {

@@ -60,7 +60,8 @@ public:
     // Cuts the connection and waits for the client's rejoin request on the
     // next one; answers it with GroupInfo() in which this player is
     // `localState`, or with a refusal. Returns what the client sent after
-    // the rejoin request, within a few hundred milliseconds.
+    // the rejoin request (before the answer too), until a few hundred
+    // milliseconds after the answer.
     std::vector<Bytes> CutAndRejoin(NorvanePacketLibrary::Packets::PlayerState localState);
     std::vector<Bytes> CutAndRefuseRejoin();
 

@@ -6,6 +6,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
 #include "group/Persistence.h"
+#include "protocol/packets/EnumNames.h"
 #include "protocol/packets/ServerFailMessagePacket.h"
 #include "protocol/packets/ServerSuccessMessagePacket.h"
 
@@ -196,7 +197,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "what to do."},
         RefusalCase{static_cast<FailMessage>(42),
                     "Received unexpected ServerFailMessage '42': 'not now', don't know what to "
-                    "do."}));
+                    "do."}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) {
+        return "Message" + NorvanePacketLibrary::Packets::ToString(info.param.message);
+    });
 
 TEST(SettingsStateConnect, AFailedAttemptShowsTheFailureAndUnlocksTheControls) {
     Testkit::ClosedPort closed;

@@ -59,9 +59,7 @@ class WholeGameEndToEndTest : public ::testing::TestWithParam<const char*> {
 protected:
     int StartServer() {
         server = std::make_unique<Testkit::DevServer>(folder);
-        if (server->Port() == 0) {
-            ADD_FAILURE() << "the server did not start: " << server->Errors();
-        }
+        EXPECT_NE(server->Port(), 0) << server->Errors();
         return server->Port();
     }
 
@@ -172,7 +170,10 @@ TEST_P(WholeGameEndToEndTest, OnePlayerPlaysFromTheNameToTheResultsAndBackToTheL
     EXPECT_EQ(client->WaitForExit(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(PosePaths, WholeGameEndToEndTest, ::testing::Values("mobile", "desktop"));
+INSTANTIATE_TEST_SUITE_P(PosePaths, WholeGameEndToEndTest, ::testing::Values("mobile", "desktop"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 } // namespace
 } // namespace FlowTests

@@ -13,6 +13,7 @@
 #include <openssl/hmac.h>
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -78,6 +79,11 @@ const ScheduleCase SCHEDULE_CASES[] = {
     {"29/7/2020", "14:30", "90", "DurationInput", nullptr},
     {"29/7/2020", "14:30", "1:half", "DurationInput", nullptr},
     {"31/12/9999", "23:00", "2:00", "DurationInput", nullptr},
+    // Ends whose count of 100 ns ticks does not fit in 64 bits.
+    {"1/1/2021", "10:00", "512409558:36", "DurationInput", nullptr},
+    {"1/1/2021", "10:00", "512409557:36", "DurationInput", nullptr},
+    {"1/1/2021", "10:00", "-512409558:36", "DurationInput", nullptr},
+    {"1/1/2021", "10:00", "2147483647:2147483647", "DurationInput", nullptr},
 };
 
 TEST_F(OfflinePlanner, StartAndEndAreTheTypedUtcTimesPlusTheDuration) {
@@ -123,6 +129,10 @@ const NumberCase NUMBER_CASES[] = {
     {PlannerScene::RUN_TIME_LIMIT_INPUT, "1e3", false},
     {PlannerScene::WIDTH_INPUT, "abc", false},
     {PlannerScene::MAX_Y_INPUT, "1,000.5", false},
+    // Both kinds of field take the same blanks around the number.
+    {PlannerScene::GROUP_TARGET_COUNT_INPUT, "\t40\r\n", true},
+    {PlannerScene::WIDTH_INPUT, "\t4,5\r\n", true},
+    {PlannerScene::RUN_TIME_LIMIT_INPUT, "6 0", false},
 };
 
 TEST_F(OfflinePlanner, CountsAndLimitsParseAtTheirFieldsWidths) {
@@ -166,6 +176,9 @@ TEST(ParseToFloat, CommasArePointsAndEmptyIsZero) {
         {"", 0.0f},
         {"abc", std::nullopt},
         {"1.5m", std::nullopt},
+        // Nearer to the float above 1 than to 1, though a double would round
+        // it to the midpoint and then to 1.
+        {"1.00000005960464477550", std::nextafter(1.0F, 2.0F)},
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);
@@ -295,9 +308,16 @@ TEST_F(ConnectedPlanner, SubmitSendsTheEventSignedWithThePassword) {
                                  std::to_string(start) + std::to_string(end) + "}";
     EXPECT_EQ(create->Signature, HmacSha1Base64("hunter2", textForm));
 
-    EXPECT_EQ(fixture.Field(PlannerScene::PASSWORD_INPUT).text(), "");
+    // The form keeps every value, the password too: a second submit sends
+    // the same signed event again.
+    EXPECT_EQ(fixture.Field(PlannerScene::PASSWORD_INPUT).text(), "hunter2");
     EXPECT_EQ(fixture.Field(PlannerScene::EVENT_NAME_INPUT).text(), "Spring Run");
     EXPECT_NE(fixture.Status().find("sent"), std::string::npos);
+    fixture.Submit();
+    ASSERT_TRUE(server.WaitForReceived(2 * frameSize));
+    const auto again = DecodeFrames(server.Received());
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(std::dynamic_pointer_cast<CreateEventPacket>(again[1])->Signature, create->Signature);
 
     server.Send(ServerSuccessMessagePacket{std::string("Event 7 created")});
     ASSERT_TRUE(fixture.RunUntil([&] {

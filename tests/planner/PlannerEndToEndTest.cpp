@@ -72,10 +72,11 @@ TEST(PlannerEndToEnd, AnEventFilledThroughAutomationIsAcceptedByTheServer) {
     ASSERT_EQ(automation.Request({{"cmd", "click"}, {"path", PlannerScene::SUBMIT_BUTTON}})["ok"],
               true);
     ASSERT_TRUE(automation.WaitForText(PlannerScene::STATUS, "accepted"));
+    // Still in the form for the next submit, and read back only masked.
     EXPECT_EQ(automation.Request({{"cmd", "get"},
                                   {"path", PlannerScene::PASSWORD_INPUT},
                                   {"property", "text"}})["value"],
-              "");
+              std::string(password.size(), '*'));
     EXPECT_EQ(automation.Request({{"cmd", "quit"}})["ok"], true);
     EXPECT_EQ(client.WaitForExit(), 0);
 

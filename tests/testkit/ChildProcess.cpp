@@ -59,7 +59,7 @@ ChildProcess::ChildProcess(const Options& options)
     int input[2]{-1, -1};
     int output[2]{-1, -1};
     try {
-        if (options.hasInput) {
+        if (options.hasInput && !options.inputFile) {
             MakePipe(input);
         }
         if (!options.outputFile) {
@@ -73,7 +73,9 @@ ChildProcess::ChildProcess(const Options& options)
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (options.hasInput) {
+    if (options.inputFile) {
+        posix_spawn_file_actions_addopen(&actions, 0, options.inputFile->c_str(), O_RDONLY, 0);
+    } else if (options.hasInput) {
         posix_spawn_file_actions_adddup2(&actions, input[0], 0);
     } else {
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);

@@ -1,8 +1,8 @@
 #pragma once
 
-// The one way the end-to-end suites start norvane and norvane-devserver:
-// posix_spawn with extra environment entries, standard output on a pipe or in
-// a file, standard input on a pipe or /dev/null, standard error in a file.
+// The one way the suites start the project's programs: posix_spawn with extra
+// environment entries, standard output on a pipe or in a file, standard input
+// on a pipe, from a file or /dev/null, standard error in a file.
 
 #include <chrono>
 #include <filesystem>
@@ -29,6 +29,7 @@ public:
         std::filesystem::path errorFile{};           // truncated
         std::optional<std::filesystem::path> outputFile{}; // none: a pipe, read with ReadLine
         bool hasInput{true};                               // false: standard input is /dev/null
+        std::optional<std::filesystem::path> inputFile{};  // standard input read from it instead
     };
 
     // Throws std::runtime_error when the pipes cannot be made or the program

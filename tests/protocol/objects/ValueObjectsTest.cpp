@@ -1,6 +1,7 @@
 #include "protocol/io/BinaryStreamReader.h"
 #include "protocol/io/BinaryStreamWriter.h"
 #include "protocol/io/Errors.h"
+#include "protocol/io/NumberText.h"
 #include "protocol/objects/GroupResult.h"
 #include "protocol/objects/PlayerRunResult.h"
 #include "protocol/objects/Target.h"
@@ -47,6 +48,12 @@ TEST(Vector2, BytesDistanceAndText) {
     EXPECT_EQ(v.ToString(), "Vector2(4;3)");
     EXPECT_EQ((Vector2{1.5F, -0.1F}.ToString()), "Vector2(1.5;-0.1)");
     EXPECT_EQ((Vector2{12345678.0F, 0.0F}.ToString()), "Vector2(1.234568E+07;0)");
+
+    // The separator is the program's, whatever the C library's locale says.
+    IO::SetDisplayDecimalSeparatorSource([] { return std::string(","); });
+    EXPECT_EQ((Vector2{1.5F, -0.1F}.ToString()), "Vector2(1,5;-0,1)");
+    IO::SetDisplayDecimalSeparatorSource(nullptr);
+    EXPECT_EQ((Vector2{1.5F, -0.1F}.ToString()), "Vector2(1.5;-0.1)");
 }
 
 TEST(Target, PositionIsNestedAndRequired) {
