@@ -172,11 +172,15 @@ wait_screen ARWarningScreen
 shot ar-warning
 click Canvas/ARWarningScreen/AgreeButton
 wait_screen SelectAreaScreen
-# Standing 3.5 m before the area's centre (0, 0, 2), looking at it.
-req '{"cmd":"pose","position":[0,1.4,-1.5],"forward":[0,-1.4,3.5]}'
+# From where the player starts, as the game shows the area on its own.
 wait_value Canvas/SelectAreaScreen/ConfirmButton active '"true"'
 req '{"cmd":"step","frames":30}'
 shot select-area
+# Standing 8 m before the area's centre (0, 0, 2), looking at it: close
+# enough that the desktop, too, lays it out right where the aim meets the floor.
+back='{"cmd":"pose","position":[0,1.4,-6],"forward":[0,-1.4,8]}'
+req "$back"
+req '{"cmd":"step","frames":5}'
 click Canvas/SelectAreaScreen/ConfirmButton
 wait_screen CheckCornerScreen
 # The demo event's area is 3 m x 3 m around (0, 0, 2).
@@ -194,6 +198,9 @@ for xz in "-1.5,0.5" "1.5,0.5" "1.5,3.5" "-1.5,3.5"; do
     fi
 done
 wait_screen ConfirmAreaScreen
+# Stepped back from the last corner to look over the area.
+req "$back"
+req '{"cmd":"step","frames":10}'
 shot confirm-area
 click Canvas/ConfirmAreaScreen/ConfirmButton
 wait_screen WaitingScreen
