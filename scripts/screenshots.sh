@@ -6,12 +6,27 @@
 # own development server on a free loopback port, drives the window through
 # the automation's "screenshot" (PNG) and fills the group with autoplay bots.
 #
-#   scripts/screenshots.sh [FOLDER]        BUILD_DIR=build/default by default
+#   scripts/screenshots.sh [--window WIDTHxHEIGHT] [FOLDER]
+#
+# BUILD_DIR=build/default by default. The window is the phone's portrait
+# 540x960 unless --window asks for another size, e.g. landscape:
+#   scripts/screenshots.sh --window 1280x720 docs/screenshots/landscape
 #
 # Takes a few minutes: the runs are played in real time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+window=540x960
+if [ "${1:-}" = --window ]; then
+    window=${2:-}
+    shift 2 || true
+fi
+if ! [[ $window =~ ^([0-9]+)x([0-9]+)$ ]]; then
+    echo "screenshots.sh: --window takes WIDTHxHEIGHT in pixels, e.g. 1280x720" >&2
+    exit 2
+fi
+window_width=${BASH_REMATCH[1]}
+window_height=${BASH_REMATCH[2]}
 out=$(realpath -m "${1:-docs/screenshots}")
 build=${BUILD_DIR:-build/default}
 client=$root/$build/apps/norvane/norvane
@@ -24,7 +39,11 @@ fi
 if [ -z "${DISPLAY:-}" ] || [ "${NORVANE_SHOTS_XVFB:-0}" = 1 ]; then
     if [ -z "${NORVANE_SHOTS_UNDER_XVFB:-}" ]; then
         export NORVANE_SHOTS_UNDER_XVFB=1
-        exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+        # A virtual display with room for the window and its title bar.
+        xvfb_width=$((window_width > 1280 ? window_width : 1280))
+        xvfb_height=$((window_height + 64 > 1024 ? window_height + 64 : 1024))
+        exec xvfb-run -a -s "-screen 0 ${xvfb_width}x${xvfb_height}x24" \
+            "$0" --window "$window" "$@"
     fi
 fi
 
@@ -63,7 +82,7 @@ fi
 run_client() { # name, scene
     NORVANE_SETTINGS_FILE="$work/$1.settings.json" NORVANE_SCREENSHOT_DIR="$out" \
         SDL_AUDIODRIVER=dummy exec "$client" --scene "$2" --server "$address" \
-        --automation stdio 2>"$work/$1.log"
+        --window "$window" --automation stdio 2>"$work/$1.log"
 }
 to=
 from=
