@@ -9,6 +9,8 @@
 //                       confirmed), four members in the room
 //   Window/Run          the window's own run, standing 2.5 m before its
 //                       first flag and looking at it
+//   Window/Walking      the same run, walking sideways: the world is drawn
+//                       again in every frame
 //
 // Each row measures ten seconds. Counters: cpu_share (the window process's
 // user and system time, every thread, as a fraction of one core, from
@@ -181,7 +183,7 @@ std::optional<std::array<float, 3>> NewestFlag(const Json& lines) {
 
 class Session {
 public:
-    enum class Place { Home, WaitingRoom, Run };
+    enum class Place { Home, WaitingRoom, Run, Walking };
 
     static Session& Get() {
         static Session session;
@@ -204,6 +206,10 @@ public:
                     break;
                 case Place::Run:
                     ToRun();
+                    break;
+                case Place::Walking:
+                    // Sideways, so that the view changes in every frame.
+                    window->Value({{"cmd", "axis"}, {"horizontal", 0.5}});
                     break;
                 }
                 ++reached;
@@ -447,6 +453,12 @@ BENCHMARK_CAPTURE(BM_Window, WaitingRoom, Session::Place::WaitingRoom, "WaitingR
     ->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_Window, Run, Session::Place::Run, "Run")
     ->Name("Window/Run")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+BENCHMARK_CAPTURE(BM_Window, Walking, Session::Place::Walking, "Walking")
+    ->Name("Window/Walking")
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

@@ -2,15 +2,20 @@
 # Builds the benchmarks of the `default` preset (RelWithDebInfo) and runs them
 # all, one table per program: codec_bench (CPU time per round, bytes/s,
 # packets/s, the ratio to memcpy of the same bytes in the same run, allocations
-# per packet), dispatch_bench (ns/packet from the enqueue to the listener),
+# per packet; beside the codec, the same packets through Protocol Buffers and
+# FlatBuffers), dispatch_bench (ns/packet from the enqueue to the listener,
+# ns per handler-list raise),
 # loopback_bench (ns/round_trip and raw_ratio to a raw-socket ping-pong),
 # devserver_load_bench (echo p50/p99 and server CPU, 1,000 bots, one core),
-# frame_bench (CPU time and allocations per frame of the headless game scene)
+# frame_bench (CPU time and allocations per frame of the headless game scene,
+# rows destroyed per second)
 # and, where the desktop backend is built, window_bench (the window's CPU share
 # and CPU per frame on Xvfb at home, in the waiting room and in a run),
-# then one table of the figures against their targets (bench_summary, from each
-# program's JSON results, kept in <build dir>/bench-results/; the median where a
-# row ran several repetitions).
+# then one table of the figures against their targets, with the codec's ratios
+# to its peers in packets/s (bench_summary, from each program's JSON results,
+# kept in <build dir>/bench-results/; the median where a row ran several
+# repetitions). On a shared machine, read the instruction counts beside the
+# times (README, Benchmarks).
 # Arguments go to every benchmark binary, e.g.
 #   scripts/bench.sh --benchmark_filter=Decode --benchmark_repetitions=5
 # BUILD_DIR picks another build directory of the same preset.

@@ -22,7 +22,10 @@ void StreamChannel::Open(LineQueue& queue) {
 }
 
 void StreamChannel::WriteLine(std::string_view line, std::uint64_t /*source*/) {
-    out << line << '\n' << std::flush;
+    // The line and its break in one piece, as every channel writes them.
+    std::string text(line);
+    text += '\n';
+    out << text << std::flush;
 }
 
 void StreamChannel::Close() {

@@ -25,6 +25,20 @@ constexpr int SPHERE_STACKS = 12;
 constexpr int PARTICLE_COUNT = 10;
 constexpr float PARTICLE_SPREAD_METRES = 0.6f;
 constexpr float COVER_TOLERANCE_PIXELS = 0.5f;
+constexpr GLint WANTED_SAMPLES = 4; // smooth edges, where a GPU draws them
+
+// Mesa's software rasterizers: there every sample costs the CPU, which
+// would halve the frame rate of a moving view.
+bool IsSoftwareRenderer() {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (name == nullptr) {
+        return true;
+    }
+    const std::string renderer(name);
+    return renderer.find("llvmpipe") != std::string::npos ||
+           renderer.find("softpipe") != std::string::npos ||
+           renderer.find("swrast") != std::string::npos;
+}
 const Vector3 LIGHT_DIRECTION = glm::normalize(Vector3{0.4f, 1.0f, -0.3f}); // towards the light
 
 // Fixed directions spread over a sphere (golden-angle spiral).
@@ -285,8 +299,18 @@ struct WorldView::Gpu {
     int pictureWidth{0};
     int pictureHeight{0};
     bool hasPicture{false};
+    // Where the world is drawn with several samples a pixel, then resolved
+    // into the kept picture; none (0) where the driver has no such buffers.
+    GLuint sampledFramebuffer{0};
+    GLuint sampledColor{0};
+    GLuint sampledDepth{0};
+    GLint samples{0};
+    bool canSample{false};
 
     ~Gpu() {
+        glDeleteFramebuffers(1, &sampledFramebuffer);
+        glDeleteRenderbuffers(1, &sampledColor);
+        glDeleteRenderbuffers(1, &sampledDepth);
         glDeleteFramebuffers(1, &framebuffer);
         glDeleteTextures(1, &colorTexture);
         glDeleteRenderbuffers(1, &depthBuffer);
@@ -400,7 +424,53 @@ struct WorldView::Gpu {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         pictureWidth = isComplete ? width : 0;
         pictureHeight = isComplete ? height : 0;
+        if (isComplete) {
+            ResizeSampled(width, height);
+        }
         return isComplete;
+    }
+
+    void ResizeSampled(int width, int height) {
+        GLint most = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &most);
+        samples = canSample ? std::min(WANTED_SAMPLES, most) : 0;
+        if (samples < 2) {
+            samples = 0;
+            return;
+        }
+        if (sampledFramebuffer == 0) {
+            glGenFramebuffers(1, &sampledFramebuffer);
+            glGenRenderbuffers(1, &sampledColor);
+            glGenRenderbuffers(1, &sampledDepth);
+        }
+        glBindRenderbuffer(GL_RENDERBUFFER, sampledColor);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, sampledDepth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width,
+                                         height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, sampledFramebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  sampledColor);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                  sampledDepth);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            samples = 0;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    GLuint DrawTarget() const { return samples > 0 ? sampledFramebuffer : framebuffer; }
+
+    void Resolve() const {
+        if (samples == 0) {
+            return;
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, sampledFramebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+        glBlitFramebuffer(0, 0, pictureWidth, pictureHeight, 0, 0, pictureWidth, pictureHeight,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
 
     void CopyToWindow() const {
@@ -563,6 +633,7 @@ bool WorldView::Create(std::string& error) {
         return false;
     }
     created->Upload();
+    created->canSample = !IsSoftwareRenderer();
     gpu = std::move(created);
     return true;
 }
@@ -571,12 +642,21 @@ void WorldView::Draw(const std::vector<WorldDrawItem>& items, const WorldCamera&
                      int height, const Color& background, bool isChanged) {
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, width, height);
-    const bool canKeep = gpu != nullptr && !items.empty() && gpu->Resize(width, height);
+    // While the view moves (changed twice in a row), keeping its picture
+    // only adds a copy per frame; without samples to resolve it is drawn
+    // straight into the window then, and kept again once it stands still.
+    const bool isMoving = isChanged && wasChanged;
+    wasChanged = isChanged;
+    bool canKeep = gpu != nullptr && !items.empty() && gpu->Resize(width, height);
+    if (canKeep && isMoving && gpu->samples == 0) {
+        canKeep = false;
+        gpu->hasPicture = false;
+    }
     if (canKeep && !isChanged && gpu->hasPicture) {
         gpu->CopyToWindow();
         return;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, canKeep ? gpu->framebuffer : 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, canKeep ? gpu->DrawTarget() : 0);
     glClearColor(background.R, background.G, background.B, 1.0f);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -584,6 +664,7 @@ void WorldView::Draw(const std::vector<WorldDrawItem>& items, const WorldCamera&
         gpu->DrawItems(items, camera);
     }
     if (canKeep) {
+        gpu->Resolve();
         gpu->hasPicture = true;
         gpu->CopyToWindow();
     }

@@ -5,10 +5,11 @@
 // each shape's matrix with a depth buffer, one directional light and an
 // ambient part. Opaque shapes first; transparent ones after them, in
 // ascending sorting layers and far to near within a layer, testing depth
-// without writing it. Flat shapes are seen from both sides, and planes show
-// a tile pattern with thin grid lines, one tile per metre. A lower sorting
-// layer is pushed back in depth, so that a surface that lies on another
-// (the play area on the floor) wins where both meet.
+// without writing it; four samples a pixel where a GPU draws (not on Mesa's
+// software rasterizers, where they would cost the CPU). Flat shapes are seen from
+// both sides, and planes show a tile pattern with thin grid lines, one tile per metre. A lower
+// sorting layer is pushed back in depth, so that a surface that lies on another (the play area on
+// the floor) wins where both meet.
 //
 // The world is drawn into a picture of its own and copied to the window, so
 // that a frame in which only the UI changed (a running clock) copies the
@@ -75,6 +76,7 @@ public:
 private:
     struct Gpu;
     std::unique_ptr<Gpu> gpu;
+    bool wasChanged{false}; // in the last frame drawn
 };
 
 } // namespace Engine::Desktop

@@ -1,8 +1,7 @@
 // The autoplay client as a process on its own: its command line, and how it
 // gives up when there is no game to play.
 
-#include "testkit/AutoplayGroup.h"
-#include "testkit/DevServer.h"
+#include "testkit/ChildProcess.h"
 #include "testkit/Files.h"
 #include "testkit/TestServer.h"
 
@@ -14,14 +13,8 @@
 namespace AutoplayTests {
 namespace {
 
-using Testkit::AutoplayGroup;
-using Testkit::BinaryDir;
-using Testkit::ChildProcess;
-using Testkit::DevServer;
-using Testkit::LinesStartingWith;
-using Testkit::ReadFile;
-using Testkit::ScratchFolder;
 using namespace std::chrono_literals;
+using namespace Testkit; // the suites' child processes, scratch folders and server
 
 std::string Client() {
     return (BinaryDir() / "apps" / "norvane" / "norvane").string();

@@ -15,14 +15,8 @@
 namespace AutoplayTests {
 namespace {
 
-using Testkit::AutoplayGroup;
-using Testkit::BinaryDir;
-using Testkit::ChildProcess;
-using Testkit::DevServer;
-using Testkit::LinesStartingWith;
-using Testkit::ReadFile;
-using Testkit::ScratchFolder;
 using namespace std::chrono_literals;
+using namespace Testkit; // the suites' child processes, scratch folders and server
 
 // The screens of one player's road from the start to the results, in order
 // (others, repeated ones included, may come between them).

@@ -13,14 +13,8 @@
 namespace AutoplayTests {
 namespace {
 
-using Testkit::AutoplayGroup;
-using Testkit::BinaryDir;
-using Testkit::ChildProcess;
-using Testkit::DevServer;
-using Testkit::LinesStartingWith;
-using Testkit::ReadFile;
-using Testkit::ScratchFolder;
 using namespace std::chrono_literals;
+using namespace Testkit; // the suites' child processes, scratch folders and server
 
 constexpr int GROUPS = 64;
 

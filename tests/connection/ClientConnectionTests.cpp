@@ -422,6 +422,8 @@ TEST_F(ClientConnectionEndpointTest, RealServerEndToEnd) {
     ASSERT_TRUE(runFramesUntil([&] { return ended == 1; }));
     // The client reconnects by itself about a second later.
     ASSERT_TRUE(runFramesUntil([&] { return started == 2; }));
+    // The client may see the connection before the server's thread counts it.
+    EXPECT_TRUE(server.WaitForAccepts(2));
     EXPECT_EQ(server.AcceptCount(), 2);
 
     // Quitting closes the connection and waits for no reconnect.

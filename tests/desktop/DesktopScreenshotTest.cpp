@@ -137,6 +137,19 @@ TEST_F(DesktopScreenshotTest, OnlyFramesThatChangeThePictureAreDrawn) {
     const auto pixel = covered.At(WIDTH / 2, HEIGHT / 2);
     EXPECT_GT(pixel.R, 100);
     EXPECT_LT(pixel.G, 20);
+
+    // The box moves in two frames in a row, then stands while the label
+    // changes: the picture shows it where it stands.
+    cover.SetActive(false);
+    box->transform().SetPosition({3.0f, 0.5f, 0.0f});
+    runner->RunFrames(1);
+    box->transform().SetPosition({0.0f, 0.5f, 0.0f});
+    runner->RunFrames(1);
+    tiny.label->SetText("MMMM");
+    const FrameImage still = runner->CaptureFrame();
+    const auto boxPixel = still.At(WIDTH / 2, HEIGHT / 2);
+    EXPECT_GT(boxPixel.R, 120);
+    EXPECT_LT(boxPixel.G, 20);
 }
 
 TEST_F(DesktopScreenshotTest, AClickOnTheButtonRaisesItsOnClick) {

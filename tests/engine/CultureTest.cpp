@@ -267,6 +267,35 @@ TEST(CultureTest, InvariantParsing) {
     }
 }
 
+// Straight to the nearest float, never through a double first (which would
+// round twice), up to the largest float and down to the smallest.
+TEST(CultureTest, ParsingRoundsOnceToTheNearestFloat) {
+    const Culture& invariant = Culture::Invariant();
+    EXPECT_EQ(invariant.ParseFloat("1.00000005960464477550"), std::nextafter(1.0f, 2.0f));
+    EXPECT_EQ(invariant.ParseFloat("3.4028235e38"), std::numeric_limits<float>::max());
+    EXPECT_EQ(invariant.ParseFloat("1.401298e-45"), std::numeric_limits<float>::denorm_min());
+    EXPECT_FALSE(invariant.ParseFloat("3.5e38").has_value());
+}
+
+TEST(CultureTest, IntegersTakeTheSameBlanksAsFloats) {
+    const std::pair<const char*, std::optional<std::int64_t>> cases[] = {
+        {"40", 40},
+        {" \t40\r\n", 40},
+        {"+7", 7},
+        {"-7", -7},
+        {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+        {"9223372036854775808", std::nullopt},
+        {"", std::nullopt},
+        {"4 0", std::nullopt},
+        {"+-1", std::nullopt},
+        {"1.0", std::nullopt},
+        {"1e3", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(Culture::ParseInteger(text), expected) << text;
+    }
+}
+
 TEST(CultureTest, ParsingWithTheDeviceSeparator) {
     const Culture german = Culture::FromLocaleName("de_DE");
     EXPECT_FLOAT_EQ(german.ParseFloat("1,5").value_or(0.0f), 1.5f);

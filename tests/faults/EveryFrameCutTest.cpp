@@ -38,10 +38,6 @@ constexpr const char* BOT_TIME_LIMIT = "300";
 // Games at once: they wait on the server and the clock far more than they compute.
 constexpr unsigned PARALLEL_GAMES = 12;
 
-std::uint16_t PortOf(const std::string& address) {
-    return static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
-}
-
 std::string Describe(const FrameCut& cut, const std::vector<std::uint16_t>& ids) {
     const auto index = static_cast<std::size_t>(cut.FrameIndex);
     const std::string name =
@@ -75,7 +71,7 @@ GameResult PlayOneGame(const std::filesystem::path& folder, const std::string& n
     plan.SplitChance = 0.0;
     plan.DelayChance = 0.0;
     plan.CutAtFrame = cut;
-    FaultProxy proxy("127.0.0.1", PortOf(server.Address()), plan);
+    FaultProxy proxy("127.0.0.1", static_cast<std::uint16_t>(server.Port()), plan);
     ChildProcess client(ChildProcess::Options{
         .arguments = {(Testkit::BinaryDir() / "apps" / "norvane" / "norvane").string(),
                       "--autoplay", "--name", name, "--create", name + "'s team", "--wait-for", "1",

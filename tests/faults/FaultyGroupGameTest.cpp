@@ -50,10 +50,6 @@ const std::vector<Phase> PHASES = {
     {"run", "GameplayScreen", 300ms, true, 1},
 };
 
-std::uint16_t PortOf(const std::string& address) {
-    return static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
-}
-
 std::unique_ptr<ChildProcess> StartClient(int index, const std::string& server,
                                           const std::vector<std::string>& options,
                                           const std::filesystem::path& folder) {
@@ -99,8 +95,8 @@ TEST(FaultyGroupGame, FourClientsSurviveCutsInEveryPhaseAndShowTheSameResults) {
         plan.MaxRandomCuts = 1;
         plan.MinLifetime = 800ms;
         plan.MaxLifetime = 4000ms;
-        proxies.push_back(
-            std::make_unique<FaultProxy>("127.0.0.1", PortOf(server.Address()), plan));
+        proxies.push_back(std::make_unique<FaultProxy>(
+            "127.0.0.1", static_cast<std::uint16_t>(server.Port()), plan));
     }
 
     std::vector<std::unique_ptr<ChildProcess>> clients;

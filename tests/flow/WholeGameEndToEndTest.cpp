@@ -59,9 +59,7 @@ class WholeGameEndToEndTest : public ::testing::TestWithParam<const char*> {
 protected:
     int StartServer() {
         server = std::make_unique<Testkit::DevServer>(folder);
-        if (server->Port() == 0) {
-            ADD_FAILURE() << "the server did not start: " << server->Errors();
-        }
+        EXPECT_NE(server->Port(), 0) << server->Errors();
         return server->Port();
     }
 

@@ -38,9 +38,7 @@ protected:
     // The dev server with a demo event; the port it listens on, or 0.
     int StartServer() {
         server = std::make_unique<Testkit::DevServer>(folder);
-        if (server->Port() == 0) {
-            ADD_FAILURE() << "the server did not start: " << server->Errors();
-        }
+        EXPECT_NE(server->Port(), 0) << server->Errors();
         return server->Port();
     }
 

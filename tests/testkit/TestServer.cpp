@@ -137,21 +137,26 @@ std::vector<std::uint8_t> TestServer::Received() const {
 
 std::vector<std::uint8_t> TestServer::ReceivedSoFar() {
     Execute([this] {
-        std::vector<std::uint8_t> chunk(64 * 1024);
         for (Connection& connection : connections) {
-            ssize_t count = 0;
-            while ((count = ::read(connection.fd, chunk.data(), chunk.size())) > 0) {
-                std::lock_guard lock(mutex);
-                received.insert(received.end(), chunk.begin(), chunk.begin() + count);
-                changed.notify_all();
-                if (isEcho) {
-                    connection.outgoing.insert(connection.outgoing.end(), chunk.begin(),
-                                               chunk.begin() + count);
-                }
+            while (ReadFrom(connection) > 0) {
             }
         }
     });
     return Received();
+}
+
+ssize_t TestServer::ReadFrom(Connection& connection) {
+    const auto count = ::read(connection.fd, chunk.data(), chunk.size());
+    if (count > 0) {
+        std::lock_guard lock(mutex);
+        received.insert(received.end(), chunk.begin(), chunk.begin() + count);
+        changed.notify_all();
+        if (isEcho) {
+            connection.outgoing.insert(connection.outgoing.end(), chunk.begin(),
+                                       chunk.begin() + count);
+        }
+    }
+    return count;
 }
 
 void TestServer::ClearReceived() {
@@ -173,7 +178,6 @@ bool TestServer::WaitForReceived(std::size_t size, Clock::duration timeout) cons
 }
 
 void TestServer::Run() {
-    std::vector<std::uint8_t> chunk(64 * 1024);
     while (true) {
         std::vector<std::function<void()>> pending;
         {
@@ -223,16 +227,8 @@ void TestServer::Run() {
         for (std::size_t i = firstConnection; i < polls.size(); ++i) {
             Connection& connection = connections[i - firstConnection];
             if (polls[i].revents & (POLLIN | POLLHUP | POLLERR)) {
-                const auto count = ::read(connection.fd, chunk.data(), chunk.size());
-                if (count > 0) {
-                    std::lock_guard lock(mutex);
-                    received.insert(received.end(), chunk.begin(), chunk.begin() + count);
-                    changed.notify_all();
-                    if (isEcho) {
-                        connection.outgoing.insert(connection.outgoing.end(), chunk.begin(),
-                                                   chunk.begin() + count);
-                    }
-                } else if (count == 0 || (errno != EAGAIN && errno != EINTR)) {
+                const auto count = ReadFrom(connection);
+                if (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR)) {
                     closed.push_back(connection.fd);
                     continue;
                 }

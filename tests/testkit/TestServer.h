@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <span>
+#include <sys/types.h>
 #include <thread>
 #include <vector>
 
@@ -54,6 +55,9 @@ private:
     };
 
     void Run();
+    // One read of the connection's waiting bytes into `received` (and back out
+    // with echo on); the read's result. Server thread only.
+    ssize_t ReadFrom(Connection& connection);
     // Runs `command` on the server thread and waits for it.
     void Execute(std::function<void()> command);
     void Wake();
@@ -67,7 +71,8 @@ private:
     mutable std::condition_variable changed;
     bool isStopping{false};
     std::vector<std::function<void()>> commands;
-    std::vector<Connection> connections; // server thread only
+    std::vector<Connection> connections;                                    // server thread only
+    std::vector<std::uint8_t> chunk = std::vector<std::uint8_t>(64 * 1024); // server thread only
     std::vector<Clock::time_point> acceptTimes;
     std::vector<std::uint8_t> received;
 
