@@ -123,6 +123,21 @@ shot() {
     echo "  $out/$1.png"
 }
 
+# Standing 3.5 m before the area's centre (0, 0, 2), looking at it, until
+# the area has settled on the floor there.
+place_area() {
+    req '{"cmd":"pose","position":[0,1.4,-1.5],"forward":[0,-1.4,3.5]}'
+    wait_value Canvas/SelectAreaScreen/ConfirmButton active '"true"'
+    req '{"cmd":"step","frames":30}'
+}
+# The demo event's area is 3 m x 3 m around (0, 0, 2).
+CORNERS=("-1.5,0.5" "1.5,0.5" "1.5,3.5" "-1.5,3.5")
+walk_to_corner() { # "x,z": stands at the corner, looking at the centre
+    local x=${1%,*} z=${1#*,}
+    req "{\"cmd\":\"pose\",\"position\":[$x,1.4,$z],\"forward\":[$(awk "BEGIN{print -($x)}"),-1,$(awk "BEGIN{print 2-($z)}")]}"
+    req '{"cmd":"step","frames":10}'
+}
+
 # An autoplay bot on the virtual clock, in the background.
 bot() { # name, arguments
     local name=$1
@@ -191,20 +206,13 @@ wait_screen ARWarningScreen
 shot ar-warning
 click Canvas/ARWarningScreen/AgreeButton
 wait_screen SelectAreaScreen
-# Standing 3.5 m before the area's centre (0, 0, 2), looking at it.
-req '{"cmd":"pose","position":[0,1.4,-1.5],"forward":[0,-1.4,3.5]}'
-wait_value Canvas/SelectAreaScreen/ConfirmButton active '"true"'
-req '{"cmd":"step","frames":30}'
+place_area
 shot select-area
 click Canvas/SelectAreaScreen/ConfirmButton
 wait_screen CheckCornerScreen
-# The demo event's area is 3 m x 3 m around (0, 0, 2).
 corner=0
-for xz in "-1.5,0.5" "1.5,0.5" "1.5,3.5" "-1.5,3.5"; do
-    x=${xz%,*}
-    z=${xz#*,}
-    req "{\"cmd\":\"pose\",\"position\":[$x,1.4,$z],\"forward\":[$(awk "BEGIN{print -($x)}"),-1,$(awk "BEGIN{print 2-($z)}")]}"
-    req '{"cmd":"step","frames":10}'
+for xz in "${CORNERS[@]}"; do
+    walk_to_corner "$xz"
     corner=$((corner + 1))
     if [ $corner = 1 ]; then
         req '{"cmd":"pose","position":[-1.2,1.4,-1.5],"forward":[1.2,-1.2,3.5]}'
@@ -297,13 +305,11 @@ click Canvas/GameInfoScreen/ContinueButton
 wait_screen WaitingScreen
 click $W/PrepareButton
 wait_screen SelectAreaScreen
-req '{"cmd":"pose","position":[0,1.4,-1.5],"forward":[0,-1.4,3.5]}'
-wait_value Canvas/SelectAreaScreen/ConfirmButton active '"true"'
+place_area
 click Canvas/SelectAreaScreen/ConfirmButton
 wait_screen CheckCornerScreen
-for xz in "-1.5,0.5" "1.5,0.5" "1.5,3.5" "-1.5,3.5"; do
-    req "{\"cmd\":\"pose\",\"position\":[${xz%,*},1.4,${xz#*,}],\"forward\":[0,-1,1]}"
-    req '{"cmd":"step","frames":10}'
+for xz in "${CORNERS[@]}"; do
+    walk_to_corner "$xz"
 done
 wait_screen ConfirmAreaScreen
 click Canvas/ConfirmAreaScreen/ConfirmButton
