@@ -28,7 +28,7 @@ ConnectionIndicator& ConnectionIndicator::Build(GameObject& parent) {
             // Filled only while shown: a hidden strip takes no taps.
             label.AddComponent<Engine::UI::Panel>().BackgroundColor = Theme::OVERLAY;
             auto& text = label.AddComponent<Engine::UI::Text>();
-            Theme::Style(text, Theme::TextRole::Caption, Theme::NOTICE_ON_OVERLAY);
+            Theme::Style(text, Theme::TextRole::Caption, Theme::ON_OVERLAY);
             text.IsRichText = false;
             label.SetActive(false);
             indicator = &object.AddComponent<ConnectionIndicator>();
