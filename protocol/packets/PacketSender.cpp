@@ -54,9 +54,7 @@ std::uint16_t FrameWriter::Append(const BasePacket& packet) {
         const auto frameSize = static_cast<std::uint16_t>(end - start);
         const std::array<std::uint8_t, 2> sizeField{static_cast<std::uint8_t>(frameSize & 0xFF),
                                                     static_cast<std::uint8_t>(frameSize >> 8)};
-        stream.SetPosition(start);
-        stream.Write(sizeField);
-        stream.SetPosition(end);
+        stream.Overwrite(static_cast<std::size_t>(start), sizeField);
         return frameSize;
     } catch (...) {
         stream.SetLength(start);

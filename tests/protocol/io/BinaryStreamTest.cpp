@@ -447,6 +447,18 @@ TEST(MemoryStreamTest, PositionAndLength) {
     EXPECT_EQ(stream.Position(), 10);
 }
 
+TEST(MemoryStreamTest, OverwriteStaysInsideTheContentAndKeepsThePosition) {
+    MemoryStream stream{Bytes{1, 2, 3, 4}};
+    stream.SetPosition(1);
+    stream.Overwrite(2, Bytes{8, 9});
+    stream.Overwrite(4, {});
+    EXPECT_EQ(Bytes(stream.Data().begin(), stream.Data().end()), (Bytes{1, 2, 8, 9}));
+    EXPECT_EQ(stream.Position(), 1);
+    EXPECT_THROW(stream.Overwrite(3, Bytes{0, 0}), ArgumentError);
+    EXPECT_THROW(stream.Overwrite(5, {}), ArgumentError);
+    EXPECT_EQ(Bytes(stream.Data().begin(), stream.Data().end()), (Bytes{1, 2, 8, 9}));
+}
+
 TEST(MemoryStreamTest, WriteToStartMayUseItsOwnContent) {
     MemoryStream stream{Bytes{1, 2, 3, 4, 5}};
     stream.WriteToStart(stream.Data().subspan(2));
