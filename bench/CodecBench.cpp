@@ -1,8 +1,9 @@
-// Throughput of the packet codec: FrameWriter (encode) and
-// PacketReader (decode) over a recorded session that holds every packet kind
-// the factory creates at the sizes of four-player games, each next to a
-// memcpy of the same bytes in the same run. "mixed" is the long session (a few
-// hundred KiB, beyond L2), "mixed-short" eight games of it that stay in L1.
+// Throughput of the packet codec: FrameWriter (encode, every frame of a
+// round appended to one writer kept from round to round) and PacketReader
+// (decode) over a recorded session that holds every packet kind the factory
+// creates at the sizes of four-player games, each next to a memcpy of the same
+// bytes in the same run. "mixed" is the long session (a few hundred KiB,
+// beyond L2), "mixed-short" eight games of it that stay in L1.
 //
 // "Decode/mixed/chunk:4096/released-elsewhere" hands the decoded packets to
 // another thread that drops them, as the client's main loop drops what its
