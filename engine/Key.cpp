@@ -32,7 +32,7 @@ constexpr std::array<std::string_view, KEY_COUNT> KEY_NAMES{
     "F5",         "F6",          "F7",
     "F8",         "F9",          "F10",
     "F11",        "F12",         "PageUp",
-    "PageDown"};
+    "PageDown",   "Home",        "End"};
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

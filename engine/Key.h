@@ -17,7 +17,7 @@ enum class Key {
     UpArrow, DownArrow, LeftArrow, RightArrow,
     LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt,
     F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-    PageUp, PageDown,
+    PageUp, PageDown, Home, End,
     Count // not a key: the number of entries
 };
 // clang-format on

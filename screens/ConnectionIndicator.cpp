@@ -3,13 +3,12 @@
 #include "engine/Scene.h"
 #include "engine/ui/Panel.h"
 #include "engine/ui/RectTransform.h"
+#include "screens/Theme.h"
 
 namespace {
 
 using Engine::GameObject;
 
-constexpr Engine::Color STRIP = Engine::Color::FromBytes(20, 24, 31, 184);
-constexpr Engine::Color STRIP_TEXT = Engine::Color::FromBytes(255, 224, 178);
 constexpr float STRIP_HEIGHT = 56.0F; // reference pixels
 
 } // namespace
@@ -27,11 +26,9 @@ ConnectionIndicator& ConnectionIndicator::Build(GameObject& parent) {
             GameObject& label = object.CreateChild("ConnectionText");
             label.AddComponent<Engine::UI::RectTransform>().Stretch();
             // Filled only while shown: a hidden strip takes no taps.
-            label.AddComponent<Engine::UI::Panel>().BackgroundColor = STRIP;
+            label.AddComponent<Engine::UI::Panel>().BackgroundColor = Theme::OVERLAY;
             auto& text = label.AddComponent<Engine::UI::Text>();
-            text.Alignment = Engine::UI::TextAnchor::MiddleCenter;
-            text.TextColor = STRIP_TEXT;
-            text.FontSize = 30.0F;
+            Theme::Style(text, Theme::TextRole::Caption, Theme::ON_OVERLAY);
             text.IsRichText = false;
             label.SetActive(false);
             indicator = &object.AddComponent<ConnectionIndicator>();

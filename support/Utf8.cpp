@@ -158,4 +158,20 @@ std::u16string ToUtf16(std::string_view bytes) {
     return out;
 }
 
+std::size_t CountCharacters(std::string_view bytes) {
+    std::size_t count = 0;
+    for (std::size_t offset = 0; offset < bytes.size(); ++count) {
+        offset += DecodeFirst(bytes.substr(offset)).Length;
+    }
+    return count;
+}
+
+std::size_t PrefixBytes(std::string_view bytes, std::size_t characters) {
+    std::size_t offset = 0;
+    for (std::size_t count = 0; count < characters && offset < bytes.size(); ++count) {
+        offset += DecodeFirst(bytes.substr(offset)).Length;
+    }
+    return offset;
+}
+
 } // namespace Support::Utf8

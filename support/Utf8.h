@@ -22,6 +22,12 @@ struct DecodedCharacter {
 // of `bytes` is ill-formed. Empty input gives Length 0.
 DecodedCharacter DecodeFirst(std::string_view bytes);
 
+// The characters of the text, each ill-formed subpart counting as one.
+std::size_t CountCharacters(std::string_view bytes);
+// The byte length of the first `characters` characters (all of the text
+// when it has fewer).
+std::size_t PrefixBytes(std::string_view bytes, std::size_t characters);
+
 // Appends the UTF-8 form of a scalar value; a surrogate or a value above
 // U+10FFFF is appended as U+FFFD.
 void AppendCodePoint(std::string& out, char32_t codePoint);

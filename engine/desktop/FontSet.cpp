@@ -3,9 +3,12 @@
 #include "engine/Debug.h"
 #include "support/Utf8.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <imgui.h>
 #include <imgui_freetype.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +21,74 @@ namespace {
 // ellipsis), the euro sign and arrows; zero-terminated pairs.
 constexpr ImWchar START_RANGES[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x20AC, 0x20AC,
                                     0x2190, 0x2199, 0x25B2, 0x25BC, 0};
+
+constexpr char32_t FIRST_STAND_IN = 0xE000; // the private use area
+constexpr char32_t LAST_STAND_IN = 0xF8FF;
+
+// Parts of emoji sequences that have no picture of their own: the joiner,
+// variation selectors, skin tones and the tags of subdivision flags.
+bool IsSequencePart(char32_t character) {
+    return character == 0x200D || character == 0xFE0E || character == 0xFE0F ||
+           (character >= 0x1F3FB && character <= 0x1F3FF) ||
+           (character >= 0xE0020 && character <= 0xE007F);
+}
+
+// The picture of one emoji from a colour bitmap font, box-filtered into a
+// square of `side` pixels, as straight RGBA.
+std::vector<unsigned char> RenderEmoji(FT_Face face, char32_t character, int side) {
+    std::vector<unsigned char> rgba(static_cast<std::size_t>(side) * side * 4, 0);
+    if (FT_Load_Char(face, character, FT_LOAD_COLOR) != 0) {
+        return rgba;
+    }
+    const FT_Bitmap& bitmap = face->glyph->bitmap;
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_BGRA || bitmap.width == 0 || bitmap.rows == 0) {
+        return rgba;
+    }
+    const int width = static_cast<int>(bitmap.width);
+    const int rows = static_cast<int>(bitmap.rows);
+    const float scale = static_cast<float>(std::max(width, rows)) / static_cast<float>(side);
+    const int offsetX = (side - static_cast<int>(static_cast<float>(width) / scale)) / 2;
+    const int offsetY = (side - static_cast<int>(static_cast<float>(rows) / scale)) / 2;
+    const auto source = [scale](int at, int offset) {
+        return static_cast<int>(static_cast<float>(at - offset) * scale);
+    };
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const int x0 = source(x, offsetX);
+            const int y0 = source(y, offsetY);
+            if (x0 < 0 || y0 < 0 || x0 >= width || y0 >= rows) {
+                continue;
+            }
+            const int x1 = std::min(width, std::max(x0 + 1, source(x + 1, offsetX)));
+            const int y1 = std::min(rows, std::max(y0 + 1, source(y + 1, offsetY)));
+            unsigned int sum[4] = {0, 0, 0, 0};
+            unsigned int count = 0;
+            for (int sy = y0; sy < y1; ++sy) {
+                const unsigned char* row =
+                    bitmap.buffer + static_cast<std::ptrdiff_t>(sy) * bitmap.pitch;
+                for (int sx = x0; sx < x1; ++sx) {
+                    const unsigned char* bgra = row + static_cast<std::ptrdiff_t>(sx) * 4;
+                    sum[0] += bgra[2];
+                    sum[1] += bgra[1];
+                    sum[2] += bgra[0];
+                    sum[3] += bgra[3];
+                    ++count;
+                }
+            }
+            unsigned char* out = rgba.data() + (static_cast<std::size_t>(y) * side + x) * 4;
+            const unsigned int alpha = sum[3] / count;
+            // FreeType's colour bitmaps are premultiplied; the atlas is not.
+            for (std::size_t c = 0; c < 3; ++c) {
+                out[c] =
+                    alpha == 0
+                        ? 0
+                        : static_cast<unsigned char>(std::min(255U, sum[c] / count * 255U / alpha));
+            }
+            out[3] = static_cast<unsigned char>(alpha);
+        }
+    }
+    return rgba;
+}
 
 bool IsInStartSet(char32_t character) {
     for (std::size_t i = 0; START_RANGES[i] != 0; i += 2) {
@@ -59,6 +130,14 @@ void FontSet::Require(std::string_view text) {
             Support::Utf8::DecodeFirst(text.substr(position));
         position += decoded.Length;
         const char32_t character = decoded.CodePoint;
+        if (character > 0xFFFF && !IsSequencePart(character)) {
+            if (StandInOf(character) == 0 && FIRST_STAND_IN + standIns.size() <= LAST_STAND_IN) {
+                standIns.emplace_back(
+                    character, static_cast<unsigned short>(FIRST_STAND_IN + standIns.size()));
+                isDirty = true;
+            }
+            continue;
+        }
         if (character < 0x20 || character > 0xFFFF || IsInStartSet(character) ||
             required[character]) {
             continue;
@@ -125,6 +204,20 @@ void FontSet::Bake() {
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
     regular = BakeFace(regularFile, regularFallbacks);
     bold = BakeFace(boldFile, boldFallbacks);
+    emojiRects.clear();
+    if (!standIns.empty() && DataOf(emoji) != nullptr) {
+        for (const Faces* faces : {&regular, &bold}) {
+            for (const auto& [size, font] : *faces) {
+                const int side = static_cast<int>(size);
+                for (const auto& [character, standIn] : standIns) {
+                    emojiRects.push_back(
+                        EmojiRect{atlas.AddCustomRectFontGlyph(font, standIn, side, side,
+                                                               size + 1.0f, ImVec2{0.5f, 0.0f}),
+                                  character});
+                }
+            }
+        }
+    }
     if (!atlas.Build() && !emoji.isMissing) {
         // A colour font this FreeType cannot size must not cost every letter.
         Debug::LogWarning("The emoji font could not be used: " + emoji.Path);
@@ -133,6 +226,7 @@ void FontSet::Bake() {
         Rebuild();
         return;
     }
+    PaintEmoji();
     if (regular.empty()) {
         ImFont* builtIn = atlas.AddFontDefault();
         regular.emplace_back(builtIn->FontSize, builtIn);
@@ -182,9 +276,126 @@ FontSet::Faces FontSet::BakeFace(FontFile& primary, const std::vector<FontFile*>
     return faces;
 }
 
+unsigned short FontSet::StandInOf(char32_t character) const {
+    for (const auto& [emojiCharacter, standIn] : standIns) {
+        if (emojiCharacter == character) {
+            return standIn;
+        }
+    }
+    return 0;
+}
+
+void FontSet::PaintEmoji() {
+    const std::vector<unsigned char>* data = emoji.Data.get();
+    if (emojiRects.empty() || data == nullptr) {
+        return;
+    }
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) {
+        return;
+    }
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(library, data->data(), static_cast<FT_Long>(data->size()), 0, &face) ==
+            0 &&
+        face->num_fixed_sizes > 0 && FT_Select_Size(face, 0) == 0) {
+        ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+        unsigned char* pixels = nullptr;
+        int atlasWidth = 0;
+        int atlasHeight = 0;
+        atlas.GetTexDataAsRGBA32(&pixels, &atlasWidth, &atlasHeight);
+        for (const EmojiRect& placed : emojiRects) {
+            const ImFontAtlasCustomRect* rect = atlas.GetCustomRectByIndex(placed.RectIndex);
+            if (!rect->IsPacked() || rect->X + rect->Width > atlasWidth ||
+                rect->Y + rect->Height > atlasHeight) {
+                continue;
+            }
+            const int side = rect->Width;
+            const std::vector<unsigned char> picture = RenderEmoji(face, placed.Character, side);
+            for (int y = 0; y < rect->Height; ++y) {
+                std::copy_n(
+                    picture.begin() + static_cast<std::ptrdiff_t>(y) * side * 4, side * 4,
+                    pixels + (static_cast<std::ptrdiff_t>(rect->Y + y) * atlasWidth + rect->X) * 4);
+            }
+        }
+        // Pictures keep their colours: drawn untinted (see DrawText).
+        for (const Faces* faces : {&regular, &bold}) {
+            for (const auto& [size, font] : *faces) {
+                for (const auto& [character, standIn] : standIns) {
+                    if (const ImFontGlyph* glyph = font->FindGlyphNoFallback(standIn)) {
+                        const_cast<ImFontGlyph*>(glyph)->Colored = 1;
+                    }
+                }
+            }
+        }
+    }
+    if (face != nullptr) {
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+}
+
+std::string FontSet::Drawable(std::string_view text) const {
+    std::string drawable;
+    drawable.reserve(text.size());
+    std::size_t position = 0;
+    while (position < text.size()) {
+        const Support::Utf8::DecodedCharacter decoded =
+            Support::Utf8::DecodeFirst(text.substr(position));
+        const char32_t character = decoded.CodePoint;
+        if (character > 0xFFFF && !IsSequencePart(character)) {
+            const unsigned short standIn = StandInOf(character);
+            Support::Utf8::AppendCodePoint(drawable, standIn != 0 ? standIn : 0xFFFD);
+        } else if (!IsSequencePart(character)) {
+            drawable.append(text.substr(position, decoded.Length));
+        }
+        position += decoded.Length;
+    }
+    return drawable;
+}
+
+void FontSet::DrawText(ImDrawList& drawList, bool isBold, float pixelSize, float x, float y,
+                       unsigned int color, std::string_view text) const {
+    ImFont* font = Pick(isBold, pixelSize);
+    const std::string drawable = Drawable(text);
+    const ImU32 untinted = (color & IM_COL32_A_MASK) | (IM_COL32_WHITE & ~IM_COL32_A_MASK);
+    // Pieces of one kind, plain or colour, each drawn with its own tint.
+    std::size_t start = 0;
+    bool isPieceColored = false;
+    const auto flush = [&](std::size_t end) {
+        if (end <= start) {
+            return;
+        }
+        const char* first = drawable.data() + start;
+        const char* last = drawable.data() + end;
+        drawList.AddText(font, pixelSize, ImVec2{x, y}, isPieceColored ? untinted : color, first,
+                         last);
+        x += font->CalcTextSizeA(pixelSize, FLT_MAX, 0.0f, first, last).x;
+        start = end;
+    };
+    std::size_t position = 0;
+    while (position < drawable.size()) {
+        const Support::Utf8::DecodedCharacter decoded =
+            Support::Utf8::DecodeFirst(std::string_view(drawable).substr(position));
+        const ImFontGlyph* glyph =
+            decoded.CodePoint <= 0xFFFF
+                ? font->FindGlyphNoFallback(static_cast<ImWchar>(decoded.CodePoint))
+                : nullptr;
+        const bool isColored = glyph != nullptr && glyph->Colored != 0;
+        if (isColored != isPieceColored) {
+            flush(position);
+            isPieceColored = isColored;
+        }
+        position += decoded.Length;
+    }
+    flush(drawable.size());
+}
+
 bool FontSet::HasGlyph(char32_t character, bool isBold, float pixelSize) const {
     const ImFont* font = Pick(isBold, pixelSize);
-    return character <= 0xFFFF &&
+    if (character > 0xFFFF) {
+        character = StandInOf(character);
+    }
+    return character != 0 && character <= 0xFFFF &&
            font->FindGlyphNoFallback(static_cast<ImWchar>(character)) != nullptr;
 }
 
@@ -200,7 +411,11 @@ ImFont* FontSet::Pick(bool isBold, float pixelSize) const {
 
 float FontSet::Width(std::string_view text, bool isBold, float pixelSize) const {
     ImFont* font = Pick(isBold, pixelSize);
-    return font->CalcTextSizeA(pixelSize, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
+    const std::string drawable = Drawable(text);
+    return font
+        ->CalcTextSizeA(pixelSize, FLT_MAX, 0.0f, drawable.data(),
+                        drawable.data() + drawable.size())
+        .x;
 }
 
 float FontSet::LineHeight(bool /*isBold*/, float pixelSize) const {

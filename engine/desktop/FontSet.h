@@ -11,8 +11,11 @@
 // start, and every other letter only once a text on screen has needed it
 // (Require, then Rebuild before the frame starts), so that thousands of
 // ideographs cost nothing until a name uses them. ImGui's text is 16-bit
-// here: characters beyond the basic plane cannot be drawn and are not
-// requested. Needs a current ImGui context; lives as long as it.
+// here, so an emoji beyond the basic plane is drawn from its own picture in
+// the atlas under a private-use character that stands in for it (Drawable);
+// the joiners and variation selectors of emoji sequences are left out, each
+// part of a sequence drawn on its own. Colour glyphs are drawn untinted.
+// Needs a current ImGui context; lives as long as it.
 
 #include "engine/desktop/RichTextLayout.h"
 
@@ -24,6 +27,7 @@
 #include <vector>
 
 struct ImFont;
+struct ImDrawList;
 
 namespace Engine::Desktop {
 
@@ -49,6 +53,13 @@ public:
     bool HasGlyph(char32_t character, bool isBold, float pixelSize) const;
 
     ImFont* Pick(bool isBold, float pixelSize) const;
+    // The text as the atlas spells it: emoji beyond the basic plane as their
+    // stand-ins (or U+FFFD before they are baked), joiners left out.
+    std::string Drawable(std::string_view text) const;
+    // Draws one line of text with the face of that weight and size; colour
+    // glyphs keep their own colours (only the alpha of `color` applies).
+    void DrawText(ImDrawList& drawList, bool isBold, float pixelSize, float x, float y,
+                  unsigned int color, std::string_view text) const;
 
     float Width(std::string_view text, bool isBold, float pixelSize) const override;
     float LineHeight(bool isBold, float pixelSize) const override;
@@ -74,7 +85,20 @@ private:
     FontFile cjkRegular;
     FontFile cjkBold;
     FontFile emoji;
-    std::bitset<0x10000> required;      // characters of the basic plane to bake
+    struct EmojiRect {
+        int RectIndex{0};
+        char32_t Character{0};
+    };
+    // Paints the pictures of the stand-ins into the built atlas.
+    void PaintEmoji();
+    // The stand-in of an emoji beyond the basic plane; 0 when it has none.
+    unsigned short StandInOf(char32_t character) const;
+
+    std::bitset<0x10000> required; // characters of the basic plane to bake
+    // Emoji beyond the basic plane and their private-use stand-ins, in the
+    // order they were needed.
+    std::vector<std::pair<char32_t, unsigned short>> standIns;
+    std::vector<EmojiRect> emojiRects;  // of the last bake
     std::vector<unsigned short> ranges; // zero-terminated pairs, kept while the atlas lives
     bool isDirty{false};
     bool hasExtraCharacters{false}; // any beyond the start set: the fallbacks are needed

@@ -16,7 +16,7 @@ Key KeyFromScancode(SDL_Scancode scancode) {
     if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12) {
         return static_cast<Key>(static_cast<int>(Key::F1) + (scancode - SDL_SCANCODE_F1));
     }
-    static constexpr std::array<std::pair<SDL_Scancode, Key>, 19> OTHERS{{
+    static constexpr std::array<std::pair<SDL_Scancode, Key>, 21> OTHERS{{
         {SDL_SCANCODE_0, Key::Alpha0},          {SDL_SCANCODE_SPACE, Key::Space},
         {SDL_SCANCODE_RETURN, Key::Return},     {SDL_SCANCODE_KP_ENTER, Key::Return},
         {SDL_SCANCODE_ESCAPE, Key::Escape},     {SDL_SCANCODE_BACKSPACE, Key::Backspace},
@@ -26,7 +26,8 @@ Key KeyFromScancode(SDL_Scancode scancode) {
         {SDL_SCANCODE_LSHIFT, Key::LeftShift},  {SDL_SCANCODE_RSHIFT, Key::RightShift},
         {SDL_SCANCODE_LCTRL, Key::LeftControl}, {SDL_SCANCODE_RCTRL, Key::RightControl},
         {SDL_SCANCODE_LALT, Key::LeftAlt},      {SDL_SCANCODE_PAGEUP, Key::PageUp},
-        {SDL_SCANCODE_PAGEDOWN, Key::PageDown},
+        {SDL_SCANCODE_PAGEDOWN, Key::PageDown}, {SDL_SCANCODE_HOME, Key::Home},
+        {SDL_SCANCODE_END, Key::End},
     }};
     for (const auto& [code, key] : OTHERS) {
         if (code == scancode) {

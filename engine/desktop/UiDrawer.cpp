@@ -9,6 +9,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "support/Utf8.h"
 
 #include <imgui.h>
 
@@ -109,7 +110,7 @@ void UiDrawer::DrawElement(const UiElement& element, const UiInteraction& intera
                              ImVec2{max.x - width * 0.5f, max.y - width * 0.5f},
                              ToImColor(element.Field->Colors.SelectedColor), radius, 0, width);
         }
-        DrawField(element, isFocused, timeSeconds);
+        DrawField(element, isFocused, interaction.Caret(), timeSeconds);
     }
     if (element.Dropdown != nullptr) {
         DrawDropdownCaption(element);
@@ -143,10 +144,8 @@ void UiDrawer::DrawLabel(const UiElement& element) {
                        TextBox{rect.Width, rect.Height, label.Alignment, isEllipsis}, fonts);
     const ImVec2 origin{rect.XMin(), screenHeight - rect.YMax()};
     for (const PlacedRun& run : layout.Runs) {
-        drawList.AddText(fonts.Pick(run.IsBold, run.PixelSize), run.PixelSize,
-                         ImVec2{origin.x + run.Position.x, origin.y + run.Position.y},
-                         ToImColor(run.TextColor), run.Text.data(),
-                         run.Text.data() + run.Text.size());
+        fonts.DrawText(drawList, run.IsBold, run.PixelSize, origin.x + run.Position.x,
+                       origin.y + run.Position.y, ToImColor(run.TextColor), run.Text);
     }
 }
 
@@ -175,12 +174,12 @@ void UiDrawer::DrawPlainText(const Rect& rect, const std::string& text, const Co
     const float y = screenHeight - rect.YMax() + (rect.Height - pixelSize) * 0.5f;
     drawList.PushClipRect(ImVec2{rect.XMin() + padding * 0.5f, screenHeight - rect.YMax()},
                           ImVec2{rect.XMax() - padding * 0.5f, screenHeight - rect.YMin()}, true);
-    drawList.AddText(fonts.Pick(false, pixelSize), pixelSize, ImVec2{x, y}, ToImColor(color),
-                     shown.data(), shown.data() + shown.size());
+    fonts.DrawText(drawList, false, pixelSize, x, y, ToImColor(color), shown);
     drawList.PopClipRect();
 }
 
-void UiDrawer::DrawField(const UiElement& element, bool isFocused, double timeSeconds) {
+void UiDrawer::DrawField(const UiElement& element, bool isFocused, std::size_t caret,
+                         double timeSeconds) {
     const UI::InputField& field = *element.Field;
     const Rect& rect = element.ScreenRect;
     const float pixelSize = std::min(rect.Height * 0.5f, FIELD_TEXT_SIZE * uiScale);
@@ -193,9 +192,15 @@ void UiDrawer::DrawField(const UiElement& element, bool isFocused, double timeSe
     DrawPlainText(rect, shown, FIELD_TEXT_COLOR, pixelSize, PlainTextFit::KeepEnd);
     const bool isCaretOn = std::fmod(timeSeconds, 1.0) < 0.5;
     if (isFocused && isCaretOn) {
+        // Where the text starts as DrawPlainText placed it (its end kept in
+        // view), then the width of what stands before the caret.
         const float padding = FIELD_PADDING * uiScale;
-        const float x = std::min(rect.XMin() + padding + fonts.Width(shown, false, pixelSize),
-                                 rect.XMax() - padding);
+        const float width = fonts.Width(shown, false, pixelSize);
+        const float room = rect.Width - 2.0f * padding;
+        const float start = rect.XMin() + padding - std::max(width - room, 0.0f);
+        const std::string before = shown.substr(0, Support::Utf8::PrefixBytes(shown, caret));
+        const float x =
+            std::min(start + fonts.Width(before, false, pixelSize), rect.XMax() - padding);
         const float top = screenHeight - rect.YMax() + (rect.Height - pixelSize) * 0.5f;
         drawList.AddLine(ImVec2{x + 1.0f, top}, ImVec2{x + 1.0f, top + pixelSize},
                          ToImColor(FIELD_TEXT_COLOR), 2.0f);

@@ -37,7 +37,8 @@ private:
     void DrawElement(const UiElement& element, const UiInteraction& interaction,
                      double timeSeconds);
     void DrawLabel(const UiElement& element);
-    void DrawField(const UiElement& element, bool isFocused, double timeSeconds);
+    // caret: characters of the text before the caret, drawn while focused.
+    void DrawField(const UiElement& element, bool isFocused, std::size_t caret, double timeSeconds);
     void DrawDropdownCaption(const UiElement& element);
     void DrawSlider(const UiElement& element);
     void DrawOpenList(const UI::Dropdown& dropdown);

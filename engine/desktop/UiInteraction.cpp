@@ -4,6 +4,7 @@
 #include "engine/desktop/UiTree.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
+#include "support/Utf8.h"
 
 #include <algorithm>
 #include <string>
@@ -21,15 +22,8 @@ UI::Selectable* OperableWidgetAt(const std::vector<UiElement>& elements, Vector2
     return widget != nullptr && widget->IsOperable() ? widget : nullptr;
 }
 
-// Removes the last UTF-8 code point.
-void EraseLastCharacter(std::string& text) {
-    while (!text.empty()) {
-        const auto byte = static_cast<unsigned char>(text.back());
-        text.pop_back();
-        if ((byte & 0xC0) != 0x80) {
-            break;
-        }
-    }
+std::size_t ByteOffset(std::string_view text, std::size_t characters) {
+    return Support::Utf8::PrefixBytes(text, characters);
 }
 
 } // namespace
@@ -65,7 +59,7 @@ bool UiInteraction::PointerDown(const Scene& scene, Vector2 point) {
     }
     pressed = widget;
     if (auto* field = dynamic_cast<UI::InputField*>(widget)) {
-        focused = field;
+        Focus(field);
     } else if (auto* dropdown = dynamic_cast<UI::Dropdown*>(widget)) {
         openDropdown = dropdown;
     } else if (auto* slider = dynamic_cast<UI::Slider*>(widget)) {
@@ -96,9 +90,30 @@ void UiInteraction::PointerUp(const Scene& scene, Vector2 point) {
     }
 }
 
+void UiInteraction::Focus(UI::InputField* field) {
+    focused = field;
+    caret = field != nullptr ? Support::Utf8::CountCharacters(field->text()) : 0;
+}
+
+std::size_t UiInteraction::Caret() const {
+    const UI::InputField* field = FocusedField();
+    return field != nullptr ? std::min(caret, Support::Utf8::CountCharacters(field->text())) : 0;
+}
+
+void UiInteraction::Insert(UI::InputField& field, std::string_view text) {
+    const std::size_t at = Caret();
+    std::string edited = field.text();
+    edited.insert(ByteOffset(edited, at), text);
+    if (field.SetTextAsTyped(edited)) {
+        // The field may cut what does not fit; the caret stays inside.
+        caret = std::min(at + Support::Utf8::CountCharacters(text),
+                         Support::Utf8::CountCharacters(field.text()));
+    }
+}
+
 void UiInteraction::TextInput(std::string_view text) {
     if (UI::InputField* field = FocusedField()) {
-        field->SetTextAsTyped(field->text() + std::string(text));
+        Insert(*field, text);
     }
 }
 
@@ -107,17 +122,36 @@ bool UiInteraction::KeyDown(Key key, bool isControlHeld) {
     if (field == nullptr) {
         return false;
     }
-    if (key == Key::Backspace) {
+    const std::size_t at = Caret();
+    const std::size_t length = Support::Utf8::CountCharacters(field->text());
+    // Removes the characters [from, to) and leaves the caret at from.
+    const auto erase = [field, this](std::size_t from, std::size_t to) {
         std::string text = field->text();
-        EraseLastCharacter(text);
-        field->SetTextAsTyped(text);
+        const std::size_t begin = ByteOffset(text, from);
+        text.erase(begin, ByteOffset(text, to) - begin);
+        if (field->SetTextAsTyped(text)) {
+            caret = from;
+        }
+    };
+    if (key == Key::Backspace && at > 0) {
+        erase(at - 1, at);
+    } else if (key == Key::Delete && at < length) {
+        erase(at, at + 1);
+    } else if (key == Key::LeftArrow) {
+        caret = at > 0 ? at - 1 : 0;
+    } else if (key == Key::RightArrow) {
+        caret = std::min(at + 1, length);
+    } else if (key == Key::Home) {
+        caret = 0;
+    } else if (key == Key::End) {
+        caret = length;
     } else if (key == Key::Return || key == Key::Escape || key == Key::Tab) {
         focused.Reset();
     } else if (isControlHeld && key == Key::V) {
         std::string pasted = Clipboard::GetText();
         std::replace(pasted.begin(), pasted.end(), '\n', ' ');
         std::erase(pasted, '\r');
-        field->SetTextAsTyped(field->text() + pasted);
+        Insert(*field, pasted);
     } else if (isControlHeld && key == Key::C &&
                field->ContentType != UI::InputContentType::Password) {
         Clipboard::SetText(field->text());
@@ -179,7 +213,7 @@ bool UiInteraction::FocusNextField(const Scene& scene, bool isBackwards) {
         const std::ptrdiff_t index = at - fields.begin();
         next = (index + (isBackwards ? count - 1 : 1)) % count;
     }
-    focused = fields[static_cast<std::size_t>(next)].Field;
+    Focus(fields[static_cast<std::size_t>(next)].Field);
     openDropdown.Reset();
     return true;
 }

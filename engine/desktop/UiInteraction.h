@@ -3,8 +3,10 @@
 // Turns the pointer and the keyboard into the UI widgets' notifications, as
 // a player's taps and typing would:
 //  - a button is clicked when the pointer goes down and up on it
-//  - a tap on an input field gives it the keyboard; typing, Backspace and
-//    Ctrl+V (the clipboard) edit it; Return, Escape or a tap elsewhere end it
+//  - a tap on an input field gives it the keyboard with the caret at the
+//    end; typing, Backspace, Delete and Ctrl+V (the clipboard) edit at the
+//    caret, the arrows, Home and End move it; Return, Escape or a tap
+//    elsewhere end the typing
 //  - Tab and Shift+Tab move the keyboard to the next or previous field,
 //    top to bottom and left to right; Return presses the screen's main
 //    button (Button::IsSubmit), Escape its way back (Button::IsCancel)
@@ -43,12 +45,17 @@ public:
 
     // The field that has the keyboard, if it is still operable.
     UI::InputField* FocusedField() const;
+    // Characters of the focused field's text before the caret.
+    std::size_t Caret() const;
     UI::Dropdown* OpenDropdown() const;
     // The widget under a held pointer, for the pressed look.
     UI::Selectable* PressedWidget() const { return pressed.Get(); }
     UI::Selectable* HoveredWidget() const { return hovered.Get(); }
 
 private:
+    void Focus(UI::InputField* field);
+    // Typed or pasted text at the caret, the caret after it.
+    void Insert(UI::InputField& field, std::string_view text);
     bool FocusNextField(const Scene& scene, bool isBackwards);
     void SetSliderFromPoint(UI::Slider& slider, Vector2 point) const;
 
@@ -57,6 +64,7 @@ private:
     ObjectRef<UI::InputField> focused;
     ObjectRef<UI::Dropdown> openDropdown;
     ObjectRef<UI::Slider> dragged;
+    std::size_t caret{0}; // characters before the caret in the focused field
 };
 
 } // namespace Engine::Desktop

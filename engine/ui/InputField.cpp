@@ -4,22 +4,9 @@
 
 namespace Engine::UI {
 
-namespace {
-
-// The byte length of the first `limit` characters of text.
-std::size_t PrefixLength(std::string_view text, std::size_t limit) {
-    std::size_t offset = 0;
-    for (std::size_t count = 0; count < limit && offset < text.size(); ++count) {
-        offset += Support::Utf8::DecodeFirst(text.substr(offset)).Length;
-    }
-    return offset;
-}
-
-} // namespace
-
 bool InputField::Store(std::string_view text) {
     if (CharacterLimit > 0) {
-        text = text.substr(0, PrefixLength(text, CharacterLimit));
+        text = text.substr(0, Support::Utf8::PrefixBytes(text, CharacterLimit));
     }
     if (ByteLimit > 0 && text.size() > ByteLimit) {
         std::size_t kept = 0;

@@ -77,13 +77,8 @@ struct DesktopPlayerTest : ::testing::Test {
         if (DesktopRunner::WhyNoWindow()) {
             return; // the test body runs it again under Xvfb
         }
-        DesktopTests::KeepMesaLoaded();
         ARPlatform::Set(ARPlatform::Kind::Desktop);
-        DesktopSettings settings;
-        settings.WindowWidth = 270;
-        settings.WindowHeight = 480;
-        settings.IsFrameRateCapped = false;
-        settings.HasAudio = false;
+        const DesktopSettings settings = DesktopTests::SmallTestWindow();
         std::string error;
         runner = DesktopRunner::Create(
             [this](Scene& scene) {

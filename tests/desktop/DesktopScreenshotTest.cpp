@@ -8,15 +8,15 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace Engine::Desktop {
 namespace {
 
-using DesktopTests::KeepMesaLoaded;
 using DesktopTests::OutputDirectory;
 using DesktopTests::TinyScene;
 
-constexpr int WIDTH = 270; // a quarter of the reference size, to keep software GL quick
+constexpr int WIDTH = 270; // DesktopTests::SmallTestWindow()
 constexpr int HEIGHT = 480;
 
 struct DesktopScreenshotTest : ::testing::Test {
@@ -24,12 +24,7 @@ struct DesktopScreenshotTest : ::testing::Test {
         if (DesktopRunner::WhyNoWindow()) {
             return; // the test body runs it again under Xvfb
         }
-        KeepMesaLoaded();
-        DesktopSettings settings;
-        settings.WindowWidth = WIDTH;
-        settings.WindowHeight = HEIGHT;
-        settings.IsFrameRateCapped = false;
-        settings.HasAudio = false;
+        const DesktopSettings settings = DesktopTests::SmallTestWindow();
         std::string error;
         runner =
             DesktopRunner::Create([this](Scene& scene) { tiny.Build(scene); }, settings, error);
@@ -178,6 +173,51 @@ TEST_F(DesktopScreenshotTest, AClickOnTheButtonRaisesItsOnClick) {
     EXPECT_EQ(tiny.clicks, 1);
     // The game saw the left button too (its pointer is the same tap).
     EXPECT_NEAR(runner->scene().inputFrame().pointerPosition.x, centre.x, 1.0f);
+}
+
+// The letters of other people's names: the atlas starts with Latin and
+// takes in every other letter once a text on screen needs it.
+TEST_F(DesktopScreenshotTest, EveryScriptOfANameOnScreenGetsItsGlyphs) {
+    NORVANE_RUN_WITH_DISPLAY("DesktopScreenshotTest.EveryScriptOfANameOnScreenGetsItsGlyphs");
+    struct Case {
+        const char* script;
+        const char* name;
+        char32_t letter;
+    };
+    const Case cases[] = {
+        {"Latin Extended", "\u0141ukasz \u0218tefan", U'\u0141'},
+        {"Greek", "\u0391\u03b8\u03b7\u03bd\u03ac", U'\u03b8'},
+        {"Cyrillic", "\u0412\u0430\u0441\u044f", U'\u0436'},
+        {"Chinese", "\u4f60\u597d\u8dd1\u8005", U'\u8dd1'},
+        {"Japanese kana", "\u30e9\u30f3\u30ca\u30fc", U'\u30e9'},
+        {"Korean", "\ud55c\uad6d", U'\ud55c'},
+        {"a symbol of the emoji font", "\u2764\u26bd", U'\u26bd'},
+        {"an emoji beyond the basic plane", "\U0001F600\U0001F3C3\u200D\u2640\uFE0F",
+         U'\U0001F600'},
+    };
+    runner->RunFrames(1);
+    for (const Case& c : cases) {
+        EXPECT_FALSE(runner->fonts().HasGlyph(c.letter, false, 40.0f))
+            << c.script << ": baked before any text needed it";
+    }
+    std::string all;
+    for (const Case& c : cases) {
+        all += std::string(c.name) + " ";
+    }
+    // The Cyrillic case's letter is not in the name: only what is shown is baked.
+    tiny.label->SetText(all + "\u0436");
+    runner->RunFrames(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_TRUE(runner->fonts().HasGlyph(c.letter, false, 40.0f));
+        EXPECT_TRUE(runner->fonts().HasGlyph(c.letter, true, 20.0f));
+    }
+    EXPECT_FALSE(runner->fonts().HasGlyph(U'\u4e01', false, 40.0f)) << "an ideograph not shown";
+    const auto path = DesktopTests::OutputDirectory() / "desktop_fonts.ppm";
+    EXPECT_TRUE(runner->CaptureFrame().WritePpm(path)) << path;
+    // Text beyond the basic plane and broken bytes draw without failing.
+    tiny.label->SetText("\xF0\x9F\x98\x80 \xE4\xBD \xFF ok");
+    EXPECT_EQ(runner->RunFrames(2), 2);
 }
 
 } // namespace

@@ -66,6 +66,16 @@ std::string FindProgram(const char* name) {
     return exitCode == 0 ? path : std::string();
 }
 
+Engine::Desktop::DesktopSettings SmallTestWindow() {
+    KeepMesaLoaded();
+    Engine::Desktop::DesktopSettings settings;
+    settings.WindowWidth = 270;
+    settings.WindowHeight = 480;
+    settings.IsFrameRateCapped = false;
+    settings.HasAudio = false;
+    return settings;
+}
+
 void KeepMesaLoaded() {
     for (const char* library :
          {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {

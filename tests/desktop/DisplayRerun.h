@@ -30,6 +30,9 @@ std::string FindProgram(const char* name);
 void KeepMesaLoaded();
 // Where tests leave their pictures: $NORVANE_BINARY_DIR or the current directory.
 std::filesystem::path OutputDirectory();
+// A window a quarter of the reference size, as fast as it can run and
+// silent: quick under software OpenGL. Keeps Mesa loaded first.
+Engine::Desktop::DesktopSettings SmallTestWindow();
 
 } // namespace DesktopTests
 

@@ -172,6 +172,55 @@ TEST_F(UiInteractionTest, TabReturnAndEscapeWorkAsInAnyForm) {
     EXPECT_EQ(backs, 1);
 }
 
+TEST_F(UiInteractionTest, TypingAndErasingHappenAtTheCaret) {
+    field->SetText("K\xC3\xA4se"); // Käse
+    Tap(Centre(*field));
+    EXPECT_EQ(interaction.Caret(), 4U) << "the caret starts at the end";
+    struct Step {
+        Key key;
+        const char* typed; // after the key, if any
+        const char* text;
+        std::size_t caret;
+    };
+    const Step steps[] = {
+        {Key::LeftArrow, nullptr, "K\xC3\xA4se", 3},
+        {Key::LeftArrow, nullptr, "K\xC3\xA4se", 2},
+        {Key::Backspace, nullptr, "Kse", 1}, // the whole two-byte letter
+        {Key::None, "\xC3\xB6", "K\xC3\xB6se", 2},
+        {Key::Home, nullptr, "K\xC3\xB6se", 0},
+        {Key::LeftArrow, nullptr, "K\xC3\xB6se", 0},
+        {Key::Backspace, nullptr, "K\xC3\xB6se", 0}, // nothing before it
+        {Key::Delete, nullptr, "\xC3\xB6se", 0},
+        {Key::End, "!", "\xC3\xB6se!", 4},
+        {Key::RightArrow, nullptr, "\xC3\xB6se!", 4},
+        {Key::Delete, nullptr, "\xC3\xB6se!", 4}, // nothing after it
+    };
+    for (const Step& step : steps) {
+        if (step.key != Key::None) {
+            EXPECT_TRUE(interaction.KeyDown(step.key, false));
+        }
+        if (step.typed != nullptr) {
+            interaction.TextInput(step.typed);
+        }
+        EXPECT_EQ(field->text(), step.text) << KeyName(step.key);
+        EXPECT_EQ(interaction.Caret(), step.caret) << KeyName(step.key);
+    }
+    // A paste goes in at the caret too, and a limit keeps the caret inside.
+    interaction.KeyDown(Key::Home, false);
+    Clipboard::SetText("ab");
+    EXPECT_TRUE(interaction.KeyDown(Key::V, true));
+    EXPECT_EQ(field->text(), "ab\xC3\xB6se!");
+    EXPECT_EQ(interaction.Caret(), 2U);
+    field->CharacterLimit = 7;
+    interaction.TextInput("xyz");
+    EXPECT_EQ(field->text(), "abxyz\xC3\xB6s");
+    EXPECT_EQ(interaction.Caret(), 5U);
+    // The game shortens the text under the caret: it stays inside.
+    field->SetText("a");
+    EXPECT_EQ(interaction.Caret(), 1U);
+    Clipboard::SetBackend(nullptr);
+}
+
 TEST_F(UiInteractionTest, ATapElsewhereEndsTyping) {
     Tap(Centre(*field));
     Tap(tiny.ButtonRect().Center());
