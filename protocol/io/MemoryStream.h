@@ -88,7 +88,9 @@ public:
         if (offset > length || data.size() > length - offset) {
             ThrowOutsideContent(offset, data.size());
         }
-        std::memmove(storage.data() + offset, data.data(), data.size());
+        if (!data.empty()) { // an empty span may have no address
+            std::memmove(storage.data() + offset, data.data(), data.size());
+        }
     }
     // Replaces the whole content by `data` (which may point into this stream's
     // own content) and puts the position after it.
