@@ -1,3 +1,4 @@
+#include "protocol/io/AsciiText.h"
 #include "protocol/io/BinaryStreamReader.h"
 #include "protocol/io/BinaryStreamWriter.h"
 #include "protocol/io/Errors.h"
@@ -429,6 +430,20 @@ TEST(BinaryStreamTest, DisposingClosesTheStreamUnlessLeftOpen) {
     { BinaryStreamWriter writer{output}; }
     EXPECT_TRUE(output.IsClosed());
     EXPECT_THROW(output.WriteByte(1), ObjectDisposedError);
+}
+
+// The text is read in words and in overlapping pieces at its end: a byte above
+// 0x7F is seen wherever it stands, in text of every length around the word size.
+TEST(AsciiTextTest, AByteAboveAsciiIsSeenAtEveryPosition) {
+    for (std::size_t size = 0; size <= 17; ++size) {
+        std::string text(size, 'a');
+        EXPECT_TRUE(IsAscii(text)) << size;
+        for (std::size_t at = 0; at < size; ++at) {
+            text[at] = '\x80';
+            EXPECT_FALSE(IsAscii(text)) << size << " " << at;
+            text[at] = 'a';
+        }
+    }
 }
 
 TEST(MemoryStreamTest, PositionAndLength) {
