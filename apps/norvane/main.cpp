@@ -3,6 +3,7 @@
 // the JSON-lines automation on standard input/output or a loopback port, or
 // in a desktop window on the real clock.
 
+#include "apps/CommandLine.h"
 #include "ar/ARPlatform.h"
 #include "autoplay/AutoplayCommandLine.h"
 #include "common/StringHelper.h"
@@ -25,9 +26,9 @@
 #include <CLI/CLI.hpp>
 
 #include <atomic>
-#include <charconv>
 #include <clocale>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
@@ -42,8 +43,6 @@
 #include <thread>
 
 namespace {
-
-constexpr int USAGE_ERROR = 2;
 
 std::string SceneNames() {
     std::string names;
@@ -115,13 +114,11 @@ struct CommandLine {
 
 // The --automation port; none for a text that is not one.
 std::optional<std::uint16_t> ParsePort(const std::string& text) {
-    std::uint16_t port = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, port);
-    if (text.empty() || error != std::errc{} || stop != end) {
+    const std::optional<std::int64_t> port = Engine::Culture::ParseInteger(text);
+    if (!port || *port < 0 || *port > 65535) {
         return std::nullopt;
     }
-    return port;
+    return static_cast<std::uint16_t>(*port);
 }
 
 // The one way the program sets up its automation: on standard input and
@@ -154,18 +151,18 @@ std::optional<int> CheckOptions(const CommandLine& options,
     if (SceneRegistry::Find(options.sceneName) == nullptr) {
         std::cerr << "norvane: this build has no scene '" << options.sceneName
                   << "' (scenes: " << SceneNames() << ")\n";
-        return USAGE_ERROR;
+        return Apps::EXIT_USAGE;
     }
     if (const auto error = autoplay.Check(options.sceneName, !options.automation.empty())) {
         std::cerr << "norvane: " << *error << '\n';
-        return USAGE_ERROR;
+        return Apps::EXIT_USAGE;
     }
     if (!options.serverText.empty()) {
         std::string error;
         const auto server = Engine::Net::IpEndpoint::Parse(options.serverText, error);
         if (!server) {
             std::cerr << "norvane: --server: " << error << '\n';
-            return USAGE_ERROR;
+            return Apps::EXIT_USAGE;
         }
         ClientConnection::SetEndpointOverride(server->Address(), server->Port());
     }
@@ -174,14 +171,14 @@ std::optional<int> CheckOptions(const CommandLine& options,
         if (!platform) {
             std::cerr << "norvane: --platform: '" << options.platformText
                       << "' is neither mobile nor desktop\n";
-            return USAGE_ERROR;
+            return Apps::EXIT_USAGE;
         }
     }
     if (!options.automation.empty() && options.automation != "stdio" &&
         !ParsePort(options.automation)) {
         std::cerr << "norvane: --automation: '" << options.automation
                   << "' is neither stdio nor a port from 0 to 65535\n";
-        return USAGE_ERROR;
+        return Apps::EXIT_USAGE;
     }
     return std::nullopt;
 }
@@ -321,11 +318,8 @@ int main(int argc, char** argv) {
                    "desktop (keyboard-moved player, floor raycast); default desktop in a window, "
                    "mobile headless");
     const Autoplay::AutoplayCommandLine autoplay(app);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& error) {
-        const int code = app.exit(error);
-        return code == 0 ? 0 : USAGE_ERROR;
+    if (const auto status = Apps::ParseCommandLine(app, argc, argv, "norvane")) {
+        return *status;
     }
     std::optional<ARPlatform::Kind> platform;
     if (const auto status = CheckOptions(options, autoplay, platform)) {
