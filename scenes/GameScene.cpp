@@ -1,7 +1,6 @@
 #include "scenes/GameScene.h"
 
 #include "ar/ARPlatform.h"
-#include "ar/ArTemplates.h"
 #include "common/Audio.h"
 #include "connection/ClientConnection.h"
 #include "engine/Debug.h"
@@ -28,6 +27,7 @@
 #include "group/RunData.h"
 #include "scenes/ARScreenLinks.h"
 #include "scenes/ARSimulationActions.h"
+#include "scenes/ArTemplates.h"
 #include "scenes/ConnectionIndicatorLink.h"
 #include "scenes/GameAutomationHooks.h"
 #include "screens/ARWarningScreen.h"

@@ -52,7 +52,7 @@ class Scene;
 //   Canvas/CountdownPopUp/Visuals/CountdownText                       Text
 //   Canvas/WarningOverlay/WarningText                                 Text
 //   AR Rig                                created at the first scan (see
-//                                         ar/ArTemplates.h), kept for the run
+//                                         scenes/ArTemplates.h), kept for the run
 //
 // The automation's "screen" reads the active screen's class name, "state"
 // the current state's class name, and "pose" moves the AR camera (or the
