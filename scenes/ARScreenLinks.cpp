@@ -5,7 +5,6 @@
 #include "screens/GameplayScreen.h"
 #include "screens/GuidanceOverlay.h"
 #include "screens/SelectAreaScreen.h"
-#include "screens/TrackingLostHint.h"
 
 #include <utility>
 
@@ -41,7 +40,9 @@ void ARScreenLinks::Awake() {
             screen->ShowTargetRemoved(remainingTargets);
         }
     };
-    links.ShowTrackingLost = [](bool isLost) { TrackingLostHint::Instance().Show(isLost); };
+    links.ShowTrackingLost = [](bool isLost) {
+        GuidanceOverlay::Instance().ShowTrackingLost(isLost);
+    };
     links.ShowPhoneHeight = [](float height, bool /*hasMoved*/) {
         GuidanceOverlay::Instance().ShowPhoneHeight(height);
     };

@@ -48,7 +48,6 @@
 #include "screens/ScreenStateMachine.h"
 #include "screens/SelectAreaScreen.h"
 #include "screens/SettingsScreen.h"
-#include "screens/TrackingLostHint.h"
 #include "screens/WaitingScreen.h"
 #include "screens/WaitingScreenBuilder.h"
 #include "screens/WarningOverlay.h"
@@ -307,8 +306,6 @@ void BuildScreens(GameObject& canvas) {
 
     // Drawn over the screens.
     RunScreensBuilder::BuildCountdownPopUp(canvas);
-    SetChildText(RunScreensBuilder::BuildTrackingLostHint(canvas).gameObject(), "Visuals/HintText",
-                 GameScene::TRACKING_LOST_TEXT);
     WarningOverlay& overlay = ScreenBuilder::BuildWarningOverlay(canvas);
     overlay.noConnectionWarning = GameScene::NO_CONNECTION_WARNING;
     overlay.invalidGroupKeyWarning = GameScene::INVALID_GROUP_KEY_WARNING;
@@ -321,6 +318,8 @@ void BuildScreens(GameObject& canvas) {
     SetKeyboardButtons(canvas);
     LimitTextFields(canvas);
     GuidanceOverlay& guidance = GuidanceOverlay::Build(canvas);
+    SetChildText(guidance.gameObject(), "TrackingPanel/TrackingText",
+                 GameScene::TRACKING_LOST_TEXT);
     if (ARPlatform::IsDesktop()) {
         guidance.raiseHint = GameScene::DESKTOP_RAISE_HINT;
         guidance.lowerHint = GameScene::DESKTOP_LOWER_HINT;

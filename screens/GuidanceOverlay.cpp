@@ -23,6 +23,7 @@ using Engine::UI::Text;
 constexpr Vector2 HEIGHT_PANEL_SIZE{560.0F, 110.0F};
 constexpr Vector2 POINTER_SIZE{300.0F, 100.0F};
 constexpr Vector2 HINT_PANEL_SIZE{960.0F, 110.0F};
+constexpr Vector2 TRACKING_PANEL_SIZE{960.0F, 200.0F};
 
 Text& CreateGlassLabel(GameObject& parent, std::string panelName, std::string labelName,
                        Vector2 anchor, Vector2 size) {
@@ -68,6 +69,8 @@ GuidanceOverlay& GuidanceOverlay::Build(GameObject& parent) {
                                           ScreenBuildHelpers::At(0.55F), HINT_PANEL_SIZE);
             Text& pointer = CreateGlassLabel(object, "Pointer", "PointerText", Vector2{0.0F, 0.0F},
                                              POINTER_SIZE);
+            Text& tracking = CreateGlassLabel(object, "TrackingPanel", "TrackingText",
+                                              ScreenBuildHelpers::At(0.7F), TRACKING_PANEL_SIZE);
             // The arrow's point is its centre.
             pointer.gameObject().parent()->GetComponent<Engine::UI::RectTransform>()->Pivot =
                 Vector2{0.5F, 0.5F};
@@ -75,6 +78,7 @@ GuidanceOverlay& GuidanceOverlay::Build(GameObject& parent) {
             overlay->heightText = height;
             overlay->hintText = hint;
             overlay->pointerText = pointer;
+            overlay->trackingText = tracking;
             return object;
         },
         &parent);
@@ -115,6 +119,10 @@ void GuidanceOverlay::HideTargetGuidance() {
     guidanceFrame = -1;
     SetShown(pointerText, false);
     SetShown(hintText, false);
+}
+
+void GuidanceOverlay::ShowTrackingLost(bool isLost) {
+    SetShown(trackingText, isLost);
 }
 
 std::optional<GuidanceOverlay::Pointer> GuidanceOverlay::PointerFor(const Guidance& guidance,

@@ -17,13 +17,16 @@
 //    its distance
 //  - a hint to raise or lower the phone when the flag is above or below
 //    the player but out of reach
-// Each part hides itself when its news stops coming. Main loop only.
+//  - a hint that the phone has lost AR tracking, in the corner walk or a run
+// Each part hides itself when its news stops coming (the tracking hint when
+// the AR parts say it is over). Main loop only.
 //
 // Widgets (made by GuidanceOverlay::Build):
 //   GuidanceOverlay                        the overlay's object (this component)
 //   GuidanceOverlay/HeightPanel/HeightText Text: heightText
 //   GuidanceOverlay/Pointer/PointerText    Text: pointerText
 //   GuidanceOverlay/HintPanel/HintText     Text: hintText
+//   GuidanceOverlay/TrackingPanel/TrackingText Text: trackingText, the scene's hint
 class GuidanceOverlay : public Common::SingletonComponent<GuidanceOverlay> {
 public:
     struct Guidance {
@@ -36,6 +39,7 @@ public:
     Engine::ObjectRef<Engine::UI::Text> heightText;
     Engine::ObjectRef<Engine::UI::Text> pointerText;
     Engine::ObjectRef<Engine::UI::Text> hintText;
+    Engine::ObjectRef<Engine::UI::Text> trackingText;
     std::string heightCaption{"Phone height"};
     std::string raiseHint{"Raise the phone"};
     std::string lowerHint{"Lower the phone"};
@@ -50,6 +54,7 @@ public:
     // One frame's view of the current target; call every frame of a run.
     void ShowTargetGuidance(const Guidance& guidance);
     void HideTargetGuidance();
+    void ShowTrackingLost(bool isLost);
 
     // What the pointer shows for a target: the arrow and distance, or none
     // while the target is on screen. Screen pixels, origin bottom-left.

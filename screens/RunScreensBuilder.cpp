@@ -17,7 +17,6 @@
 #include "screens/ScreenBuilder.h"
 #include "screens/SelectAreaScreen.h"
 #include "screens/TargetProgressWidget.h"
-#include "screens/TrackingLostHint.h"
 
 namespace {
 
@@ -191,23 +190,4 @@ CountdownPopUp& RunScreensBuilder::BuildCountdownPopUp(GameObject& parent) {
         },
         &parent);
     return *popUp;
-}
-
-TrackingLostHint& RunScreensBuilder::BuildTrackingLostHint(GameObject& parent) {
-    TrackingLostHint* hint = nullptr;
-    parent.scene().Instantiate(
-        [&](Engine::Scene& /*scene*/, GameObject* under) -> GameObject& {
-            GameObject& object = under->CreateChild("TrackingLostHint");
-            object.AddComponent<Engine::UI::RectTransform>().Stretch();
-            GameObject& visuals =
-                CreateContainer(object, "Visuals", At(0.7F), NO_OFFSET, INFO_SIZE);
-            Theme::AddOverlayPanel(visuals);
-            CreateOverlayText(visuals, "HintText", At(CENTRE), INFO_SIZE);
-            visuals.SetActive(false);
-            hint = &object.AddComponent<TrackingLostHint>();
-            hint->visualsContainer = visuals;
-            return object;
-        },
-        &parent);
-    return *hint;
 }

@@ -8,7 +8,6 @@ class ConfirmAreaScreen;
 class CountdownPopUp;
 class GameplayScreen;
 class SelectAreaScreen;
-class TrackingLostHint;
 
 // Builds the screens between the waiting room and the end of the own run,
 // in the manner of ScreenBuilder (read its notes: build before the
@@ -30,6 +29,4 @@ public:
     static GameplayScreen& BuildGameplayScreen(Engine::GameObject& parent);
     // Not a screen: build it after the screens, so that it is drawn over them.
     static CountdownPopUp& BuildCountdownPopUp(Engine::GameObject& parent);
-    // Not a screen either: a band at the top, hidden until shown.
-    static TrackingLostHint& BuildTrackingLostHint(Engine::GameObject& parent);
 };

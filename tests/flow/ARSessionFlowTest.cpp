@@ -35,7 +35,7 @@ const Bytes LEAVE_FRAME{0x06, 0x00, 0x17, 0x00, 0x01, 0x00};
 constexpr const char* CONFIRM_BUTTON = "Canvas/SelectAreaScreen/ConfirmButton";
 constexpr const char* SURFACE_HINT = "Canvas/SelectAreaScreen/SurfaceHint";
 constexpr const char* UNAVAILABLE = "Canvas/SelectAreaScreen/ARUnavailable";
-constexpr const char* TRACKING_LOST_HINT = "Canvas/TrackingLostHint/Visuals";
+constexpr const char* TRACKING_LOST_HINT = "Canvas/GuidanceOverlay/TrackingPanel";
 
 // The corners of the 3 m × 2 m area that the fixture's placement lays out.
 const std::vector<Engine::Vector3> CORNERS{

@@ -25,6 +25,7 @@
 #include "scenes/ARScreenLinks.h"
 #include "scenes/ArTemplates.h"
 #include "scenes/GameAutomationHooks.h"
+#include "screens/GuidanceOverlay.h"
 #include "screens/ResultScreenBuilder.h"
 #include "screens/RunScreensBuilder.h"
 #include "screens/ScreenBuilder.h"
@@ -78,7 +79,7 @@ RunFixture::RunFixture(ARPlatform::Kind platform)
     RunScreensBuilder::BuildGameplayScreen(canvas);
     ResultScreenBuilder::BuildChallengeFinishedScreen(canvas);
     RunScreensBuilder::BuildCountdownPopUp(canvas);
-    RunScreensBuilder::BuildTrackingLostHint(canvas);
+    GuidanceOverlay::Build(canvas);
     ScreenBuilder::BuildWarningOverlay(canvas).groupLostWarning = GROUP_LOST;
     canvas.AddComponent<ARScreenLinks>();
     canvas.AddComponent<ScreenStateMachine>();
