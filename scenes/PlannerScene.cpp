@@ -117,9 +117,16 @@ void PlannerScene::Build(Engine::Scene& scene) {
 
     GameObject& canvas = scene.CreateGameObject("Canvas");
     canvas.AddComponent<Engine::UI::Canvas>();
+    GameObject& background = canvas.CreateChild("Background");
+    background.AddComponent<RectTransform>().Stretch();
+    background.AddComponent<Engine::UI::Panel>().BackgroundColor = Theme::BACKGROUND;
+    // The form is a column of the reference width, in the middle of a wider
+    // (landscape) window.
     GameObject& form = canvas.CreateChild("Planner");
-    form.AddComponent<RectTransform>().Stretch();
-    form.AddComponent<Engine::UI::Panel>().BackgroundColor = Theme::BACKGROUND;
+    auto& column = form.AddComponent<RectTransform>();
+    column.AnchorMin = {0.5f, 0.0f};
+    column.AnchorMax = {0.5f, 1.0f};
+    column.SizeDelta = {RectTransform::REFERENCE_WIDTH, 0.0f};
 
     Text& title = AddText(form, "Title", "Create an event", MARGIN, 40.0f,
                           RectTransform::REFERENCE_WIDTH - 2 * MARGIN, 90.0f, 56.0f);

@@ -2,12 +2,26 @@
 
 #include "engine/Culture.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <string>
 
+namespace {
+
+void AppendNumber(std::string& text, std::int32_t number) {
+    std::array<char, 16> digits{};
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), number);
+    text.append(digits.data(), written.ptr);
+}
+
+} // namespace
+
 void GameplayScreen::Activate(float timeLimit, int targetCount) {
+    runTargetCount = targetCount;
     remainingTargetCount = targetCount;
+    ShowFlagProgress();
     UpdateTimeLeftText(timeLimit);
     GameScreen::Activate();
 }
@@ -25,10 +39,7 @@ void GameplayScreen::UpdateTimeLeftText(float timeLeft) {
     if (remainingTargetCount == 1) {
         timeLeftText += "the last flag!";
     } else {
-        std::array<char, 16> count{};
-        const auto written =
-            std::to_chars(count.data(), count.data() + count.size(), remainingTargetCount);
-        timeLeftText.append(count.data(), written.ptr);
+        AppendNumber(timeLeftText, remainingTargetCount);
         timeLeftText += " flags";
     }
     if (label->text() != timeLeftText) {
@@ -50,7 +61,26 @@ void GameplayScreen::HideRemovalProgress() {
 
 void GameplayScreen::ShowTargetRemoved(int remainingTargets) {
     remainingTargetCount = remainingTargets;
+    ShowFlagProgress();
     if (TargetProgressWidget* widget = progressWidget.Get()) {
         widget->ShowCompletion();
+    }
+}
+
+void GameplayScreen::ShowFlagProgress() {
+    // Kept within the run's flags whatever the counts say.
+    const std::int32_t total = std::max(runTargetCount, 0);
+    const auto removed = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(std::int64_t{total} - remainingTargetCount, 0, total));
+    if (Engine::UI::Slider* slider = flagProgressSlider.Get()) {
+        slider->SetValueWithoutNotify(
+            total > 0 ? static_cast<float>(removed) / static_cast<float>(total) : 0.0F);
+    }
+    if (Engine::UI::Text* label = flagCountText.Get()) {
+        std::string count;
+        AppendNumber(count, removed);
+        count += '/';
+        AppendNumber(count, total);
+        label->SetText(count);
     }
 }

@@ -39,6 +39,21 @@ constexpr Vector2 COUNTDOWN_SIZE{420.0F, 420.0F};
 constexpr float COUNTDOWN_FONT_SIZE = 280.0F;
 constexpr float TOP = 0.91F; // the top panel's centre
 
+// The run's top panel: its top edge where the others' is, taller.
+constexpr float TOP_EDGE = TOP * Engine::UI::RectTransform::REFERENCE_HEIGHT + TOP_PANEL_SIZE.y / 2;
+constexpr Vector2 RUN_PANEL_SIZE{TOP_PANEL_SIZE.x, 280.0F};
+constexpr float FLAG_ROW_HEIGHT = 64.0F;
+constexpr Vector2 FLAG_BAR_SIZE{560.0F, 28.0F};
+constexpr Vector2 FLAG_ROW_LABEL_SIZE{160.0F, FLAG_ROW_HEIGHT};
+// Caption and count on either side of the bar.
+constexpr float FLAG_ROW_LABEL_OFFSET = (TOP_TEXT_SIZE.x - FLAG_ROW_LABEL_SIZE.x) / 2;
+constexpr float FromTop(float pixels) {
+    return (TOP_EDGE - pixels) / Engine::UI::RectTransform::REFERENCE_HEIGHT;
+}
+constexpr float RUN_PANEL_CENTRE = FromTop(RUN_PANEL_SIZE.y / 2);
+constexpr float RUN_SENTENCE = FromTop(Theme::GROUP_GAP + TOP_TEXT_SIZE.y / 2);
+constexpr float RUN_FLAGS = FromTop(RUN_PANEL_SIZE.y - Theme::GROUP_GAP - FLAG_ROW_HEIGHT / 2);
+
 // A panel over the AR view: the view shows through, and taps reach it.
 void MakeOverlay(GameObject& panel, GameScreen& screen) {
     panel.GetComponent<Engine::UI::Panel>()->BackgroundColor = Theme::CLEAR;
@@ -132,12 +147,36 @@ ConfirmAreaScreen& RunScreensBuilder::BuildConfirmAreaScreen(GameObject& parent)
 GameplayScreen& RunScreensBuilder::BuildGameplayScreen(GameObject& parent) {
     return BuildScreen<GameplayScreen>(parent, [](GameObject& panel, GameplayScreen& screen) {
         MakeOverlay(panel, screen);
-        CreateTopPanel(panel);
-        Text& time = CreateOverlayText(panel, "RemainingTimeText", At(TOP),
-                                       {TOP_TEXT_SIZE.x, 200.0F}, TextRole::Heading);
+        // The top panel, taller than the others: the sentence, and under it
+        // the flags removed as a bar between its caption and its count.
+        Theme::AddOverlayPanel(
+            CreateContainer(panel, "TopPanel", At(RUN_PANEL_CENTRE), NO_OFFSET, RUN_PANEL_SIZE));
+        Text& time = CreateOverlayText(panel, "RemainingTimeText", At(RUN_SENTENCE), TOP_TEXT_SIZE,
+                                       TextRole::Heading);
         // The whole sentence on one line where it fits.
         time.FontSize = 42.0F;
         screen.remainingTimeText = time;
+        GameObject& flags = CreateContainer(panel, "FlagProgress", At(RUN_FLAGS), NO_OFFSET,
+                                            {TOP_TEXT_SIZE.x, FLAG_ROW_HEIGHT});
+        Text& caption = CreateStyledText(flags, "FlagsCaption", At(CENTRE), FLAG_ROW_LABEL_SIZE,
+                                         TextRole::Caption, Theme::MUTED_ON_OVERLAY);
+        caption.GetComponent<Engine::UI::RectTransform>()->AnchoredPosition = {
+            -FLAG_ROW_LABEL_OFFSET, 0.0F};
+        caption.Alignment = Engine::UI::TextAnchor::MiddleLeft;
+        caption.SetText("Flags");
+        auto& flagBar =
+            CreateContainer(flags, "FlagProgressSlider", At(CENTRE), NO_OFFSET, FLAG_BAR_SIZE)
+                .AddComponent<Engine::UI::Slider>();
+        flagBar.SetRange(0.0F, 1.0F);
+        flagBar.SetInteractable(false);
+        Theme::StyleProgressBar(flagBar, Theme::ACCENT);
+        screen.flagProgressSlider = flagBar;
+        Text& count = CreateOverlayText(flags, "FlagCountText", At(CENTRE), FLAG_ROW_LABEL_SIZE,
+                                        TextRole::Heading);
+        count.GetComponent<Engine::UI::RectTransform>()->AnchoredPosition = {FLAG_ROW_LABEL_OFFSET,
+                                                                             0.0F};
+        count.Alignment = Engine::UI::TextAnchor::MiddleRight;
+        screen.flagCountText = count;
 
         GameObject& widgetObject =
             CreateContainer(panel, "ProgressWidget", At(0.12F), NO_OFFSET, SHEET_SIZE);

@@ -101,10 +101,10 @@ void Style(Engine::UI::Dropdown& dropdown) {
     StyleBox(dropdown);
 }
 
-void StyleProgressBar(Engine::UI::Slider& slider) {
+void StyleProgressBar(Engine::UI::Slider& slider, Color fill) {
     slider.HasHandle = false;
     slider.TrackColor = Color::FromBytes(255, 255, 255, 70);
-    slider.FillColor = SUCCESS;
+    slider.FillColor = fill;
     // Not operable, yet drawn in full colour.
     slider.Colors.DisabledColor = UNCHANGED;
 }

@@ -32,6 +32,7 @@ inline constexpr Color MUTED = Color::FromBytes(0x5F, 0x63, 0x68);
 inline constexpr Color ON_COLOR = Color::FromBytes(0xFF, 0xFF, 0xFF); // text on filled colour
 inline constexpr Color OVERLAY = Color::FromBytes(20, 24, 31, 184);   // panels over the 3-D view
 inline constexpr Color ON_OVERLAY = Color::FromBytes(0xFF, 0xFF, 0xFF);
+inline constexpr Color MUTED_ON_OVERLAY = Color::FromBytes(0xFF, 0xFF, 0xFF, 184); // its captions
 inline constexpr Color CLEAR = Color{0.0F, 0.0F, 0.0F, 0.0F};
 // Ranks 1 to 3 of the high scores: gold, silver, bronze.
 inline constexpr Color RANK_COLORS[] = {Color::FromBytes(0xF9, 0xA8, 0x25),
@@ -79,7 +80,7 @@ void Style(Engine::UI::Button& button, ButtonKind kind);
 void Style(Engine::UI::InputField& field);
 void Style(Engine::UI::Dropdown& dropdown);
 // A filled bar without a handle, for progress the player does not drag.
-void StyleProgressBar(Engine::UI::Slider& slider);
+void StyleProgressBar(Engine::UI::Slider& slider, Color fill = SUCCESS);
 
 // A panel on the object: a white card, or a dark panel over the 3-D view.
 Engine::UI::Panel& AddCard(Engine::GameObject& object);

@@ -6,12 +6,27 @@
 # own development server on a free loopback port, drives the window through
 # the automation's "screenshot" (PNG) and fills the group with autoplay bots.
 #
-#   scripts/screenshots.sh [FOLDER]        BUILD_DIR=build/default by default
+#   scripts/screenshots.sh [--window WIDTHxHEIGHT] [FOLDER]
+#
+# BUILD_DIR=build/default by default. The window is the phone's portrait
+# 540x960 unless --window asks for another size, e.g. landscape:
+#   scripts/screenshots.sh --window 1280x720 docs/screenshots/landscape
 #
 # Takes a few minutes: the runs are played in real time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+window=540x960
+if [ "${1:-}" = --window ]; then
+    window=${2:-}
+    shift 2 || true
+fi
+if ! [[ $window =~ ^([0-9]+)x([0-9]+)$ ]]; then
+    echo "screenshots.sh: --window takes WIDTHxHEIGHT in pixels, e.g. 1280x720" >&2
+    exit 2
+fi
+window_width=${BASH_REMATCH[1]}
+window_height=${BASH_REMATCH[2]}
 out=$(realpath -m "${1:-docs/screenshots}")
 build=${BUILD_DIR:-build/default}
 client=$root/$build/apps/norvane/norvane
@@ -24,7 +39,11 @@ fi
 if [ -z "${DISPLAY:-}" ] || [ "${NORVANE_SHOTS_XVFB:-0}" = 1 ]; then
     if [ -z "${NORVANE_SHOTS_UNDER_XVFB:-}" ]; then
         export NORVANE_SHOTS_UNDER_XVFB=1
-        exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+        # A virtual display with room for the window and its title bar.
+        xvfb_width=$((window_width > 1280 ? window_width : 1280))
+        xvfb_height=$((window_height + 64 > 1024 ? window_height + 64 : 1024))
+        exec xvfb-run -a -s "-screen 0 ${xvfb_width}x${xvfb_height}x24" \
+            "$0" --window "$window" "$@"
     fi
 fi
 
@@ -63,7 +82,7 @@ fi
 run_client() { # name, scene
     NORVANE_SETTINGS_FILE="$work/$1.settings.json" NORVANE_SCREENSHOT_DIR="$out" \
         SDL_AUDIODRIVER=dummy exec "$client" --scene "$2" --server "$address" \
-        --automation stdio 2>"$work/$1.log"
+        --window "$window" --automation stdio 2>"$work/$1.log"
 }
 to=
 from=
@@ -102,6 +121,21 @@ shot() {
     req '{"cmd":"step","frames":3}'
     req "{\"cmd\":\"screenshot\",\"path\":\"$1.png\"}"
     echo "  $out/$1.png"
+}
+
+# Standing 3.5 m before the area's centre (0, 0, 2), looking at it, until
+# the area has settled on the floor there.
+place_area() {
+    req '{"cmd":"pose","position":[0,1.4,-1.5],"forward":[0,-1.4,3.5]}'
+    wait_value Canvas/SelectAreaScreen/ConfirmButton active '"true"'
+    req '{"cmd":"step","frames":30}'
+}
+# The demo event's area is 3 m x 3 m around (0, 0, 2).
+CORNERS=("-1.5,0.5" "1.5,0.5" "1.5,3.5" "-1.5,3.5")
+walk_to_corner() { # "x,z": stands at the corner, looking at the centre
+    local x=${1%,*} z=${1#*,}
+    req "{\"cmd\":\"pose\",\"position\":[$x,1.4,$z],\"forward\":[$(awk "BEGIN{print -($x)}"),-1,$(awk "BEGIN{print 2-($z)}")]}"
+    req '{"cmd":"step","frames":10}'
 }
 
 # An autoplay bot on the virtual clock, in the background.
@@ -172,20 +206,13 @@ wait_screen ARWarningScreen
 shot ar-warning
 click Canvas/ARWarningScreen/AgreeButton
 wait_screen SelectAreaScreen
-# Standing 3.5 m before the area's centre (0, 0, 2), looking at it.
-req '{"cmd":"pose","position":[0,1.4,-1.5],"forward":[0,-1.4,3.5]}'
-wait_value Canvas/SelectAreaScreen/ConfirmButton active '"true"'
-req '{"cmd":"step","frames":30}'
+place_area
 shot select-area
 click Canvas/SelectAreaScreen/ConfirmButton
 wait_screen CheckCornerScreen
-# The demo event's area is 3 m x 3 m around (0, 0, 2).
 corner=0
-for xz in "-1.5,0.5" "1.5,0.5" "1.5,3.5" "-1.5,3.5"; do
-    x=${xz%,*}
-    z=${xz#*,}
-    req "{\"cmd\":\"pose\",\"position\":[$x,1.4,$z],\"forward\":[$(awk "BEGIN{print -($x)}"),-1,$(awk "BEGIN{print 2-($z)}")]}"
-    req '{"cmd":"step","frames":10}'
+for xz in "${CORNERS[@]}"; do
+    walk_to_corner "$xz"
     corner=$((corner + 1))
     if [ $corner = 1 ]; then
         req '{"cmd":"pose","position":[-1.2,1.4,-1.5],"forward":[1.2,-1.2,3.5]}'
@@ -278,13 +305,11 @@ click Canvas/GameInfoScreen/ContinueButton
 wait_screen WaitingScreen
 click $W/PrepareButton
 wait_screen SelectAreaScreen
-req '{"cmd":"pose","position":[0,1.4,-1.5],"forward":[0,-1.4,3.5]}'
-wait_value Canvas/SelectAreaScreen/ConfirmButton active '"true"'
+place_area
 click Canvas/SelectAreaScreen/ConfirmButton
 wait_screen CheckCornerScreen
-for xz in "-1.5,0.5" "1.5,0.5" "1.5,3.5" "-1.5,3.5"; do
-    req "{\"cmd\":\"pose\",\"position\":[${xz%,*},1.4,${xz#*,}],\"forward\":[0,-1,1]}"
-    req '{"cmd":"step","frames":10}'
+for xz in "${CORNERS[@]}"; do
+    walk_to_corner "$xz"
 done
 wait_screen ConfirmAreaScreen
 click Canvas/ConfirmAreaScreen/ConfirmButton

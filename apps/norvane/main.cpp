@@ -40,7 +40,9 @@
 #include <pthread.h>
 #include <signal.h>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -110,15 +112,50 @@ struct CommandLine {
     std::string serverText;
     std::string automation; // empty: off
     std::string platformText;
+    std::string windowText; // empty: the phone's portrait proportions
 };
 
-// The --automation port; none for a text that is not one.
-std::optional<std::uint16_t> ParsePort(const std::string& text) {
-    const std::optional<std::int64_t> port = Engine::Culture::ParseInteger(text);
-    if (!port || *port < 0 || *port > 65535) {
+// The size the window opens at, in pixels (within the display's usable area).
+struct WindowSize {
+    int Width{0};
+    int Height{0};
+};
+constexpr int LARGEST_WINDOW_SIDE = 16384;
+
+// Digits alone for a whole number from `lowest` to `highest`; none for a text
+// that is not one. Unlike a typed field, an option's number takes no blanks
+// or sign.
+std::optional<int> ParseIntegerWithin(std::string_view text, int lowest, int highest) {
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    if (text.empty() || !isDigit(text.front()) || !isDigit(text.back())) {
         return std::nullopt;
     }
-    return static_cast<std::uint16_t>(*port);
+    const std::optional<std::int64_t> value = Engine::Culture::ParseInteger(text);
+    if (!value || *value < lowest || *value > highest) {
+        return std::nullopt;
+    }
+    return static_cast<int>(*value);
+}
+
+// The --automation port; none for a text that is not one.
+std::optional<std::uint16_t> ParsePort(std::string_view text) {
+    const auto port = ParseIntegerWithin(text, 0, 65535);
+    return port ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(*port)) : std::nullopt;
+}
+
+// The --window size, WIDTHxHEIGHT (1280x720); none for a text that is not one.
+std::optional<WindowSize> ParseWindowSize(std::string_view text) {
+    const std::size_t cross = text.find('x');
+    if (cross == std::string_view::npos) {
+        return std::nullopt;
+    }
+    // Each side a whole number of pixels from 1 to LARGEST_WINDOW_SIDE.
+    const auto width = ParseIntegerWithin(text.substr(0, cross), 1, LARGEST_WINDOW_SIDE);
+    const auto height = ParseIntegerWithin(text.substr(cross + 1), 1, LARGEST_WINDOW_SIDE);
+    if (!width || !height) {
+        return std::nullopt;
+    }
+    return WindowSize{*width, *height};
 }
 
 // The one way the program sets up its automation: on standard input and
@@ -147,7 +184,8 @@ std::unique_ptr<Engine::Automation::AutomationServer> MakeAutomation(const std::
 // when they do not make a run (the reason is on standard error).
 std::optional<int> CheckOptions(const CommandLine& options,
                                 const Autoplay::AutoplayCommandLine& autoplay,
-                                std::optional<ARPlatform::Kind>& platform) {
+                                std::optional<ARPlatform::Kind>& platform,
+                                std::optional<WindowSize>& window) {
     if (SceneRegistry::Find(options.sceneName) == nullptr) {
         std::cerr << "norvane: this build has no scene '" << options.sceneName
                   << "' (scenes: " << SceneNames() << ")\n";
@@ -171,6 +209,15 @@ std::optional<int> CheckOptions(const CommandLine& options,
         if (!platform) {
             std::cerr << "norvane: --platform: '" << options.platformText
                       << "' is neither mobile nor desktop\n";
+            return Apps::EXIT_USAGE;
+        }
+    }
+    if (!options.windowText.empty()) {
+        window = ParseWindowSize(options.windowText);
+        if (!window) {
+            std::cerr << "norvane: --window: '" << options.windowText
+                      << "' is not WIDTHxHEIGHT in pixels (1 to " << LARGEST_WINDOW_SIDE
+                      << " each)\n";
             return Apps::EXIT_USAGE;
         }
     }
@@ -233,12 +280,18 @@ private:
 #ifdef NORVANE_HAS_DESKTOP
 // Runs the scene in a window; none when no window could be opened after all.
 std::optional<int> RunInWindow(const SceneRegistry::Entry& scene, const CommandLine& options,
-                               std::optional<ARPlatform::Kind> platform, QuitSignals& quitSignals) {
+                               std::optional<ARPlatform::Kind> platform,
+                               std::optional<WindowSize> window, QuitSignals& quitSignals) {
     // The keyboard-moved player and the floor raycast stand in for the AR camera.
     ARPlatform::Set(platform.value_or(ARPlatform::Kind::Desktop));
+    Engine::Desktop::DesktopSettings settings;
+    if (window) {
+        settings.WindowWidth = window->Width;
+        settings.WindowHeight = window->Height;
+    }
     std::string error;
     auto desktop = Engine::Desktop::DesktopRunner::Create(
-        [&scene](Engine::Scene& built) { scene.Build(built); }, {}, error);
+        [&scene](Engine::Scene& built) { scene.Build(built); }, std::move(settings), error);
     if (desktop == nullptr) {
         std::cerr << "norvane: no window (" << error << "); running headless\n";
         return std::nullopt;
@@ -317,12 +370,16 @@ int main(int argc, char** argv) {
                    "Pose source and area raycaster: mobile (the AR camera, simulated here) or "
                    "desktop (keyboard-moved player, floor raycast); default desktop in a window, "
                    "mobile headless");
+    app.add_option("--window", options.windowText,
+                   "The window's size as WIDTHxHEIGHT in pixels, e.g. 1280x720 for landscape "
+                   "(default 540x960; kept within the display)");
     const Autoplay::AutoplayCommandLine autoplay(app);
     if (const auto status = Apps::ParseCommandLine(app, argc, argv, "norvane")) {
         return *status;
     }
     std::optional<ARPlatform::Kind> platform;
-    if (const auto status = CheckOptions(options, autoplay, platform)) {
+    std::optional<WindowSize> window;
+    if (const auto status = CheckOptions(options, autoplay, platform, window)) {
         return *status;
     }
     const SceneRegistry::Entry& scene = *SceneRegistry::Find(options.sceneName);
@@ -334,12 +391,13 @@ int main(int argc, char** argv) {
     try {
 #ifdef NORVANE_HAS_DESKTOP
         if (isInWindow) {
-            if (const auto status = RunInWindow(scene, options, platform, quitSignals)) {
+            if (const auto status = RunInWindow(scene, options, platform, window, quitSignals)) {
                 return *status;
             }
         }
 #else
         (void)isInWindow;
+        (void)window;
 #endif
         return RunHeadless(scene, options, autoplay, platform, quitSignals);
     } catch (const std::exception& error) {

@@ -314,11 +314,17 @@ void AutomationServer::SetScreenshotSource(std::optional<ScreenshotSource> sourc
 }
 
 void AutomationServer::Close() {
+    isCloseRequested.store(true);
     channel->Close();
 }
 
 void AutomationServer::OnFrame(Scene& scene) {
     DrainLog();
+    if (pending && isCloseRequested.load()) {
+        pending.reset();
+        QuitGame(scene);
+        return;
+    }
     if (pending) {
         AdvancePending(scene);
         if (pending) {

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -81,8 +82,10 @@ public:
     // The per-frame turn, after each frame: finishes a step or wait when
     // due, then serves requests (see isWaitingForRequests).
     void OnFrame(Scene& scene);
-    // Stops reading requests (any thread); the main loop then sees their end
-    // and quits the game.
+    // Stops reading requests (any thread, a signal's too); the main loop
+    // then quits the game at its next turn, also in the middle of a step or
+    // a wait, which nobody is left to answer. (The end of standard input
+    // lets a step or wait under way finish and reply first.)
     void Close();
 
     // Handles one request line and returns its reply line, or none when the
@@ -148,6 +151,7 @@ private:
     Json currentId;
     std::uint64_t currentSource{0};
     bool isQuitting{false};
+    std::atomic<bool> isCloseRequested{false};
 };
 
 } // namespace Engine::Automation

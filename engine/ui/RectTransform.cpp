@@ -22,8 +22,14 @@ void RectTransform::Place(Vector2 anchor, Vector2 offset, Vector2 size) {
     SizeDelta = size;
 }
 
+Rect RectTransform::CanvasReferenceRect() {
+    const Vector2 scale = ScreenScale();
+    return Rect{0.0f, 0.0f, static_cast<float>(Screen::width()) / scale.x,
+                static_cast<float>(Screen::height()) / scale.y};
+}
+
 Rect RectTransform::ParentReferenceRect() const {
-    const Rect screen{0.0f, 0.0f, REFERENCE_WIDTH, REFERENCE_HEIGHT};
+    const Rect screen = CanvasReferenceRect();
     const GameObject* parent = gameObject().parent();
     if (parent == nullptr) {
         return screen;
@@ -35,7 +41,7 @@ Rect RectTransform::ParentReferenceRect() const {
 Rect RectTransform::ReferenceRect() const {
     // A canvas is the screen, whatever its own fields say.
     if (GetComponent<Canvas>() != nullptr) {
-        return Rect{0.0f, 0.0f, REFERENCE_WIDTH, REFERENCE_HEIGHT};
+        return CanvasReferenceRect();
     }
     const Rect parent = ParentReferenceRect();
     const Vector2 parentMin{parent.XMin(), parent.YMin()};
@@ -49,8 +55,11 @@ Rect RectTransform::ReferenceRect() const {
 }
 
 Vector2 RectTransform::ScreenScale() {
-    return {static_cast<float>(Screen::width()) / REFERENCE_WIDTH,
-            static_cast<float>(Screen::height()) / REFERENCE_HEIGHT};
+    // The same on both axes, so that nothing is stretched: the reference
+    // screen fits the window, and the canvas extends along the longer side.
+    const float scale = std::min(static_cast<float>(Screen::width()) / REFERENCE_WIDTH,
+                                 static_cast<float>(Screen::height()) / REFERENCE_HEIGHT);
+    return {scale, scale};
 }
 
 Rect RectTransform::ScreenRect() const {

@@ -7,9 +7,13 @@
 namespace Engine::UI {
 
 // The layout rectangle of a UI object. Layout is written against a portrait
-// reference screen of REFERENCE_WIDTH x REFERENCE_HEIGHT pixels and scaled to
-// the actual Screen size on each axis, so a scene built for the phone fills
-// any window. Coordinates: origin at the bottom-left, y up.
+// reference screen of REFERENCE_WIDTH x REFERENCE_HEIGHT pixels, scaled by
+// one factor on both axes so that the reference screen just fits the actual
+// Screen; the canvas extends along the longer side. A phone-shaped window
+// shows the reference screen exactly; in a wider one (landscape) widgets
+// placed at the horizontal centre stay a portrait column in the middle,
+// while stretched ones (backgrounds) fill the window. Coordinates: origin
+// at the bottom-left, y up.
 //
 // Anchors and pivot are fractions (0 … 1) of the parent rectangle (the
 // nearest ancestor with a RectTransform; the whole screen for a root or an
@@ -49,8 +53,12 @@ public:
     // inside, upper edges outside.
     bool ContainsScreenPoint(Vector2 screenPoint) const;
 
-    // Reference pixels to screen pixels on each axis, from the Screen size.
+    // Reference pixels to screen pixels on each axis (the same factor),
+    // from the Screen size.
     static Vector2 ScreenScale();
+    // The whole canvas in reference pixels: REFERENCE_WIDTH x
+    // REFERENCE_HEIGHT or larger along the Screen's longer side.
+    static Rect CanvasReferenceRect();
 
 private:
     Rect ParentReferenceRect() const;

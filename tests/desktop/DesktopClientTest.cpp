@@ -126,7 +126,7 @@ protected:
         ASSERT_NE(port, 0) << "the server did not start: " << server->Errors();
     }
 
-    void StartClient() {
+    void StartClient(const std::vector<std::string>& options = {}) {
         // A sanitized client meets the same system libraries as this suite.
         std::ofstream(folder / "lsan.supp") << "leak:libdbus-1.so\nleak:libX11.so\n"
                                                "leak:libGLX_mesa.so\nleak:swrast_dri.so\n"
@@ -144,11 +144,14 @@ protected:
         environment.push_back(
             "LD_PRELOAD=libGLX_mesa.so.0:/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so");
 #endif
-        client = std::make_unique<ChildProcess>(ChildProcess::Options{
-            .arguments = {(BinaryDir() / "apps/norvane/norvane").string(), "--automation", "stdio",
-                          "--server", "127.0.0.1:" + std::to_string(port)},
-            .extraEnvironment = environment,
-            .errorFile = folder / "client.err"});
+        std::vector<std::string> arguments{(BinaryDir() / "apps/norvane/norvane").string(),
+                                           "--automation", "stdio", "--server",
+                                           "127.0.0.1:" + std::to_string(port)};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        client = std::make_unique<ChildProcess>(
+            ChildProcess::Options{.arguments = std::move(arguments),
+                                  .extraEnvironment = environment,
+                                  .errorFile = folder / "client.err"});
         automation = std::make_unique<AutomationClient>(*client);
     }
 
@@ -247,6 +250,39 @@ TEST_F(DesktopClientTest, TheWindowShowsTheHomeAndTheSelectAreaScreens) {
 
     EXPECT_EQ(automation->Request({{"cmd", "quit"}})["ok"], true);
     EXPECT_EQ(client->WaitForExit(20s), 0) << ReadFile(folder / "client.err");
+}
+
+// A landscape window shows the same screens, a column in the middle.
+TEST_F(DesktopClientTest, TheWindowOpensAtTheSizeAsked) {
+    NORVANE_RUN_WITH_DISPLAY("DesktopClientTest.TheWindowOpensAtTheSizeAsked");
+    std::filesystem::create_directories(folder);
+    ASSERT_NO_FATAL_FAILURE(StartServer());
+    StartClient({"--window", "640x360"});
+    const Picture settings = Screenshot("landscape");
+    ASSERT_EQ(settings.Width, 640) << ReadFile(folder / "client.err");
+    ASSERT_EQ(settings.Height, 360);
+    ExpectNotBlank(settings);
+    const Json button = automation->Value(Get("Canvas/SettingsScreen/ConfirmButton", "rect"));
+    ASSERT_TRUE(button.is_array() && button.size() == 4) << button.dump();
+    // Not stretched to the window's width: the phone's proportions, centred.
+    EXPECT_LT(button[2].get<float>(), 640.0F / 2);
+    EXPECT_NEAR(button[0].get<float>() + button[2].get<float>() / 2, 320.0F, 1.0F);
+    EXPECT_EQ(automation->Request({{"cmd", "quit"}})["ok"], true);
+    EXPECT_EQ(client->WaitForExit(20s), 0) << ReadFile(folder / "client.err");
+}
+
+TEST_F(DesktopClientTest, AWindowSizeThatIsNotOneIsAUsageError) {
+    std::filesystem::create_directories(folder);
+    for (const char* size : {"800", "800x", "x450", "0x450", "800x-1", "800x450x2", "99999x450",
+                             "800 x 450", "wide"}) {
+        SCOPED_TRACE(size);
+        ChildProcess process(
+            ChildProcess::Options{.arguments = {(BinaryDir() / "apps/norvane/norvane").string(),
+                                                "--headless", "--window", size},
+                                  .errorFile = folder / "usage.err"});
+        EXPECT_EQ(process.WaitForExit(10s), 2);
+        EXPECT_NE(ReadFile(folder / "usage.err").find("--window"), std::string::npos);
+    }
 }
 
 } // namespace

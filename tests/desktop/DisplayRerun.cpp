@@ -85,8 +85,9 @@ void KeepMesaLoaded() {
 
 std::filesystem::path OutputDirectory() {
     const char* binaryDir = std::getenv("NORVANE_BINARY_DIR");
+    // Run by hand, outside ctest: never into the source tree it may stand in.
     return binaryDir != nullptr ? std::filesystem::path(binaryDir)
-                                : std::filesystem::current_path();
+                                : std::filesystem::temp_directory_path();
 }
 
 } // namespace DesktopTests

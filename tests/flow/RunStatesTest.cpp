@@ -11,6 +11,7 @@
 #include "ar/PlayerController.h"
 #include "engine/Time.h"
 #include "engine/effects/ParticleSystem.h"
+#include "engine/ui/Slider.h"
 #include "flow/ChallengeFinishedState.h"
 #include "flow/GameplayState.h"
 #include "flow/GroupConnectionState.h"
@@ -431,6 +432,35 @@ TEST_F(RunStatesTest, ASecondRunReusesTheAreaAndTheFlagAndEarlyConfirmationsAreI
     EXPECT_EQ(&Monitor(), &monitor);
     EXPECT_EQ(monitor.SpawnedTarget(), flag);
     EXPECT_EQ(monitor.RemovedTargetCount(), 0);
+}
+
+// The top panel's bar and count follow each removal of the real run and
+// start again from none with the next run.
+TEST_F(RunStatesTest, TheFlagProgressFollowsTheRemovalsAndStartsAgainWithEachRun) {
+    const std::string count = "Canvas/GameplayScreen/FlagProgress/FlagCountText";
+    const auto bar = [&] {
+        return fixture
+            .Widget<Engine::UI::Slider>("Canvas/GameplayScreen/FlagProgress/FlagProgressSlider")
+            .value();
+    };
+    ScanToReady();
+    StartRun(THREE_TARGETS, 60.0F);
+    EXPECT_EQ(fixture.Text(count), "0/3");
+    EXPECT_EQ(bar(), 0.0F);
+    for (int removed = 1; removed <= 3; ++removed) {
+        SCOPED_TRACE(removed);
+        RemoveShownFlag();
+        EXPECT_EQ(fixture.Text(count), std::to_string(removed) + "/3");
+        EXPECT_FLOAT_EQ(bar(), static_cast<float>(removed) / 3.0F);
+    }
+    ASSERT_EQ(fixture.TakeSent(1).size(), 1U);
+    fixture.Answer(GroupMemberFinishedPacket(RunFixture::LOCAL_ID, 3, 20.0F));
+    ASSERT_TRUE(fixture.machine->StateIsActive<WaitForGameStartState>());
+
+    StartRun(Targets({{2.0F, 1.0F, 1.0F}, {1.0F, 1.0F, 1.0F}}), 60.0F);
+    ASSERT_TRUE(fixture.machine->StateIsActive<GameplayState>());
+    EXPECT_EQ(fixture.Text(count), "0/2");
+    EXPECT_EQ(bar(), 0.0F);
 }
 
 TEST_F(RunStatesTest, ARunWithoutTargetsIsReportedAtOnceAndTheGroupGoesOn) {

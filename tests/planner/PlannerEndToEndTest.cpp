@@ -122,6 +122,7 @@ TEST(PlannerEndToEnd, ABadArgumentOrAMissingSceneExitsWithUsageError) {
         {"--scene", "planner", "--headless", "--automation", "65536"},
         {"--scene", "planner", "--headless", "--automation", "-1"},
         {"--scene", "planner", "--headless", "--automation", "8088x"},
+        {"--scene", "planner", "--headless", "--automation", "+8088"},
         {"--scene", "planner", "--headless", "--no-such-option"},
     };
     for (const auto& arguments : cases) {

@@ -255,6 +255,34 @@ TEST_F(RunScreensTest, GameplayActivateShowsTheLimitAndARemovalChangesTheNextSen
               "You have 41.3 seconds left to reach the last flag!");
 }
 
+// The flags removed, as the bar and its count; counts outside the run's
+// flags stay within it.
+TEST_F(RunScreensTest, FlagProgressCountsTheRemovedFlagsOfTheRun) {
+    const auto count = [&] { return Label("GameplayScreen/FlagProgress/FlagCountText"); };
+    const auto bar = [&] {
+        return Widget<Engine::UI::Slider>("GameplayScreen/FlagProgress/FlagProgressSlider").value();
+    };
+    struct Case {
+        int targetCount;
+        int remaining;
+        std::string expectedCount;
+        float expectedBar;
+    };
+    const std::vector<Case> cases{
+        {12, 12, "0/12", 0.0F}, {12, 9, "3/12", 0.25F}, {12, 0, "12/12", 1.0F},
+        {4, 7, "0/4", 0.0F},    {4, -2, "4/4", 1.0F},   {0, 0, "0/0", 0.0F},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.expectedCount);
+        gameplay->Activate(60.0F, testCase.targetCount);
+        EXPECT_EQ(count(), "0/" + std::to_string(testCase.targetCount));
+        EXPECT_EQ(bar(), 0.0F);
+        gameplay->ShowTargetRemoved(testCase.remaining);
+        EXPECT_EQ(count(), testCase.expectedCount);
+        EXPECT_FLOAT_EQ(bar(), testCase.expectedBar);
+    }
+}
+
 TEST_F(RunScreensTest, ProgressBarAndSuccessMark) {
     const std::string bar = "GameplayScreen/ProgressWidget/Progress";
     const std::string success = "GameplayScreen/ProgressWidget/Success";

@@ -508,3 +508,30 @@ TEST(AutomationServerTest, WithoutWaitingForRequestsTheFramesGoOn) {
 
 } // namespace
 } // namespace Engine::Automation
+
+namespace Engine::Automation {
+namespace {
+
+// A signal closes the requests: a wait under way, which nobody is left to
+// answer, must not keep the game running to its frame limit.
+TEST(AutomationServerTest, ClosingInTheMiddleOfAWaitQuitsAtTheNextFrame) {
+    std::istringstream in(
+        R"~({"cmd":"wait","path":"Canvas/Form/Status","property":"text","contains":"never","maxFrames":1000000})~"
+        "\n");
+    std::ostringstream out;
+    HeadlessRunner runner(BuildForm);
+    AutomationServer server(std::make_unique<StreamChannel>(in, out), QuietSettings());
+    server.Attach(runner);
+    for (int frame = 0; frame < 10; ++frame) {
+        runner.RunFrame();
+    }
+    ASSERT_FALSE(runner.scene().hasQuit());
+    server.Close();
+    runner.RunFrame();
+    runner.RunFrame();
+    EXPECT_TRUE(runner.scene().hasQuit());
+    EXPECT_LT(runner.framesRun(), 20);
+}
+
+} // namespace
+} // namespace Engine::Automation

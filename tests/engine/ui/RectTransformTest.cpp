@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace Engine::UI {
 namespace {
 
@@ -54,6 +56,42 @@ TEST(RectTransformTest, LaysOutAgainstTheParentAndScalesToTheScreen) {
 
     Screen::SetSize(540, 960); // half the reference on both axes
     EXPECT_EQ(fixture.card->ScreenRect(), Rect::MinMax(360.0f, 830.0f, 510.0f, 930.0f));
+}
+
+// One factor on both axes: a wider screen widens the canvas, so that a
+// stretched panel fills it and a centred card keeps its shape in the middle.
+TEST(RectTransformTest, AWiderScreenWidensTheCanvasWithoutStretching) {
+    ScreenSizeGuard guard;
+    LayoutFixture fixture;
+    auto& centred =
+        fixture.scene->Find("Canvas/Panel")->CreateChild("Centred").AddComponent<RectTransform>();
+    centred.Place({0.5f, 0.5f}, {0.0f, 0.0f}, {300.0f, 200.0f});
+    struct Case {
+        int width;
+        int height;
+        Rect canvas; // reference pixels
+        Rect panel;  // screen pixels
+        Rect centred;
+    };
+    const Case cases[] = {
+        {2160, 1920, Rect::MinMax(0.0f, 0.0f, 2160.0f, 1920.0f),
+         Rect::MinMax(40.0f, 40.0f, 2120.0f, 1880.0f),
+         Rect::MinMax(930.0f, 860.0f, 1230.0f, 1060.0f)},
+        // Landscape at half the scale.
+        {1080, 960, Rect::MinMax(0.0f, 0.0f, 2160.0f, 1920.0f),
+         Rect::MinMax(20.0f, 20.0f, 1060.0f, 940.0f), Rect::MinMax(465.0f, 430.0f, 615.0f, 530.0f)},
+        // Taller than the phone: the canvas grows upwards.
+        {540, 1920, Rect::MinMax(0.0f, 0.0f, 1080.0f, 3840.0f),
+         Rect::MinMax(20.0f, 20.0f, 520.0f, 1900.0f),
+         Rect::MinMax(195.0f, 910.0f, 345.0f, 1010.0f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        Screen::SetSize(c.width, c.height);
+        EXPECT_EQ(RectTransform::CanvasReferenceRect(), c.canvas);
+        EXPECT_EQ(fixture.panel->ScreenRect(), c.panel);
+        EXPECT_EQ(centred.ScreenRect(), c.centred);
+    }
 }
 
 TEST(RectTransformTest, TapTestEdgesThroughTheLayout) {
