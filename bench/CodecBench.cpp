@@ -1,8 +1,9 @@
-// Throughput of the packet codec: PacketSender::ToByteArray (encode) and
-// PacketReader (decode) over a recorded session that holds every packet kind
-// the factory creates at the sizes of four-player games, each next to a
-// memcpy of the same bytes in the same run. "mixed" is the long session (a few
-// hundred KiB, beyond L2), "mixed-short" eight games of it that stay in L1.
+// Throughput of the packet codec: FrameWriter (encode, every frame of a
+// round appended to one writer kept from round to round) and PacketReader
+// (decode) over a recorded session that holds every packet kind the factory
+// creates at the sizes of four-player games, each next to a memcpy of the same
+// bytes in the same run. "mixed" is the long session (a few hundred KiB,
+// beyond L2), "mixed-short" eight games of it that stay in L1.
 //
 // "Decode/mixed/chunk:4096/released-elsewhere" hands the decoded packets to
 // another thread that drops them, as the client's main loop drops what its
@@ -410,13 +411,14 @@ std::string ChunksKey(const std::string& name, std::size_t chunk) {
 // One round of a row, in a function of its own so that
 // `valgrind --tool=callgrind --toggle-collect='*Round*'` counts the
 // instructions of the rounds alone (the peers' rows have theirs too).
-[[gnu::noinline]] void EncodeRound(const Recording& recording) {
+// Appends every frame of the round to a writer kept from round to round, as
+// the protobuf row serialises into a buffer kept from round to round.
+[[gnu::noinline]] void EncodeRound(const Recording& recording, FrameWriter& frames) {
+    frames.Clear();
     for (const PacketPtr& packet : recording.Packets) {
-        std::uint16_t size = 0;
-        std::vector<std::uint8_t> frame = PacketSender::ToByteArray(*packet, size);
-        benchmark::DoNotOptimize(frame.data());
-        benchmark::DoNotOptimize(size);
+        benchmark::DoNotOptimize(frames.Append(*packet));
     }
+    benchmark::DoNotOptimize(frames.Data().data());
     benchmark::ClobberMemory();
 }
 
@@ -435,10 +437,11 @@ void Encode(benchmark::State& state, const std::string& name, const Recording& r
     std::vector<std::uint8_t> destination(recording.Bytes.size());
     const double reference = MemcpyReference(FramesKey(name), recording.Bytes.size(),
                                              [&] { CopyFrames(recording, destination.data()); });
+    FrameWriter frames{recording.Bytes.size()};
     const std::uint64_t allocationsBefore = allocationCount.load(std::memory_order_relaxed);
     const double start = ThreadCpuSeconds();
     for (auto _ : state) {
-        EncodeRound(recording);
+        EncodeRound(recording, frames);
     }
     const double cpuSeconds = ThreadCpuSeconds() - start;
     Report(state, recording.Bytes.size(), recording.Packets.size(), cpuSeconds,

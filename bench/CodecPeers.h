@@ -19,7 +19,9 @@ using AllocationCount = std::uint64_t (*)();
 
 // Registers the peer rows for one recorded stream:
 //   Protobuf/Encode/<stream>       serialise the prepared messages, length-
-//                                  delimited, into one buffer
+//                                  delimited, into one buffer kept from round
+//                                  to round (as Encode/<stream> appends its
+//                                  frames to one FrameWriter kept likewise)
 //   Protobuf/Decode/<stream>       parse each message of that stream into a
 //                                  fresh message object, on the heap
 //   Protobuf/DecodeArena/<stream>  the same into an arena, reset every 4 KiB

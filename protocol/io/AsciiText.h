@@ -19,6 +19,15 @@ inline bool IsAscii(std::string_view text) {
         std::memcpy(&word, bytes, sizeof word);
         seen |= word;
     }
+    // The last 4 to 7 bytes as two 4-byte words that may overlap.
+    if (left >= 4) {
+        std::uint32_t first{0};
+        std::uint32_t last{0};
+        std::memcpy(&first, bytes, sizeof first);
+        std::memcpy(&last, bytes + left - sizeof last, sizeof last);
+        seen |= first | last;
+        left = 0;
+    }
     for (; left > 0; --left, ++bytes) {
         seen |= static_cast<unsigned char>(*bytes);
     }

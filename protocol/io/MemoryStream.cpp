@@ -100,6 +100,12 @@ void MemoryStream::ThrowNegativePosition(std::int64_t newPosition) {
                         "The position must not be negative: " + std::to_string(newPosition));
 }
 
+void MemoryStream::ThrowOutsideContent(std::size_t offset, std::size_t size) const {
+    throw ArgumentError("offset", "Bytes " + std::to_string(offset) + " to " +
+                                      std::to_string(offset + size) + " lie outside the " +
+                                      std::to_string(length) + " bytes of content");
+}
+
 void MemoryStream::SetLength(std::int64_t newLength) {
     ThrowIfClosed();
     if (newLength < 0) {

@@ -79,6 +79,19 @@ public:
 
     // The content, [0, Length).
     std::span<const std::uint8_t> Data() const { return {storage.data(), length}; }
+    // Overwrites content bytes from `offset` on, leaving the position alone:
+    // a writer fills in a field, such as a length, that it could only know
+    // after what follows. Fails with ArgumentError unless the bytes lie inside
+    // the content.
+    void Overwrite(std::size_t offset, std::span<const std::uint8_t> data) {
+        ThrowIfClosed();
+        if (offset > length || data.size() > length - offset) {
+            ThrowOutsideContent(offset, data.size());
+        }
+        if (!data.empty()) { // an empty span may have no address
+            std::memmove(storage.data() + offset, data.data(), data.size());
+        }
+    }
     // Replaces the whole content by `data` (which may point into this stream's
     // own content) and puts the position after it.
     void WriteToStart(std::span<const std::uint8_t> data);
@@ -98,6 +111,7 @@ private:
     }
     [[noreturn]] static void ThrowClosed();
     [[noreturn]] static void ThrowNegativePosition(std::int64_t newPosition);
+    [[noreturn]] void ThrowOutsideContent(std::size_t offset, std::size_t size) const;
     // The position moves to `end`, and the content with it when it ends there.
     void Advance(std::size_t end) {
         position = static_cast<std::int64_t>(end);

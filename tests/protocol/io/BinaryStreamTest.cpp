@@ -1,3 +1,4 @@
+#include "protocol/io/AsciiText.h"
 #include "protocol/io/BinaryStreamReader.h"
 #include "protocol/io/BinaryStreamWriter.h"
 #include "protocol/io/Errors.h"
@@ -431,6 +432,20 @@ TEST(BinaryStreamTest, DisposingClosesTheStreamUnlessLeftOpen) {
     EXPECT_THROW(output.WriteByte(1), ObjectDisposedError);
 }
 
+// The text is read in words and in overlapping pieces at its end: a byte above
+// 0x7F is seen wherever it stands, in text of every length around the word size.
+TEST(AsciiTextTest, AByteAboveAsciiIsSeenAtEveryPosition) {
+    for (std::size_t size = 0; size <= 17; ++size) {
+        std::string text(size, 'a');
+        EXPECT_TRUE(IsAscii(text)) << size;
+        for (std::size_t at = 0; at < size; ++at) {
+            text[at] = '\x80';
+            EXPECT_FALSE(IsAscii(text)) << size << " " << at;
+            text[at] = 'a';
+        }
+    }
+}
+
 TEST(MemoryStreamTest, PositionAndLength) {
     MemoryStream stream;
     stream.SetPosition(3);
@@ -445,6 +460,18 @@ TEST(MemoryStreamTest, PositionAndLength) {
     stream.SetLength(2);
     EXPECT_EQ(stream.Length(), 2);
     EXPECT_EQ(stream.Position(), 10);
+}
+
+TEST(MemoryStreamTest, OverwriteStaysInsideTheContentAndKeepsThePosition) {
+    MemoryStream stream{Bytes{1, 2, 3, 4}};
+    stream.SetPosition(1);
+    stream.Overwrite(2, Bytes{8, 9});
+    stream.Overwrite(4, {});
+    EXPECT_EQ(Bytes(stream.Data().begin(), stream.Data().end()), (Bytes{1, 2, 8, 9}));
+    EXPECT_EQ(stream.Position(), 1);
+    EXPECT_THROW(stream.Overwrite(3, Bytes{0, 0}), ArgumentError);
+    EXPECT_THROW(stream.Overwrite(5, {}), ArgumentError);
+    EXPECT_EQ(Bytes(stream.Data().begin(), stream.Data().end()), (Bytes{1, 2, 8, 9}));
 }
 
 TEST(MemoryStreamTest, WriteToStartMayUseItsOwnContent) {

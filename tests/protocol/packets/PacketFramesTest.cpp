@@ -238,6 +238,35 @@ TEST(PacketFrames, EventPackets) {
     ExpectFramesAndRoundTrip(EventFrames());
 }
 
+// One writer kept across every packet kind, as a sender keeps it, with a
+// refused packet between two frames: each frame is the one ToByteArray makes,
+// and the refused packet leaves nothing behind.
+TEST(FrameWriter, AppendsTheFramesOfToByteArrayBackToBack) {
+    std::vector<FrameCase> cases = ConnectionAndGroupFrames();
+    const std::vector<FrameCase>& eventCases = EventFrames();
+    cases.insert(cases.end(), eventCases.begin(), eventCases.end());
+    FrameWriter frames;
+    Bytes expected;
+    for (const FrameCase& frameCase : cases) {
+        SCOPED_TRACE(frameCase.Name);
+        const std::shared_ptr<BasePacket> packet = frameCase.Make();
+        const Bytes frame = Frame(*packet);
+        EXPECT_EQ(frames.Append(*packet), frame.size());
+        expected.insert(expected.end(), frame.begin(), frame.end());
+        EXPECT_THROW(frames.Append(RunStartPacket{}), IO::ArgumentError);
+        ASSERT_EQ(ToHex(frames.Data()), ToHex(expected));
+    }
+    EXPECT_THROW(frames.Append(ServerSuccessMessagePacket{std::string(65529, 'a')}),
+                 IO::ProtocolError);
+    EXPECT_EQ(ToHex(frames.Data()), ToHex(expected));
+
+    frames.Clear();
+    EXPECT_TRUE(frames.Data().empty());
+    const VersionPacket again{std::make_shared<Objects::Version>(1, 2, 3, 4)};
+    frames.Append(again);
+    EXPECT_EQ(ToHex(frames.Data()), ToHex(Frame(again)));
+}
+
 TEST(PacketFrames, ReadFieldsLandInTheRightMembers) {
     RecordingReader reader;
     reader.Feed(FromHex("0F 00 04 00 04 41 42 31 32 03 41 6E 6E 07 01"));

@@ -257,6 +257,29 @@ TEST(PacketSender, FramesUpToTheSizeLimitAreSent) {
               largest.Info);
 }
 
+// A connection that sends another packet from inside its send, as a callback
+// of a real connection may.
+class ResendingConnection : public RecordingConnection {
+public:
+    std::int64_t Send(std::span<const std::uint8_t> buffer, std::int64_t offset,
+                      std::int64_t size) override {
+        if (Sent.empty()) {
+            Sent.emplace_back();
+            PacketSender::SendAsync(ServerSuccessMessagePacket{"inner"}, *this);
+        }
+        return RecordingConnection::Send(buffer, offset, size);
+    }
+};
+
+TEST(PacketSender, ASendFromInsideASendLeavesTheOuterFrameIntact) {
+    const ServerSuccessMessagePacket outer{"outer frame"};
+    ResendingConnection connection;
+    PacketSender::Send(outer, connection);
+    ASSERT_EQ(connection.Sent.size(), 3U);
+    EXPECT_EQ(connection.Sent[1], Frame(ServerSuccessMessagePacket{"inner"}));
+    EXPECT_EQ(connection.Sent[2], Frame(outer));
+}
+
 TEST(PacketSender, FailuresSendNothing) {
     RecordingConnection connection;
     const ServerSuccessMessagePacket tooLarge{std::string(65529, 'a')};
