@@ -1,5 +1,4 @@
 #include "ArTestSupport.h"
-#include "ar/ArTemplates.h"
 #include "ar/AreaCorner.h"
 #include "ar/ChallengeInitializer.h"
 #include "ar/ChallengeMonitor.h"
@@ -8,6 +7,7 @@
 #include "engine/Screen.h"
 #include "engine/ar/ARPoseInput.h"
 #include "engine/ar/ARSession.h"
+#include "scenes/ArTemplates.h"
 
 #include <algorithm>
 

@@ -6,7 +6,6 @@
 #include "ar/ARPlatform.h"
 #include "ar/ARScreens.h"
 #include "ar/ARTarget.h"
-#include "ar/ArTemplates.h"
 #include "ar/ChallengeMonitor.h"
 #include "ar/EditorPlayer.h"
 #include "ar/PlayerController.h"
@@ -19,6 +18,7 @@
 #include "engine/desktop/DesktopRunner.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "scenes/ArTemplates.h"
 #include "screens/GuidanceOverlay.h"
 
 #include <SDL.h>
