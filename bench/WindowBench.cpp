@@ -24,8 +24,10 @@
 // Everything is bounded: each step of the setup has 20 s; a failure skips the
 // row with the reason. NORVANE_BINARY_DIR names the build tree (the current
 // folder by default).
+#include "testkit/Automation.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/DevServer.h"
+#include "testkit/Files.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -38,7 +40,6 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -52,6 +53,7 @@ using Json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 using Testkit::BinaryDir;
 using Testkit::ChildProcess;
+using Testkit::NewestFlag;
 using namespace std::chrono_literals;
 
 constexpr auto STEP_LIMIT = 20s;
@@ -166,21 +168,6 @@ Json Pose(float x, float y, float z, std::array<float, 3> forward = {0.0F, 0.0F,
             {"forward", {forward[0], forward[1], forward[2]}}};
 }
 
-// The newest flag's top in a client's log: the flag logs "(x, y, z), (scale)"
-// when it is placed.
-std::optional<std::array<float, 3>> NewestFlag(const Json& lines) {
-    static const std::regex FLAG(R"(^\(([-0-9.]+), ([-0-9.]+), ([-0-9.]+)\), \(.*\)$)");
-    std::optional<std::array<float, 3>> newest;
-    for (const Json& line : lines) {
-        std::smatch match;
-        const std::string text = line.value("text", "");
-        if (std::regex_match(text, match, FLAG)) {
-            newest = {std::stof(match[1]), std::stof(match[2]), std::stof(match[3])};
-        }
-    }
-    return newest;
-}
-
 class Session {
 public:
     enum class Place { Home, WaitingRoom, Run, Walking };
@@ -251,12 +238,7 @@ public:
     }
 
 private:
-    Session()
-        : folder(std::filesystem::temp_directory_path() /
-                 ("norvane-window-bench-" + std::to_string(::getpid()))) {
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-    }
+    Session() = default;
     ~Session() {
         for (auto& bot : bots) {
             bot.reset();
@@ -264,7 +246,6 @@ private:
         window.reset();
         server.reset();
         xvfb.reset();
-        std::filesystem::remove_all(folder);
     }
 
     std::unique_ptr<ChildProcess> Spawn(std::vector<std::string> arguments,
@@ -407,7 +388,7 @@ private:
         return text.str();
     }
 
-    std::filesystem::path folder;
+    Testkit::ScratchFolder folder{"window-bench"};
     std::unique_ptr<ChildProcess> xvfb;
     std::unique_ptr<Testkit::DevServer> server;
     std::unique_ptr<Automation> window;

@@ -1,7 +1,6 @@
 #include "scenes/GameScene.h"
 
 #include "ar/ARPlatform.h"
-#include "ar/ArTemplates.h"
 #include "common/Audio.h"
 #include "connection/ClientConnection.h"
 #include "engine/Debug.h"
@@ -28,6 +27,7 @@
 #include "group/RunData.h"
 #include "scenes/ARScreenLinks.h"
 #include "scenes/ARSimulationActions.h"
+#include "scenes/ArTemplates.h"
 #include "scenes/ConnectionIndicatorLink.h"
 #include "scenes/GameAutomationHooks.h"
 #include "screens/ARWarningScreen.h"
@@ -194,16 +194,25 @@ void SetKeyboardButtons(GameObject& canvas) {
     }
 }
 
-// The player's and the group's name are sent as typed; the server takes at
-// most this many bytes of each, so the fields take no more.
-void LimitNameFields(GameObject& canvas) {
-    for (const char* path : {"SettingsScreen/NameInput", "CreateGroupScreen/GroupNameInput"}) {
+// The player's and the group's name and the group key are sent as typed; the
+// server takes no more than these many bytes of them, so the fields take no
+// more either.
+void LimitTextFields(GameObject& canvas) {
+    const struct {
+        const char* path;
+        std::size_t byteLimit;
+    } FIELDS[] = {
+        {"SettingsScreen/NameInput", GameScene::NAME_BYTE_LIMIT},
+        {"CreateGroupScreen/GroupNameInput", GameScene::NAME_BYTE_LIMIT},
+        {"JoinGroupScreen/GroupKeyInput", GameScene::GROUP_KEY_BYTE_LIMIT},
+    };
+    for (const auto& [path, byteLimit] : FIELDS) {
         GameObject* object = canvas.FindChild(path);
         if (auto* field =
                 object != nullptr ? object->GetComponent<Engine::UI::InputField>() : nullptr) {
-            field->ByteLimit = GameScene::NAME_BYTE_LIMIT;
+            field->ByteLimit = byteLimit;
         } else {
-            Engine::Debug::LogWarning(std::string("No name field at ") + path);
+            Engine::Debug::LogWarning(std::string("No text field at ") + path);
         }
     }
 }
@@ -307,7 +316,7 @@ void BuildScreens(GameObject& canvas) {
     overlay.groupLostWarning = GameScene::GROUP_LOST_WARNING;
     overlay.warningAudio = Alert("WarningSound", 293.66F, 0.25F);
     SetKeyboardButtons(canvas);
-    LimitNameFields(canvas);
+    LimitTextFields(canvas);
     GuidanceOverlay& guidance = GuidanceOverlay::Build(canvas);
     SetChildText(guidance.gameObject(), "TrackingPanel/TrackingText",
                  GameScene::TRACKING_LOST_TEXT);

@@ -52,7 +52,7 @@ class Scene;
 //   Canvas/CountdownPopUp/Visuals/CountdownText                       Text
 //   Canvas/WarningOverlay/WarningText                                 Text
 //   AR Rig                                created at the first scan (see
-//                                         ar/ArTemplates.h), kept for the run
+//                                         scenes/ArTemplates.h), kept for the run
 //
 // The automation's "screen" reads the active screen's class name, "state"
 // the current state's class name, and "pose" moves the AR camera (or the
@@ -87,6 +87,9 @@ public:
 
     // Bytes of UTF-8 that the server takes of a player's or a group's name.
     static constexpr std::size_t NAME_BYTE_LIMIT = 100;
+    // Bytes of the join screen's key field: a key has at most six
+    // characters, and players paste it with the "#" the waiting room shows.
+    static constexpr std::size_t GROUP_KEY_BYTE_LIMIT = 7;
 
     // The keyboard player's hints for a flag above or below the phone.
     static constexpr std::string_view DESKTOP_RAISE_HINT =

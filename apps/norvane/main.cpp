@@ -3,6 +3,7 @@
 // the JSON-lines automation on standard input/output or a loopback port, or
 // in a desktop window on the real clock.
 
+#include "apps/CommandLine.h"
 #include "ar/ARPlatform.h"
 #include "autoplay/AutoplayCommandLine.h"
 #include "common/StringHelper.h"
@@ -25,9 +26,9 @@
 #include <CLI/CLI.hpp>
 
 #include <atomic>
-#include <charconv>
 #include <clocale>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
@@ -44,8 +45,6 @@
 #include <utility>
 
 namespace {
-
-constexpr int USAGE_ERROR = 2;
 
 std::string SceneNames() {
     std::string names;
@@ -123,28 +122,25 @@ struct WindowSize {
 };
 constexpr int LARGEST_WINDOW_SIDE = 16384;
 
-// The --automation port; none for a text that is not one.
-std::optional<std::uint16_t> ParsePort(const std::string& text) {
-    std::uint16_t port = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, port);
-    if (text.empty() || error != std::errc{} || stop != end) {
+// Digits alone for a whole number from `lowest` to `highest`; none for a text
+// that is not one. Unlike a typed field, an option's number takes no blanks
+// or sign.
+std::optional<int> ParseIntegerWithin(std::string_view text, int lowest, int highest) {
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    if (text.empty() || !isDigit(text.front()) || !isDigit(text.back())) {
         return std::nullopt;
     }
-    return port;
+    const std::optional<std::int64_t> value = Engine::Culture::ParseInteger(text);
+    if (!value || *value < lowest || *value > highest) {
+        return std::nullopt;
+    }
+    return static_cast<int>(*value);
 }
 
-// One side of the --window size; none unless it is a whole number of pixels
-// from 1 to LARGEST_WINDOW_SIDE.
-std::optional<int> ParseWindowSide(std::string_view text) {
-    int side = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, side);
-    if (text.empty() || error != std::errc{} || stop != end || side < 1 ||
-        side > LARGEST_WINDOW_SIDE) {
-        return std::nullopt;
-    }
-    return side;
+// The --automation port; none for a text that is not one.
+std::optional<std::uint16_t> ParsePort(std::string_view text) {
+    const auto port = ParseIntegerWithin(text, 0, 65535);
+    return port ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(*port)) : std::nullopt;
 }
 
 // The --window size, WIDTHxHEIGHT (1280x720); none for a text that is not one.
@@ -153,8 +149,9 @@ std::optional<WindowSize> ParseWindowSize(std::string_view text) {
     if (cross == std::string_view::npos) {
         return std::nullopt;
     }
-    const auto width = ParseWindowSide(text.substr(0, cross));
-    const auto height = ParseWindowSide(text.substr(cross + 1));
+    // Each side a whole number of pixels from 1 to LARGEST_WINDOW_SIDE.
+    const auto width = ParseIntegerWithin(text.substr(0, cross), 1, LARGEST_WINDOW_SIDE);
+    const auto height = ParseIntegerWithin(text.substr(cross + 1), 1, LARGEST_WINDOW_SIDE);
     if (!width || !height) {
         return std::nullopt;
     }
@@ -192,18 +189,18 @@ std::optional<int> CheckOptions(const CommandLine& options,
     if (SceneRegistry::Find(options.sceneName) == nullptr) {
         std::cerr << "norvane: this build has no scene '" << options.sceneName
                   << "' (scenes: " << SceneNames() << ")\n";
-        return USAGE_ERROR;
+        return Apps::EXIT_USAGE;
     }
     if (const auto error = autoplay.Check(options.sceneName, !options.automation.empty())) {
         std::cerr << "norvane: " << *error << '\n';
-        return USAGE_ERROR;
+        return Apps::EXIT_USAGE;
     }
     if (!options.serverText.empty()) {
         std::string error;
         const auto server = Engine::Net::IpEndpoint::Parse(options.serverText, error);
         if (!server) {
             std::cerr << "norvane: --server: " << error << '\n';
-            return USAGE_ERROR;
+            return Apps::EXIT_USAGE;
         }
         ClientConnection::SetEndpointOverride(server->Address(), server->Port());
     }
@@ -212,7 +209,7 @@ std::optional<int> CheckOptions(const CommandLine& options,
         if (!platform) {
             std::cerr << "norvane: --platform: '" << options.platformText
                       << "' is neither mobile nor desktop\n";
-            return USAGE_ERROR;
+            return Apps::EXIT_USAGE;
         }
     }
     if (!options.windowText.empty()) {
@@ -221,14 +218,14 @@ std::optional<int> CheckOptions(const CommandLine& options,
             std::cerr << "norvane: --window: '" << options.windowText
                       << "' is not WIDTHxHEIGHT in pixels (1 to " << LARGEST_WINDOW_SIDE
                       << " each)\n";
-            return USAGE_ERROR;
+            return Apps::EXIT_USAGE;
         }
     }
     if (!options.automation.empty() && options.automation != "stdio" &&
         !ParsePort(options.automation)) {
         std::cerr << "norvane: --automation: '" << options.automation
                   << "' is neither stdio nor a port from 0 to 65535\n";
-        return USAGE_ERROR;
+        return Apps::EXIT_USAGE;
     }
     return std::nullopt;
 }
@@ -377,11 +374,8 @@ int main(int argc, char** argv) {
                    "The window's size as WIDTHxHEIGHT in pixels, e.g. 1280x720 for landscape "
                    "(default 540x960; kept within the display)");
     const Autoplay::AutoplayCommandLine autoplay(app);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& error) {
-        const int code = app.exit(error);
-        return code == 0 ? 0 : USAGE_ERROR;
+    if (const auto status = Apps::ParseCommandLine(app, argc, argv, "norvane")) {
+        return *status;
     }
     std::optional<ARPlatform::Kind> platform;
     std::optional<WindowSize> window;

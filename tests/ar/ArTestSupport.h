@@ -4,8 +4,8 @@
 #include "ar/ARScreens.h"
 #include "ar/IPlayer.h"
 #include "engine/Component.h"
-#include "engine/EngineTestSupport.h"
 #include "engine/Transform.h"
+#include "testkit/EngineTestSupport.h"
 #include "testkit/ExpectNear.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #include "ArTestSupport.h"
 #include "ar/ARAvailabilityTester.h"
-#include "ar/ArTemplates.h"
 #include "ar/TesmarGameManager.h"
 #include "engine/DebugConsole.h"
 #include "engine/ar/ARSession.h"
 #include "engine/ar/SimulatedARFramework.h"
+#include "scenes/ArTemplates.h"
 
 #include <algorithm>
 

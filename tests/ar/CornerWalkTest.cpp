@@ -1,7 +1,7 @@
 #include "ArTestSupport.h"
-#include "ar/ArTemplates.h"
 #include "ar/AreaCorner.h"
 #include "ar/HitCornerAssignment.h"
+#include "scenes/ArTemplates.h"
 
 #include <glm/trigonometric.hpp>
 

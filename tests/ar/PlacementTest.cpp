@@ -1,5 +1,4 @@
 #include "ArTestSupport.h"
-#include "ar/ArTemplates.h"
 #include "ar/AreaCorner.h"
 #include "ar/ChallengeInitializer.h"
 #include "ar/ChallengeMonitor.h"
@@ -9,6 +8,7 @@
 #include "engine/ar/ARPoseInput.h"
 #include "engine/ar/ARSession.h"
 #include "engine/physics/Camera.h"
+#include "scenes/ArTemplates.h"
 
 #include <algorithm>
 

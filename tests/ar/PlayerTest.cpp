@@ -1,12 +1,12 @@
 #include "ArTestSupport.h"
 #include "ar/ARPlayer.h"
-#include "ar/ArTemplates.h"
 #include "ar/ChallengeInitializer.h"
 #include "ar/EditorPlayer.h"
 #include "ar/MobileAreaRaycaster.h"
 #include "ar/PlayerController.h"
 #include "ar/WindowsAreaRaycaster.h"
 #include "engine/ar/ARPoseInput.h"
+#include "scenes/ArTemplates.h"
 
 #include <glm/trigonometric.hpp>
 

@@ -1,6 +1,5 @@
 #include "ArTestSupport.h"
 #include "ar/ARTarget.h"
-#include "ar/ArTemplates.h"
 #include "ar/AreaCorner.h"
 #include "ar/ChallengeMonitor.h"
 #include "ar/FlagTarget.h"
@@ -8,6 +7,7 @@
 #include "common/Audio.h"
 #include "engine/audio/AudioLog.h"
 #include "engine/audio/AudioSource.h"
+#include "scenes/ArTemplates.h"
 
 #include <glm/trigonometric.hpp>
 

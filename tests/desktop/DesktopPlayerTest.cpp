@@ -6,7 +6,6 @@
 #include "ar/ARPlatform.h"
 #include "ar/ARScreens.h"
 #include "ar/ARTarget.h"
-#include "ar/ArTemplates.h"
 #include "ar/ChallengeMonitor.h"
 #include "ar/EditorPlayer.h"
 #include "ar/PlayerController.h"
@@ -20,6 +19,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "protocol/objects/Event.h"
+#include "scenes/ArTemplates.h"
 #include "screens/GuidanceOverlay.h"
 
 #include <SDL.h>

@@ -2,12 +2,12 @@
 
 #include "desktop/TinyScene.h"
 #include "engine/Clipboard.h"
-#include "engine/EngineTestSupport.h"
 #include "engine/Screen.h"
 #include "engine/desktop/UiTree.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Slider.h"
+#include "testkit/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
 #include "engine/desktop/WorldView.h"
 
-#include "engine/EngineTestSupport.h"
 #include "engine/HeadlessRunner.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Screen.h"
@@ -12,6 +11,7 @@
 #include "engine/ui/RectTransform.h"
 #include "group/Persistence.h"
 #include "scenes/GameScene.h"
+#include "testkit/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "EngineTestSupport.h"
 #include "engine/Application.h"
 #include "engine/HeadlessRunner.h"
 #include "engine/Random.h"
 #include "engine/Screen.h"
 #include "engine/Time.h"
+#include "testkit/EngineTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "engine/Input.h"
 
-#include "EngineTestSupport.h"
+#include "testkit/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "EngineTestSupport.h"
 #include "engine/Application.h"
 #include "engine/ObjectRef.h"
+#include "testkit/EngineTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

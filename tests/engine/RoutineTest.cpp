@@ -1,6 +1,6 @@
-#include "EngineTestSupport.h"
 #include "engine/RoutineTask.h"
 #include "engine/Time.h"
+#include "testkit/EngineTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

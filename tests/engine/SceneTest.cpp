@@ -1,6 +1,6 @@
-#include "EngineTestSupport.h"
 #include "engine/ObjectRef.h"
 #include "engine/Transform.h"
+#include "testkit/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

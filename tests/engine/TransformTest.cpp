@@ -1,6 +1,6 @@
 #include "engine/Transform.h"
 
-#include "EngineTestSupport.h"
+#include "testkit/EngineTestSupport.h"
 #include "testkit/ExpectNear.h"
 
 #include <glm/gtc/quaternion.hpp>

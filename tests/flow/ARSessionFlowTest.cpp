@@ -3,7 +3,6 @@
 // middle of the corner walk and of a run. Each ends where the player can go on.
 
 #include "RunTestSupport.h"
-#include "ar/ArTemplates.h"
 #include "ar/ChallengeMonitor.h"
 #include "ar/HitCornerAssignment.h"
 #include "engine/ar/ARSimulation.h"
@@ -13,6 +12,7 @@
 #include "flow/WaitForGameStartState.h"
 #include "protocol/objects/Target.h"
 #include "protocol/packets/RunStartPacket.h"
+#include "scenes/ArTemplates.h"
 
 #include <gtest/gtest.h>
 

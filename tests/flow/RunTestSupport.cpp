@@ -1,7 +1,6 @@
 #include "RunTestSupport.h"
 
 #include "ar/ARPlatform.h"
-#include "ar/ArTemplates.h"
 #include "common/Audio.h"
 #include "engine/ar/ARPoseInput.h"
 #include "engine/ar/ARSimulation.h"
@@ -24,6 +23,7 @@
 #include "protocol/packets/GroupMemberStatePacket.h"
 #include "protocol/packets/ServerFailMessagePacket.h"
 #include "scenes/ARScreenLinks.h"
+#include "scenes/ArTemplates.h"
 #include "scenes/GameAutomationHooks.h"
 #include "screens/GuidanceOverlay.h"
 #include "screens/ResultScreenBuilder.h"

@@ -17,7 +17,6 @@
 #include "flow/GameStateMachine.h"
 #include "flow/ScanningState.h"
 #include "group/GroupConnection.h"
-#include "group/GroupTestSupport.h"
 #include "group/IWaitingRoomScreen.h"
 #include "group/Persistence.h"
 #include "group/RunData.h"
@@ -26,6 +25,7 @@
 #include "screens/WaitingScreen.h"
 #include "screens/WaitingScreenBuilder.h"
 #include "testkit/FakeSocketClient.h"
+#include "testkit/GroupTestSupport.h"
 
 #include <gtest/gtest.h>
 

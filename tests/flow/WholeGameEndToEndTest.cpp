@@ -24,6 +24,7 @@ using Testkit::BinaryDir;
 using Testkit::ChildProcess;
 using Testkit::Click;
 using Testkit::Get;
+using Testkit::NewestFlag;
 using Json = nlohmann::json;
 
 const Json SCREEN{{"cmd", "screen"}};
@@ -35,22 +36,6 @@ Json Pose(float x, float y, float z) {
 
 Json Step(int frames) {
     return {{"cmd", "step"}, {"frames", frames}};
-}
-
-// The world point of the newest flag in the client's log: the flag logs
-// its top as "(x, y, z), (pole scale)" when it is placed.
-std::optional<std::vector<float>> NewestFlag(const Json& lines) {
-    static const std::regex FLAG(R"(^\(([-0-9.]+), ([-0-9.]+), ([-0-9.]+)\), \(.*\)$)");
-    std::optional<std::vector<float>> newest;
-    for (const Json& line : lines) {
-        std::smatch match;
-        const std::string text = line.value("text", "");
-        if (std::regex_match(text, match, FLAG)) {
-            newest =
-                std::vector<float>{std::stof(match[1]), std::stof(match[2]), std::stof(match[3])};
-        }
-    }
-    return newest;
 }
 
 // Both pose paths: the AR camera (simulated) and the desktop player with its

@@ -1,6 +1,5 @@
 #include "group/GroupConnection.h"
 
-#include "GroupTestSupport.h"
 #include "common/Audio.h"
 #include "connection/Client.h"
 #include "connection/ClientConnection.h"
@@ -23,6 +22,7 @@
 #include "protocol/packets/ServerFailMessagePacket.h"
 #include "protocol/packets/UpdateGroupSizePacket.h"
 #include "testkit/FakeSocketClient.h"
+#include "testkit/GroupTestSupport.h"
 #include "testkit/TestServer.h"
 
 #include <gtest/gtest.h>

@@ -113,12 +113,17 @@ TEST(PlannerEndToEnd, ATerminatedClientStillStoresTheForm) {
     EXPECT_EQ(Json::parse(ReadFile(settingsFile)).size(), 7u);
 }
 
-TEST(PlannerEndToEnd, ABadServerValueOrAMissingSceneExitsWithUsageError) {
+TEST(PlannerEndToEnd, ABadArgumentOrAMissingSceneExitsWithUsageError) {
     const Testkit::ScratchFolder folder("planner");
     const std::vector<std::string> cases[] = {
         {"--scene", "planner", "--headless", "--server", "localhost:8088"},
         {"--scene", "planner", "--headless", "--server", "127.0.0.1:99999"},
         {"--scene", "nowhere", "--headless"},
+        {"--scene", "planner", "--headless", "--automation", "65536"},
+        {"--scene", "planner", "--headless", "--automation", "-1"},
+        {"--scene", "planner", "--headless", "--automation", "8088x"},
+        {"--scene", "planner", "--headless", "--automation", "+8088"},
+        {"--scene", "planner", "--headless", "--no-such-option"},
     };
     for (const auto& arguments : cases) {
         std::vector<std::string> command{(BinaryDir() / "apps/norvane/norvane").string()};

@@ -177,11 +177,19 @@ TEST_F(GameSceneTest, EveryButtonClicksAndTheKeyboardAndFieldsAreSetUp) {
     EXPECT_TRUE(Widget<Engine::UI::Button>("Canvas/SettingsScreen/ConfirmButton").IsSubmit);
     EXPECT_TRUE(Widget<Engine::UI::Button>("Canvas/JoinGroupScreen/HomeButton").IsCancel);
     EXPECT_FALSE(Widget<Engine::UI::Button>("Canvas/JoinGroupScreen/HomeButton").IsSubmit);
-    // The name fields take no more than the server does.
-    for (const char* path :
-         {"Canvas/SettingsScreen/NameInput", "Canvas/CreateGroupScreen/GroupNameInput"}) {
-        EXPECT_EQ(Widget<Engine::UI::InputField>(path).ByteLimit, GameScene::NAME_BYTE_LIMIT);
+    // The name and key fields take no more than the server does.
+    const struct {
+        const char* path;
+        std::size_t byteLimit;
+    } LIMITS[] = {
+        {"Canvas/SettingsScreen/NameInput", GameScene::NAME_BYTE_LIMIT},
+        {"Canvas/CreateGroupScreen/GroupNameInput", GameScene::NAME_BYTE_LIMIT},
+        {"Canvas/JoinGroupScreen/GroupKeyInput", GameScene::GROUP_KEY_BYTE_LIMIT},
+    };
+    for (const auto& [path, byteLimit] : LIMITS) {
+        EXPECT_EQ(Widget<Engine::UI::InputField>(path).ByteLimit, byteLimit) << path;
     }
+    EXPECT_FALSE(capture->Contains(Engine::LogLevel::Warning, "No text field"));
 
     Engine::AudioLog::Clear();
     ASSERT_TRUE(Widget<Engine::UI::Button>("Canvas/SettingsScreen/ConfirmButton").Click());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <thread>
 
 namespace Testkit {
@@ -75,6 +76,19 @@ bool AutomationClient::WaitForText(std::string_view path, const std::string& par
         std::this_thread::sleep_for(20ms);
     }
     return false;
+}
+
+std::optional<std::array<float, 3>> NewestFlag(const nlohmann::json& lines) {
+    static const std::regex FLAG(R"(^\(([-0-9.]+), ([-0-9.]+), ([-0-9.]+)\), \(.*\)$)");
+    std::optional<std::array<float, 3>> newest;
+    for (const nlohmann::json& line : lines) {
+        std::smatch match;
+        const std::string text = line.value("text", "");
+        if (std::regex_match(text, match, FLAG)) {
+            newest = {std::stof(match[1]), std::stof(match[2]), std::stof(match[3])};
+        }
+    }
+    return newest;
 }
 
 } // namespace Testkit

@@ -4,7 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,5 +48,9 @@ inline nlohmann::json Get(const std::string& path, const std::string& property =
 inline nlohmann::json Click(const std::string& path) {
     return {{"cmd", "click"}, {"path", path}};
 }
+
+// The top of the newest flag in the "lines" of a log request's reply: a flag
+// logs its top as "(x, y, z), (pole scale)" when it is placed.
+std::optional<std::array<float, 3>> NewestFlag(const nlohmann::json& lines);
 
 } // namespace Testkit

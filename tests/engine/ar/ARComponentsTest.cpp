@@ -1,4 +1,3 @@
-#include "engine/EngineTestSupport.h"
 #include "engine/Screen.h"
 #include "engine/Transform.h"
 #include "engine/ar/ARPlaneManager.h"
@@ -8,6 +7,7 @@
 #include "engine/ar/ARSession.h"
 #include "engine/ar/SimulatedARFramework.h"
 #include "engine/physics/Camera.h"
+#include "testkit/EngineTestSupport.h"
 #include "testkit/ExpectNear.h"
 
 #include <gtest/gtest.h>

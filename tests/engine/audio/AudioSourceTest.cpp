@@ -1,8 +1,8 @@
 #include "engine/audio/AudioSource.h"
 
-#include "engine/EngineTestSupport.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioLog.h"
+#include "testkit/EngineTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

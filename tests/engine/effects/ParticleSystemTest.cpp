@@ -1,6 +1,6 @@
 #include "engine/effects/ParticleSystem.h"
 
-#include "engine/EngineTestSupport.h"
+#include "testkit/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

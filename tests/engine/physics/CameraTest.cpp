@@ -1,10 +1,10 @@
 #include "engine/physics/Camera.h"
 
-#include "engine/EngineTestSupport.h"
 #include "engine/Screen.h"
 #include "engine/Transform.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PlaneCollider.h"
+#include "testkit/EngineTestSupport.h"
 #include "testkit/ExpectNear.h"
 
 #include <glm/gtc/quaternion.hpp>

@@ -1,8 +1,8 @@
-#include "engine/EngineTestSupport.h"
 #include "engine/Transform.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PlaneCollider.h"
+#include "testkit/EngineTestSupport.h"
 
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>

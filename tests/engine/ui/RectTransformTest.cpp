@@ -1,8 +1,8 @@
 #include "engine/ui/RectTransform.h"
 
-#include "engine/EngineTestSupport.h"
 #include "engine/Screen.h"
 #include "engine/ui/Canvas.h"
+#include "testkit/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

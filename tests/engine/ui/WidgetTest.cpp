@@ -1,9 +1,9 @@
-#include "engine/EngineTestSupport.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "testkit/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ar/ArTemplates.h"
+#include "scenes/ArTemplates.h"
 
 #include "ar/ARAvailabilityTester.h"
 #include "ar/ARPlayer.h"
