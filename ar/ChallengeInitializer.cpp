@@ -12,7 +12,9 @@
 #include "engine/Time.h"
 #include "engine/Transform.h"
 #include "engine/ar/ARSession.h"
+#include "engine/physics/Camera.h"
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -20,6 +22,38 @@ namespace {
 // Below this horizontal length the camera stands right above the hit and
 // the direction away from it is undefined.
 constexpr float MIN_HORIZONTAL_LENGTH = 1e-4f;
+
+// How far, in metres and in what steps, the desktop may move the area past
+// the aim for it to be seen whole.
+constexpr float MAX_VIEW_PUSH = 100.0f;
+constexpr float VIEW_PUSH_STEP = 0.1f;
+// Fractions of the screen kept clear of the area: the sides, and the top and
+// bottom where the placement screens show their text and buttons.
+constexpr float VIEW_SIDE_MARGIN = 0.05f;
+constexpr float VIEW_TOP_MARGIN = 0.2f;
+constexpr float VIEW_BOTTOM_MARGIN = 0.15f;
+
+// Whether every corner of a `size` area at `centre`, turned by `rotation`,
+// lies in front of the camera and within the screen's margins.
+bool IsSeenWhole(const Engine::Camera& camera, Engine::Vector3 centre, Engine::Quaternion rotation,
+                 Engine::Vector2 size) {
+    const float width = static_cast<float>(Engine::Screen::width());
+    const float height = static_cast<float>(Engine::Screen::height());
+    for (const float x : {-0.5f, 0.5f}) {
+        for (const float z : {-0.5f, 0.5f}) {
+            const Engine::Vector3 corner =
+                centre + rotation * Engine::Vector3{x * size.x, 0.0f, z * size.y};
+            const std::optional<Engine::Vector3> seen = camera.WorldToScreenPoint(corner);
+            if (!seen || seen->z <= 0.0f || seen->x < width * VIEW_SIDE_MARGIN ||
+                seen->x > width * (1.0f - VIEW_SIDE_MARGIN) ||
+                seen->y < height * VIEW_BOTTOM_MARGIN ||
+                seen->y > height * (1.0f - VIEW_TOP_MARGIN)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -126,6 +160,10 @@ void ChallengeInitializer::PlaceArea(Engine::Vector3 position) {
         if (glm::length(horizontal) >= MIN_HORIZONTAL_LENGTH) {
             areaTransform.SetRotation(
                 Engine::Transform::LookRotation(horizontal, Engine::VECTOR3_UP));
+            if (ARPlatform::IsDesktop()) {
+                areaTransform.SetPosition(
+                    CentreInDesktopView(position, glm::normalize(horizontal)));
+            }
         }
     }
     if (scanningState != ScanningState::PlaceArea) {
@@ -140,6 +178,23 @@ void ChallengeInitializer::PlaceArea(Engine::Vector3 position) {
         std::function<void(HitCornerAssignment&)> callback = onAreaPlaced;
         callback(area);
     }
+}
+
+Engine::Vector3 ChallengeInitializer::CentreInDesktopView(Engine::Vector3 hit,
+                                                          Engine::Vector3 away) const {
+    const WindowsAreaRaycaster* raycaster = windowsAreaRaycaster.Get();
+    const Engine::Camera* camera = raycaster != nullptr ? raycaster->camera.Get() : nullptr;
+    if (camera == nullptr) {
+        return hit;
+    }
+    const Engine::Quaternion rotation = Engine::Transform::LookRotation(away, Engine::VECTOR3_UP);
+    for (float push = 0.0f; push <= MAX_VIEW_PUSH; push += VIEW_PUSH_STEP) {
+        const Engine::Vector3 centre = hit + away * push;
+        if (IsSeenWhole(*camera, centre, rotation, scanAreaSize)) {
+            return centre;
+        }
+    }
+    return hit;
 }
 
 void ChallengeInitializer::SetPlaneDetection(bool isDetecting) const {

@@ -20,7 +20,9 @@ class WindowsAreaRaycaster;
 // follows the hit, level and turned so that its +z points horizontally away
 // from the player. The first hit of a placement creates the area (once per
 // rig), lays it out and reports it; the area keeps following until
-// DisableMovement. Main loop only.
+// DisableMovement. On the desktop, whose view the player cannot widen by
+// stepping back with the phone, the area goes along the aim as far as it must
+// for all of it to be seen. Main loop only.
 class ChallengeInitializer : public Engine::Component {
 public:
     enum class ScanningState : std::int32_t {
@@ -61,6 +63,10 @@ protected:
 
 private:
     void PlaceArea(Engine::Vector3 position);
+    // The centre nearest to `hit`, along the horizontal direction `away`, from
+    // which the whole area is seen by the desktop camera; `hit` itself when
+    // none within reach is.
+    Engine::Vector3 CentreInDesktopView(Engine::Vector3 hit, Engine::Vector3 away) const;
     void SetPlaneDetection(bool isDetecting) const;
     bool IsARUnavailable() const;
 

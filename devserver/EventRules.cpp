@@ -5,6 +5,8 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <set>
 
@@ -13,6 +15,17 @@ namespace DevServer {
 using NorvanePacketLibrary::Packets::CreateEventPacket;
 using NorvanePacketLibrary::Packets::Filters::DateFilter;
 using NorvanePacketLibrary::Packets::Objects::Event;
+
+namespace {
+
+// The shortest text that reads back as `value`, with the unit: "0.5 m".
+std::string Metres(float value) {
+    std::array<char, 32> text{};
+    const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+    return std::string(text.data(), end) + " m";
+}
+
+} // namespace
 
 std::optional<std::string> EventRules::FindProblem(const Event& event) {
     if (!event.Name || event.Name->empty()) {
@@ -36,10 +49,10 @@ std::optional<std::string> EventRules::FindProblem(const Event& event) {
         return "the target heights are reversed";
     }
     // Within these bounds the span, and every height between, is finite.
-    if (std::fabs(event.MinTargetHeight) > MAX_HEIGHT_METRES ||
-        std::fabs(event.MaxTargetHeight) > MAX_HEIGHT_METRES) {
-        return "the target heights lie beyond " +
-               std::to_string(static_cast<int>(MAX_HEIGHT_METRES)) + " m of the floor";
+    if (event.MinTargetHeight < Event::LOWEST_PLAYABLE_HEIGHT ||
+        event.MaxTargetHeight > Event::HIGHEST_PLAYABLE_HEIGHT) {
+        return "the target heights lie outside " + Metres(Event::LOWEST_PLAYABLE_HEIGHT) + " to " +
+               Metres(Event::HIGHEST_PLAYABLE_HEIGHT) + ", the heights a player can reach";
     }
     // Either would hand a runner a run without flags, which no client can finish.
     if (event.GroupTargetCount == 0 || event.RunTargetLimit == 0) {

@@ -15,10 +15,10 @@ namespace DevServer {
 // What the server accepts as an event and which events a filter selects.
 class EventRules {
 public:
-    // A play area is walked and flags are reached by hand: larger values are
-    // typing mistakes or attempts to break the arithmetic of positions.
+    // A play area is walked: larger values are typing mistakes or attempts to
+    // break the arithmetic of positions. Flags are reached by hand, so their
+    // heights are the playable ones of the event.
     static constexpr float MAX_AREA_METRES = 1000.0F;
-    static constexpr float MAX_HEIGHT_METRES = 100.0F;
 
     // nullopt for an event that can be played, otherwise the reason (for the
     // reply's text and the log). Runs need at least one target and the area

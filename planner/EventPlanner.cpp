@@ -271,6 +271,23 @@ std::optional<float> EventPlanner::ReadFloat(const Engine::UI::InputField& field
     return value;
 }
 
+std::optional<float> EventPlanner::ReadTargetHeight(const Engine::UI::InputField& field) {
+    const std::optional<float> value = ReadFloat(field);
+    if (!value) {
+        return std::nullopt;
+    }
+    // Written so that NaN, which compares false, is refused too.
+    if (!(*value >= Event::LOWEST_PLAYABLE_HEIGHT && *value <= Event::HIGHEST_PLAYABLE_HEIGHT)) {
+        const Engine::Culture& culture = Engine::Culture::Invariant();
+        ReportParseFailure(FieldFailure{
+            &field, "a height from " + culture.FormatNumber(Event::LOWEST_PLAYABLE_HEIGHT) +
+                        " to " + culture.FormatNumber(Event::HIGHEST_PLAYABLE_HEIGHT) +
+                        " m, the heights a player can reach"});
+        return std::nullopt;
+    }
+    return value;
+}
+
 std::optional<std::int64_t> EventPlanner::ReadWholeNumber(const Engine::UI::InputField& field,
                                                           std::int64_t max) {
     const std::optional<std::int64_t> value = ParseInteger(field.text(), 0, max);
@@ -308,8 +325,8 @@ std::shared_ptr<Event> EventPlanner::CreateEventFromForm() {
     const auto schedule = ReadSchedule();
     const auto width = schedule ? ReadFloat(*widthField) : std::nullopt;
     const auto length = width ? ReadFloat(*lengthField) : std::nullopt;
-    const auto minY = length ? ReadFloat(*minYField) : std::nullopt;
-    const auto maxY = minY ? ReadFloat(*maxYField) : std::nullopt;
+    const auto minY = length ? ReadTargetHeight(*minYField) : std::nullopt;
+    const auto maxY = minY ? ReadTargetHeight(*maxYField) : std::nullopt;
     constexpr std::int64_t U16_MAX = std::numeric_limits<std::uint16_t>::max();
     constexpr std::int64_t U8_MAX = std::numeric_limits<std::uint8_t>::max();
     const auto groupTargetCount =

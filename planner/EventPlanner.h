@@ -118,6 +118,8 @@ private:
     // Each reports the failure when its field does not parse.
     std::optional<Schedule> ReadSchedule();
     std::optional<float> ReadFloat(const Engine::UI::InputField& field);
+    // A target height that a player can reach (Event's playable heights).
+    std::optional<float> ReadTargetHeight(const Engine::UI::InputField& field);
     std::optional<std::int64_t> ReadWholeNumber(const Engine::UI::InputField& field,
                                                 std::int64_t max);
     void SetStatus(std::string text);

@@ -34,9 +34,9 @@ namespace ArTemplates {
 
 namespace {
 
-Engine::Pose StartPose() {
+Engine::Pose StartPose(float aimDistance) {
     const Engine::Vector3 position{0.0f, CAMERA_HEIGHT, 0.0f};
-    const Engine::Vector3 aim{0.0f, 0.0f, CAMERA_AIM_DISTANCE};
+    const Engine::Vector3 aim{0.0f, 0.0f, aimDistance};
     return Engine::Pose{position, Engine::Transform::LookRotation(aim - position)};
 }
 
@@ -70,7 +70,7 @@ Engine::GameObject& BuildArRig(Engine::Scene& scene, Engine::GameObject* parent)
     // First on the rig, so that it brings the AR world up to the frame
     // before any other rig component reads it.
     Engine::ARSession& session = rig.AddComponent<Engine::ARSession>();
-    const Engine::Pose startPose = StartPose();
+    const Engine::Pose startPose = StartPose(CAMERA_AIM_DISTANCE);
     if (Engine::SimulatedARFramework* simulated = session.simulated()) {
         const float e = FLOOR_HALF_EXTENT;
         simulated->AddEnvironmentPlane(Engine::Pose{}, {{-e, -e}, {e, -e}, {e, e}, {-e, e}});
@@ -93,7 +93,8 @@ Engine::GameObject& BuildArRig(Engine::Scene& scene, Engine::GameObject* parent)
     mobileRaycaster.arRaycaster = &arRaycast;
 
     Engine::GameObject& editor = rig.CreateChild("Editor Player");
-    editor.transform().SetPositionAndRotation(startPose.Position, startPose.Rotation);
+    const Engine::Pose editorPose = StartPose(EDITOR_AIM_DISTANCE);
+    editor.transform().SetPositionAndRotation(editorPose.Position, editorPose.Rotation);
     auto& editorCamera = editor.AddComponent<Engine::Camera>();
     editorCamera.isMain = true;
     auto& editorPlayer = editor.AddComponent<EditorPlayer>();

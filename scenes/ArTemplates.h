@@ -18,8 +18,10 @@
 // "Desktop Floor" (an endless PlaneCollider at height 0). Its simulated AR
 // world has a floor plane at height 0, FLOOR_HALF_EXTENT around the origin,
 // that plane detection finds on the first frame it runs. Both cameras start
-// at CAMERA_HEIGHT looking at the floor CAMERA_AIM_DISTANCE ahead, unless a
-// scripted AR pose (ARPoseInput) is already set.
+// at CAMERA_HEIGHT, the AR camera looking at the floor CAMERA_AIM_DISTANCE
+// ahead unless a scripted AR pose (ARPoseInput) is already set, the editor
+// player EDITOR_AIM_DISTANCE ahead: low enough that the horizon, and so an
+// area of any depth, can be in its view.
 //
 // Play area: "Play Area" (HitCornerAssignment, ChallengeMonitor) with
 // "Surface Plane" (a 10 × 10 model at scale 1) and "Corner 0" … "Corner 3"
@@ -31,6 +33,7 @@ namespace ArTemplates {
 
 inline constexpr float CAMERA_HEIGHT = 1.4f;       // metres above the floor
 inline constexpr float CAMERA_AIM_DISTANCE = 2.0f; // metres ahead, on the floor
+inline constexpr float EDITOR_AIM_DISTANCE = 4.0f; // metres ahead, on the floor
 inline constexpr float FLOOR_HALF_EXTENT = 50.0f;  // metres
 inline constexpr float MOVE_SPEED = 1.5f;          // metres per second
 inline constexpr float REMOVAL_DURATION = 1.5f;    // seconds

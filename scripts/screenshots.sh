@@ -125,10 +125,17 @@ shot() {
 
 # Standing 3.5 m before the area's centre (0, 0, 2), looking at it, until
 # the area has settled on the floor there.
-place_area() {
-    req '{"cmd":"pose","position":[0,1.4,-1.5],"forward":[0,-1.4,3.5]}'
+place_area() { # from where the player starts, as the game shows the area on its own
     wait_value Canvas/SelectAreaScreen/ConfirmButton active '"true"'
     req '{"cmd":"step","frames":30}'
+}
+# Standing 8 m before the area's centre (0, 0, 2), looking at it: close
+# enough that the desktop, too, lays it out right where the aim meets the floor.
+OVERLOOK='{"cmd":"pose","position":[0,1.4,-6],"forward":[0,-1.4,8]}'
+confirm_area_spot() {
+    req "$OVERLOOK"
+    req '{"cmd":"step","frames":5}'
+    click Canvas/SelectAreaScreen/ConfirmButton
 }
 # The demo event's area is 3 m x 3 m around (0, 0, 2).
 CORNERS=("-1.5,0.5" "1.5,0.5" "1.5,3.5" "-1.5,3.5")
@@ -208,7 +215,7 @@ click Canvas/ARWarningScreen/AgreeButton
 wait_screen SelectAreaScreen
 place_area
 shot select-area
-click Canvas/SelectAreaScreen/ConfirmButton
+confirm_area_spot
 wait_screen CheckCornerScreen
 corner=0
 for xz in "${CORNERS[@]}"; do
@@ -221,6 +228,9 @@ for xz in "${CORNERS[@]}"; do
     fi
 done
 wait_screen ConfirmAreaScreen
+# Stepped back from the last corner to look over the area.
+req "$OVERLOOK"
+req '{"cmd":"step","frames":10}'
 shot confirm-area
 click Canvas/ConfirmAreaScreen/ConfirmButton
 wait_screen WaitingScreen
@@ -306,7 +316,7 @@ wait_screen WaitingScreen
 click $W/PrepareButton
 wait_screen SelectAreaScreen
 place_area
-click Canvas/SelectAreaScreen/ConfirmButton
+confirm_area_spot
 wait_screen CheckCornerScreen
 for xz in "${CORNERS[@]}"; do
     walk_to_corner "$xz"

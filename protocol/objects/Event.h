@@ -22,6 +22,13 @@ public:
           std::shared_ptr<Vector2> areaSize, float minTargetHeight, float maxTargetHeight,
           Support::DateTime startTime, Support::DateTime endTime);
 
+    // The target heights an organiser may plan, metres above the floor,
+    // inclusive: flags that every player can reach. A flag's pole needs half a
+    // metre under its flag, and a phone held up at arm's length comes to about
+    // 2 m for most people; the desktop player's phone goes lower and higher.
+    static constexpr float LOWEST_PLAYABLE_HEIGHT = 0.5F;
+    static constexpr float HIGHEST_PLAYABLE_HEIGHT = 2.0F;
+
     void Serialize(IO::IStreamWriter& writer) const override;
     void Deserialize(IO::IStreamReader& reader) override;
 
@@ -32,8 +39,8 @@ public:
     std::uint8_t RunTargetLimit{0};
     std::uint16_t RunTimeLimit{0}; // unit is the server's
     std::shared_ptr<Vector2> AreaSize;
-    float MinTargetHeight{0.0F}; // metres
-    float MaxTargetHeight{0.0F}; // metres
+    float MinTargetHeight{0.0F}; // metres above the floor
+    float MaxTargetHeight{0.0F}; // metres above the floor
     Support::DateTime StartTime;
     Support::DateTime EndTime;
 };

@@ -7,6 +7,7 @@
 #include "engine/Screen.h"
 #include "engine/ar/ARPoseInput.h"
 #include "engine/ar/ARSession.h"
+#include "engine/physics/Camera.h"
 #include "scenes/ArTemplates.h"
 
 #include <algorithm>
@@ -180,14 +181,17 @@ TEST_F(DesktopPlacementTest, TheFloorColliderWithinOneHundredMetresIsTheGround) 
     StartPlacing();
     fixture.RunFrames(1);
     ASSERT_EQ(placed.size(), 1U);
-    ExpectNear(Area()->transform().position(), {0.0f, 0.0f, 2.0f}, 1e-3f);
+    // Straight ahead, at or past where the aim meets the floor.
+    const Vector3 first = Area()->transform().position();
+    ExpectNear({first.x, first.y, 0.0f}, {0.0f, 0.0f, 0.0f}, 1e-3f);
+    EXPECT_GE(first.z, ArTemplates::EDITOR_AIM_DISTANCE - 1e-3f);
     EXPECT_FALSE(fixture.capture->Contains(Engine::LogLevel::Info, "Raycast"));
 
     // Walking forwards carries the aim along the floor.
     fixture.scene->input().SetAxis("Vertical", 1.0f);
     fixture.RunFrames(10);
     fixture.scene->input().SetAxis("Vertical", 0.0f);
-    EXPECT_GT(Area()->transform().position().z, 2.5f);
+    EXPECT_GT(Area()->transform().position().z, first.z + 0.5f);
 
     StartPlacing();
     struct Case {
@@ -207,6 +211,28 @@ TEST_F(DesktopPlacementTest, TheFloorColliderWithinOneHundredMetresIsTheGround) 
         Editor().LookAt(c.aim);
         fixture.RunFrames(1);
         EXPECT_EQ(initializer->state(), c.isHit ? State::ConfirmArea : State::PlaceArea);
+    }
+}
+
+TEST_F(DesktopPlacementTest, TheWholeAreaIsInTheDefaultViewWhileChoosingAndConfirming) {
+    const Engine::Camera& camera = *rig->FindChild("Editor Player")->GetComponent<Engine::Camera>();
+    const Vector2 sizes[] = {
+        {1.0f, 1.0f}, {3.0f, 3.0f}, {4.0f, 6.0f}, {10.0f, 10.0f}, {30.0f, 2.0f}};
+    for (const Vector2 size : sizes) {
+        SCOPED_TRACE(std::to_string(size.x) + " x " + std::to_string(size.y));
+        initializer->Initialize(size, player);
+        initializer->PlaceArea([](HitCornerAssignment&) {});
+        fixture.RunFrames(2);
+        ASSERT_EQ(initializer->state(), State::ConfirmArea);
+        for (const auto& corner : Area()->corners) {
+            const auto seen = camera.WorldToScreenPoint(corner->transform().position());
+            ASSERT_TRUE(seen.has_value());
+            EXPECT_GT(seen->z, 0.0f);
+            EXPECT_GE(seen->x, 0.0f);
+            EXPECT_LE(seen->x, static_cast<float>(Engine::Screen::width()));
+            EXPECT_GE(seen->y, 0.0f);
+            EXPECT_LE(seen->y, static_cast<float>(Engine::Screen::height()));
+        }
     }
 }
 

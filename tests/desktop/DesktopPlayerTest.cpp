@@ -18,6 +18,7 @@
 #include "engine/desktop/DesktopRunner.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "protocol/objects/Event.h"
 #include "scenes/ArTemplates.h"
 #include "screens/GuidanceOverlay.h"
 
@@ -245,9 +246,10 @@ TEST_F(DesktopPlayerTest, FlagsAtTheLowestAndHighestHeightsAreRemovedWithTheKeys
     ASSERT_NE(controller, nullptr);
     area->InitializeAreaSize({4.0f, 6.0f});
     area->transform().SetPosition({0.0f, 0.0f, 3.0f});
-    // Flags as low as the flag model goes and well above the eye, in turn.
-    const float lowest = 0.5f;
-    const float highest = 2.5f;
+    // Flags at the lowest and highest heights that an organiser may plan.
+    using NorvanePacketLibrary::Packets::Objects::Event;
+    const float lowest = Event::LOWEST_PLAYABLE_HEIGHT;
+    const float highest = Event::HIGHEST_PLAYABLE_HEIGHT;
     bool isCompleted = false;
     area->StartChallenge(controller->Player(), {{1.5f, lowest, 3.5f}, {3.0f, highest, 1.5f}},
                          [&isCompleted] { isCompleted = true; });

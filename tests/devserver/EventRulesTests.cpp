@@ -84,12 +84,20 @@ TEST(EventRulesTest, EventsThatCannotBePlayedAreFound) {
              e.MaxTargetHeight = 3e38F;
          }},
         {"heights out of reach", [](Event& e) { e.MaxTargetHeight = 1000.0F; }},
+        {"flags below the lowest playable height",
+         [](Event& e) { e.MinTargetHeight = Event::LOWEST_PLAYABLE_HEIGHT - 0.01F; }},
+        {"flags above the highest playable height",
+         [](Event& e) { e.MaxTargetHeight = Event::HIGHEST_PLAYABLE_HEIGHT + 0.01F; }},
         {"area of more than a kilometre", [](Event& e) { e.AreaSize->X = 1001.0F; }},
         {"area of 3e38 m", [](Event& e) { e.AreaSize->Y = 3e38F; }},
         {"no group targets", [](Event& e) { e.GroupTargetCount = 0; }},
         {"no run targets", [](Event& e) { e.RunTargetLimit = 0; }},
     };
     EXPECT_EQ(EventRules::FindProblem(MakeEvent("Fine", 0, 1)), std::nullopt);
+    Event atTheEdgesOfReach = MakeEvent("Fine", 0, 1);
+    atTheEdgesOfReach.MinTargetHeight = Event::LOWEST_PLAYABLE_HEIGHT;
+    atTheEdgesOfReach.MaxTargetHeight = Event::HIGHEST_PLAYABLE_HEIGHT;
+    EXPECT_EQ(EventRules::FindProblem(atTheEdgesOfReach), std::nullopt);
     for (const Case& c : cases) {
         Event event = MakeEvent("Fine", 0, 1);
         c.Change(event);

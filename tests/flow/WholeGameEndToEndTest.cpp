@@ -90,13 +90,19 @@ TEST_P(WholeGameEndToEndTest, OnePlayerPlaysFromTheNameToTheResultsAndBackToTheL
     ASSERT_EQ(automation.Request(Click("Canvas/GameInfoScreen/ContinueButton"))["ok"], true);
     ASSERT_TRUE(automation.WaitForValue(SCREEN, "WaitingScreen"));
 
-    // Scanning: the warning, the area where the standing camera aims (2 m
-    // ahead, so it spans x −1.5 … 1.5 and z 0.5 … 3.5), its four corners.
+    // Scanning: the warning, the area where a camera 8 m back aims (2 m
+    // ahead of the start, so it spans x −1.5 … 1.5 and z 0.5 … 3.5; from there
+    // the desktop too sees it whole), its four corners.
     ASSERT_EQ(automation.Request(Click("Canvas/WaitingScreen/PrepareButton"))["ok"], true);
     ASSERT_TRUE(automation.WaitForValue(SCREEN, "ARWarningScreen"));
     ASSERT_EQ(automation.Request(Click("Canvas/ARWarningScreen/AgreeButton"))["ok"], true);
     ASSERT_TRUE(
         automation.WaitForValue(Get("Canvas/SelectAreaScreen/ConfirmButton", "active"), true));
+    ASSERT_EQ(automation.Request({{"cmd", "pose"},
+                                  {"position", {0.0F, 1.4F, -6.0F}},
+                                  {"forward", {0.0F, -1.4F, 8.0F}}})["ok"],
+              true);
+    automation.Request(Step(2));
     ASSERT_EQ(automation.Request(Click("Canvas/SelectAreaScreen/ConfirmButton"))["ok"], true);
     EXPECT_EQ(automation.Value(SCREEN), "CheckCornerScreen");
     for (const auto& [x, z] : {std::pair{-1.5F, 0.5F}, std::pair{-1.5F, 3.5F},

@@ -129,6 +129,13 @@ const NumberCase NUMBER_CASES[] = {
     {PlannerScene::RUN_TIME_LIMIT_INPUT, "1e3", false},
     {PlannerScene::WIDTH_INPUT, "abc", false},
     {PlannerScene::MAX_Y_INPUT, "1,000.5", false},
+    // Heights that a player can reach, and those just past them.
+    {PlannerScene::MIN_Y_INPUT, "0.5", true},
+    {PlannerScene::MAX_Y_INPUT, "2", true},
+    {PlannerScene::MIN_Y_INPUT, "0.49", false},
+    {PlannerScene::MAX_Y_INPUT, "2.01", false},
+    {PlannerScene::MIN_Y_INPUT, "", false},
+    {PlannerScene::MAX_Y_INPUT, "NaN", false},
     // Both kinds of field take the same blanks around the number.
     {PlannerScene::GROUP_TARGET_COUNT_INPUT, "\t40\r\n", true},
     {PlannerScene::WIDTH_INPUT, "\t4,5\r\n", true},
