@@ -49,9 +49,13 @@ ChildResult RunUnderXvfb(const std::string& testName) {
     // display from the given number on, and racing ones that start from the
     // same number can take the same display.
     const std::string firstDisplay = std::to_string(100 + ::getpid() % 800);
+    // Two rasterizer threads draw these small windows as fast as many, and
+    // leave LeakSanitizer fewer threads to stop at the child's exit, where
+    // its tracer has been seen to crash under load.
     const std::string command = "xvfb-run -a -n " + firstDisplay +
-                                " -s '-screen 0 720x1280x24' env SDL_AUDIODRIVER=dummy '" + self +
-                                "' --gtest_filter=" + testName + " 2>&1";
+                                " -s '-screen 0 720x1280x24' env SDL_AUDIODRIVER=dummy "
+                                "LP_NUM_THREADS=2 '" +
+                                self + "' --gtest_filter=" + testName + " 2>&1";
     ChildResult result;
     result.output = CommandOutput(command, result.exitCode);
     return result;
