@@ -49,12 +49,14 @@ ChildResult RunUnderXvfb(const std::string& testName) {
     // display from the given number on, and racing ones that start from the
     // same number can take the same display.
     const std::string firstDisplay = std::to_string(100 + ::getpid() % 800);
-    // Two rasterizer threads draw these small windows as fast as many, and
-    // leave LeakSanitizer fewer threads to stop at the child's exit, where
-    // its tracer has been seen to crash under load.
+    // Two rasterizer threads draw these small windows as fast as many. Under
+    // AddressSanitizer the child checks memory as every test does, but not
+    // leaks: LeakSanitizer's tracer crashes (signal 11) at the exit of a
+    // process that holds a Mesa GL context, under load, after the test has
+    // passed. Later ASAN_OPTIONS entries win over earlier ones.
     const std::string command = "xvfb-run -a -n " + firstDisplay +
                                 " -s '-screen 0 720x1280x24' env SDL_AUDIODRIVER=dummy "
-                                "LP_NUM_THREADS=2 '" +
+                                "LP_NUM_THREADS=2 ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" '" +
                                 self + "' --gtest_filter=" + testName + " 2>&1";
     ChildResult result;
     result.output = CommandOutput(command, result.exitCode);
