@@ -74,20 +74,9 @@ TEST_P(WholeGameEndToEndTest, OnePlayerPlaysFromTheNameToTheResultsAndBackToTheL
     AutomationClient automation(*client);
 
     // The lobby, a new group for the demo event (12 flags, 4 a run, 3 m × 3 m).
-    automation.Value(
-        {{"cmd", "type"}, {"path", "Canvas/SettingsScreen/NameInput"}, {"text", "Ada"}});
-    ASSERT_EQ(automation.Request(Click("Canvas/SettingsScreen/ConfirmButton"))["ok"], true);
-    ASSERT_TRUE(automation.WaitForValue(STATE, "GroupConnectionState"));
-    ASSERT_EQ(automation.Request(Click("Canvas/HomeScreen/CreateGroupButton"))["ok"], true);
-    ASSERT_NE(automation.WaitForChange(Get("Canvas/CreateGroupScreen/EventDropdown", "options"),
-                                       Json::array()),
-              Json::array());
-    automation.Value({{"cmd", "type"},
-                      {"path", "Canvas/CreateGroupScreen/GroupNameInput"},
-                      {"text", "Runners"}});
-    ASSERT_EQ(automation.Request(Click("Canvas/CreateGroupScreen/CreateButton"))["ok"], true);
-    ASSERT_TRUE(automation.WaitForValue(SCREEN, "GameInfoScreen"));
-    ASSERT_EQ(automation.Request(Click("Canvas/GameInfoScreen/ContinueButton"))["ok"], true);
+    std::string failedStep;
+    ASSERT_TRUE(Testkit::CreateGroupThroughTheScreens(automation, "Ada", "Runners", failedStep))
+        << failedStep;
     ASSERT_TRUE(automation.WaitForValue(SCREEN, "WaitingScreen"));
 
     // Scanning: the warning, the area where a camera 8 m back aims (2 m

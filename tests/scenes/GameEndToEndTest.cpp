@@ -50,23 +50,6 @@ protected:
             .errorFile = folder / errorName});
     }
 
-    // From the name to the waiting room of a new group, as a player does it.
-    static void CreateGroup(AutomationClient& automation, const std::string& name) {
-        automation.Request({{"cmd", "step"}});
-        automation.Value(Type(NAME_INPUT, name));
-        ASSERT_EQ(automation.Request(Click("Canvas/SettingsScreen/ConfirmButton"))["ok"], true);
-        ASSERT_TRUE(automation.WaitForValue(STATE, "GroupConnectionState"));
-        ASSERT_EQ(automation.Request(Click("Canvas/HomeScreen/CreateGroupButton"))["ok"], true);
-        ASSERT_NE(automation.WaitForChange(Get("Canvas/CreateGroupScreen/EventDropdown", "options"),
-                                           Json::array()),
-                  Json::array());
-        automation.Value(Type("Canvas/CreateGroupScreen/GroupNameInput", name + "'s group"));
-        ASSERT_EQ(automation.Request(Click("Canvas/CreateGroupScreen/CreateButton"))["ok"], true);
-        ASSERT_TRUE(automation.WaitForValue(SCREEN, "GameInfoScreen"));
-        ASSERT_EQ(automation.Request(Click("Canvas/GameInfoScreen/ContinueButton"))["ok"], true);
-        ASSERT_TRUE(automation.WaitForValue(STATE, "WaitForScanningState"));
-    }
-
     void Quit(AutomationClient& automation, ChildProcess& client) {
         automation.Request({{"cmd", "quit"}});
         EXPECT_EQ(client.WaitForExit(), 0);
@@ -132,7 +115,11 @@ TEST_F(GameEndToEndTest, OnADeviceWithoutARTheScanSaysSoAndLeadsHome) {
     ASSERT_NE(port, 0);
     auto client = StartClient(port, "client.err");
     AutomationClient automation(*client);
-    CreateGroup(automation, "Grace");
+    automation.Request({{"cmd", "step"}});
+    std::string failedStep;
+    ASSERT_TRUE(
+        Testkit::CreateGroupThroughTheScreens(automation, "Grace", "Grace's group", failedStep))
+        << failedStep;
     ASSERT_EQ(automation.Request({{"cmd", "console"}, {"action", "AR: device without AR"}})["ok"],
               true);
 

@@ -91,4 +91,41 @@ std::optional<std::array<float, 3>> NewestFlag(const nlohmann::json& lines) {
     return newest;
 }
 
+bool CreateGroupThroughTheScreens(AutomationClient& automation, const std::string& playerName,
+                                  const std::string& groupName, std::string& failedStep) {
+    using Json = nlohmann::json;
+    const auto type = [&](const std::string& path, const std::string& text) {
+        automation.Value({{"cmd", "type"}, {"path", path}, {"text", text}});
+    };
+    const auto click = [&](const std::string& path) {
+        return automation.Request(Click(path))["ok"] == true;
+    };
+    const Json state{{"cmd", "state"}};
+    const Json screen{{"cmd", "screen"}};
+    type("Canvas/SettingsScreen/NameInput", playerName);
+    if (!click("Canvas/SettingsScreen/ConfirmButton") ||
+        !automation.WaitForValue(state, "GroupConnectionState")) {
+        failedStep = "connecting with the name";
+        return false;
+    }
+    if (!click("Canvas/HomeScreen/CreateGroupButton") ||
+        automation.WaitForChange(Get("Canvas/CreateGroupScreen/EventDropdown", "options"),
+                                 Json::array()) == Json::array()) {
+        failedStep = "the create screen's events";
+        return false;
+    }
+    type("Canvas/CreateGroupScreen/GroupNameInput", groupName);
+    if (!click("Canvas/CreateGroupScreen/CreateButton") ||
+        !automation.WaitForValue(screen, "GameInfoScreen")) {
+        failedStep = "creating the group";
+        return false;
+    }
+    if (!click("Canvas/GameInfoScreen/ContinueButton") ||
+        !automation.WaitForValue(state, "WaitForScanningState")) {
+        failedStep = "the waiting room";
+        return false;
+    }
+    return true;
+}
+
 } // namespace Testkit

@@ -49,6 +49,13 @@ inline nlohmann::json Click(const std::string& path) {
     return {{"cmd", "click"}, {"path", path}};
 }
 
+// From the first screen to the waiting room of a new group for the server's
+// event, as a player does it: the name typed and confirmed, Create on the
+// home screen, the group's name, Create, Continue. False (with the step that
+// failed) when a screen did not come.
+bool CreateGroupThroughTheScreens(AutomationClient& automation, const std::string& playerName,
+                                  const std::string& groupName, std::string& failedStep);
+
 // The top of the newest flag in the "lines" of a log request's reply: a flag
 // logs its top as "(x, y, z), (pole scale)" when it is placed.
 std::optional<std::array<float, 3>> NewestFlag(const nlohmann::json& lines);
