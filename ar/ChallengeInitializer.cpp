@@ -128,11 +128,15 @@ void ChallengeInitializer::Update() {
     }
 }
 
-bool ChallengeInitializer::IsARUnavailable() const {
+bool ChallengeInitializer::IsARUnavailable() {
     if (ARPlatform::IsDesktop()) {
         return false;
     }
-    const Engine::ARSession* session = Engine::ARSession::FindFor(*this);
+    // The rig's session lives as long as the rig: found once, not every frame.
+    if (!arSession) {
+        arSession = Engine::ARSession::FindFor(*this);
+    }
+    const Engine::ARSession* session = arSession.Get();
     return session != nullptr && session->sessionState() == Engine::ARSessionState::Unsupported;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/ObjectRef.h"
 #include "engine/Scene.h"
 #include "engine/ar/ARPlaneManager.h"
+#include "engine/ar/ARSession.h"
 
 #include <cstdint>
 #include <functional>
@@ -68,7 +69,7 @@ private:
     // none within reach is.
     Engine::Vector3 CentreInDesktopView(Engine::Vector3 hit, Engine::Vector3 away) const;
     void SetPlaneDetection(bool isDetecting) const;
-    bool IsARUnavailable() const;
+    bool IsARUnavailable();
 
     Engine::ObjectRef<Engine::Component> areaRaycasterComponent; // keeps areaRaycaster alive
     IAreaRaycaster* areaRaycaster{nullptr};
@@ -79,4 +80,5 @@ private:
     Engine::ObjectRef<HitCornerAssignment> scanAreaAssignment;
     float placeAreaStartTime{0.0f};
     bool hasReportedUnavailable{false}; // in this placement
+    Engine::ObjectRef<Engine::ARSession> arSession;
 };

@@ -38,7 +38,6 @@ public:
     // The order of the last sends over all requests: answers come back in
     // the order the server read the requests.
     std::uint64_t SentOrder() const { return sentOrder; }
-    const NorvanePacketLibrary::Packets::BasePacket& Packet() const { return *packet; }
 
     // Sends now if still pending, not answered by the check, and not sent
     // on the current connection already.
@@ -85,7 +84,6 @@ public:
 
     // Aims later subscriptions at `connection` (nullptr: they do nothing).
     void SetConnection(ClientConnection* value) { connection = value; }
-    ClientConnection* Connection() const { return connection.Get(); }
 
     template <class T>
     void OnPacket(NorvanePacketLibrary::Packets::Packets key,

@@ -27,12 +27,6 @@ bool IsReadableId(std::uint16_t id) {
     return id >= 1 && id <= 23 && id != 3 && id != 14 && id != 17;
 }
 
-std::string PeerAddressText(const asio::ip::tcp::socket& socket) {
-    asio::error_code error;
-    const auto endpoint = socket.remote_endpoint(error);
-    return error ? std::string{} : endpoint.address().to_string();
-}
-
 std::string PeerText(const asio::ip::tcp::socket& socket) {
     asio::error_code error;
     const auto endpoint = socket.remote_endpoint(error);
@@ -61,7 +55,6 @@ Connection::Connection(asio::ip::tcp::socket socket, ConnectionId id, Connection
     , onClosed{std::move(onClosed)}
     , log{std::move(log)}
     , peer{PeerText(this->socket)}
-    , peerAddress{PeerAddressText(this->socket)}
     , tokens{limits.BurstPackets} {
     reader.OnPacketReceived.Add(
         [this](const std::shared_ptr<BasePacket>& packet) { decoded = packet; });

@@ -83,8 +83,6 @@ public:
 
     ConnectionId Id() const { return id; }
     const std::string& Peer() const { return peer; }
-    // The peer's address without the port; empty when it is unknown.
-    const std::string& PeerAddress() const { return peerAddress; }
     bool IsClosed() const { return isClosed; }
     // Whether a whole frame has come from the client yet.
     bool HasSentAFrame() const { return hasSentAFrame; }
@@ -126,7 +124,6 @@ private:
     ClosedHandler onClosed;
     Log log;
     std::string peer;
-    std::string peerAddress;
     std::size_t queued{0}; // of totalQueued: pending and writing
 
     using SteadyClock = std::chrono::steady_clock;

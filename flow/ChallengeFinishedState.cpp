@@ -63,6 +63,13 @@ ChallengeFinishedState::SaneHighscores(const ChallengeFinishedScreen::Highscores
     }
     auto sane = std::make_shared<NorvanePacketLibrary::Packets::List<GroupResult>>();
     for (const auto& entry : *highscores) {
+        // Each entry is a row on the screen: a list far longer than any a
+        // player could read is cut rather than built.
+        if (sane->size() == MAX_HIGHSCORES) {
+            Engine::Debug::Log("Left out high scores of the server beyond the first " +
+                               std::to_string(MAX_HIGHSCORES));
+            break;
+        }
         if (entry && !ServerNumbers::IsSeconds(entry->TotalTimeSeconds)) {
             Engine::Debug::Log("Refused a high score of the server: its time is no duration");
             continue;

@@ -30,6 +30,8 @@ public:
     void OnHomeButtonPressed();
 
 private:
+    static constexpr std::size_t MAX_HIGHSCORES = 100; // entries shown at the most
+
     static ChallengeFinishedScreen::Highscores
     SaneHighscores(const ChallengeFinishedScreen::Highscores& highscores);
 };

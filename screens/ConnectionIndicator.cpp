@@ -3,6 +3,7 @@
 #include "engine/Scene.h"
 #include "engine/ui/Panel.h"
 #include "engine/ui/RectTransform.h"
+#include "screens/ScreenBuildHelpers.h"
 #include "screens/Theme.h"
 
 namespace {
@@ -14,11 +15,10 @@ constexpr float STRIP_HEIGHT = 56.0F; // reference pixels
 } // namespace
 
 ConnectionIndicator& ConnectionIndicator::Build(GameObject& parent) {
-    ConnectionIndicator* indicator = nullptr;
-    parent.scene().Instantiate(
-        [&](Engine::Scene& /*scene*/, GameObject* under) -> GameObject& {
-            GameObject& object = under->CreateChild("ConnectionIndicator");
-            auto& strip = object.AddComponent<Engine::UI::RectTransform>();
+    return ScreenBuildHelpers::BuildOverlay<ConnectionIndicator>(
+        parent, [](GameObject& object, ConnectionIndicator& indicator) {
+            // A strip along the top rather than the whole screen.
+            auto& strip = *object.GetComponent<Engine::UI::RectTransform>();
             strip.AnchorMin = {0.0F, 1.0F};
             strip.AnchorMax = {1.0F, 1.0F};
             strip.Pivot = {0.5F, 1.0F};
@@ -31,12 +31,8 @@ ConnectionIndicator& ConnectionIndicator::Build(GameObject& parent) {
             Theme::Style(text, Theme::TextRole::Caption, Theme::ON_OVERLAY);
             text.IsRichText = false;
             label.SetActive(false);
-            indicator = &object.AddComponent<ConnectionIndicator>();
-            indicator->connectionText = text;
-            return object;
-        },
-        &parent);
-    return *indicator;
+            indicator.connectionText = text;
+        });
 }
 
 bool ConnectionIndicator::IsShowing() const {

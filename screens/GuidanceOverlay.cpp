@@ -58,31 +58,24 @@ bool IsFinite(Vector3 v) {
 } // namespace
 
 GuidanceOverlay& GuidanceOverlay::Build(GameObject& parent) {
-    GuidanceOverlay* overlay = nullptr;
-    parent.scene().Instantiate(
-        [&](Engine::Scene& /*scene*/, GameObject* under) -> GameObject& {
-            GameObject& object = under->CreateChild("GuidanceOverlay");
-            object.AddComponent<Engine::UI::RectTransform>().Stretch();
-            Text& height = CreateGlassLabel(object, "HeightPanel", "HeightText",
-                                            ScreenBuildHelpers::At(0.62F), HEIGHT_PANEL_SIZE);
-            Text& hint = CreateGlassLabel(object, "HintPanel", "HintText",
-                                          ScreenBuildHelpers::At(0.55F), HINT_PANEL_SIZE);
-            Text& pointer = CreateGlassLabel(object, "Pointer", "PointerText", Vector2{0.0F, 0.0F},
-                                             POINTER_SIZE);
-            Text& tracking = CreateGlassLabel(object, "TrackingPanel", "TrackingText",
-                                              ScreenBuildHelpers::At(0.7F), TRACKING_PANEL_SIZE);
-            // The arrow's point is its centre.
-            pointer.gameObject().parent()->GetComponent<Engine::UI::RectTransform>()->Pivot =
-                Vector2{0.5F, 0.5F};
-            overlay = &object.AddComponent<GuidanceOverlay>();
-            overlay->heightText = height;
-            overlay->hintText = hint;
-            overlay->pointerText = pointer;
-            overlay->trackingText = tracking;
-            return object;
-        },
-        &parent);
-    return *overlay;
+    using ScreenBuildHelpers::At;
+    return ScreenBuildHelpers::BuildOverlay<GuidanceOverlay>(parent, [](GameObject& object,
+                                                                        GuidanceOverlay& overlay) {
+        Text& height =
+            CreateGlassLabel(object, "HeightPanel", "HeightText", At(0.62F), HEIGHT_PANEL_SIZE);
+        Text& hint = CreateGlassLabel(object, "HintPanel", "HintText", At(0.55F), HINT_PANEL_SIZE);
+        Text& pointer =
+            CreateGlassLabel(object, "Pointer", "PointerText", Vector2{0.0F, 0.0F}, POINTER_SIZE);
+        Text& tracking = CreateGlassLabel(object, "TrackingPanel", "TrackingText", At(0.7F),
+                                          TRACKING_PANEL_SIZE);
+        // The arrow's point is its centre.
+        pointer.gameObject().parent()->GetComponent<Engine::UI::RectTransform>()->Pivot =
+            Vector2{0.5F, 0.5F};
+        overlay.heightText = height;
+        overlay.hintText = hint;
+        overlay.pointerText = pointer;
+        overlay.trackingText = tracking;
+    });
 }
 
 void GuidanceOverlay::ShowPhoneHeight(float height) {

@@ -208,25 +208,17 @@ GameplayScreen& RunScreensBuilder::BuildGameplayScreen(GameObject& parent) {
 }
 
 CountdownPopUp& RunScreensBuilder::BuildCountdownPopUp(GameObject& parent) {
-    CountdownPopUp* popUp = nullptr;
-    parent.scene().Instantiate(
-        [&](Engine::Scene& /*scene*/, GameObject* under) -> GameObject& {
-            GameObject& object = under->CreateChild("CountdownPopUp");
-            object.AddComponent<Engine::UI::RectTransform>().Stretch();
-            GameObject& visuals = object.CreateChild("Visuals");
-            visuals.AddComponent<Engine::UI::RectTransform>().Stretch();
-            visuals.AddComponent<Engine::UI::Panel>().BackgroundColor = Theme::OVERLAY;
-            GameObject& circle =
-                CreateContainer(visuals, "Circle", At(CENTRE), NO_OFFSET, COUNTDOWN_SIZE);
-            Theme::AddPill(circle, Theme::PRIMARY);
-            Text& text = CreateOverlayText(visuals, "CountdownText", At(CENTRE), COUNTDOWN_SIZE,
-                                           TextRole::Display);
-            text.FontSize = COUNTDOWN_FONT_SIZE;
-            popUp = &object.AddComponent<CountdownPopUp>();
-            popUp->visualsContainer = visuals;
-            popUp->countdownText = text;
-            return object;
-        },
-        &parent);
-    return *popUp;
+    return BuildOverlay<CountdownPopUp>(parent, [](GameObject& object, CountdownPopUp& popUp) {
+        GameObject& visuals = object.CreateChild("Visuals");
+        visuals.AddComponent<Engine::UI::RectTransform>().Stretch();
+        visuals.AddComponent<Engine::UI::Panel>().BackgroundColor = Theme::OVERLAY;
+        GameObject& circle =
+            CreateContainer(visuals, "Circle", At(CENTRE), NO_OFFSET, COUNTDOWN_SIZE);
+        Theme::AddPill(circle, Theme::PRIMARY);
+        Text& text = CreateOverlayText(visuals, "CountdownText", At(CENTRE), COUNTDOWN_SIZE,
+                                       TextRole::Display);
+        text.FontSize = COUNTDOWN_FONT_SIZE;
+        popUp.visualsContainer = visuals;
+        popUp.countdownText = text;
+    });
 }

@@ -9,6 +9,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
 #include "screens/ScreenBuilder.h"
 #include "screens/Theme.h"
 
@@ -59,6 +60,26 @@ T& BuildScreen(Engine::GameObject& parent, Fill&& fill) {
         },
         &parent);
     return *screen;
+}
+
+// Builds one overlay (not a screen: it lies over whatever screen is
+// active) as a template, in the manner of BuildScreen: an object named after
+// T, stretched over its parent, with T on it; `fill` lays out the widgets
+// and links them. Build overlays after the screens, so that they are drawn
+// over them.
+template <class T, class Fill>
+T& BuildOverlay(Engine::GameObject& parent, Fill&& fill) {
+    T* overlay = nullptr;
+    parent.scene().Instantiate(
+        [&](Engine::Scene& /*scene*/, Engine::GameObject* under) -> Engine::GameObject& {
+            Engine::GameObject& object = under->CreateChild(Engine::TypeNameOf<T>());
+            object.AddComponent<Engine::UI::RectTransform>().Stretch();
+            overlay = &object.AddComponent<T>();
+            fill(object, *overlay);
+            return object;
+        },
+        &parent);
+    return *overlay;
 }
 
 // The handler runs only while the target lives.

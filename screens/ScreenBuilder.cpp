@@ -189,19 +189,11 @@ GameInfoScreen& ScreenBuilder::BuildGameInfoScreen(GameObject& parent) {
 }
 
 WarningOverlay& ScreenBuilder::BuildWarningOverlay(GameObject& parent) {
-    WarningOverlay* overlay = nullptr;
-    parent.scene().Instantiate(
-        [&](Engine::Scene& /*scene*/, GameObject* under) -> GameObject& {
-            GameObject& object = under->CreateChild("WarningOverlay");
-            object.AddComponent<Engine::UI::RectTransform>().Stretch();
-            // Under the main action of the lobby screens, where the eye is.
-            Text& text = CreateStyledText(object, "WarningText", At(0.385F), LABEL_SIZE,
-                                          Theme::TextRole::Body, Theme::DANGER);
-            text.Style = Engine::UI::FontStyle::Bold;
-            overlay = &object.AddComponent<WarningOverlay>();
-            overlay->warningText = text;
-            return object;
-        },
-        &parent);
-    return *overlay;
+    return BuildOverlay<WarningOverlay>(parent, [](GameObject& object, WarningOverlay& overlay) {
+        // Under the main action of the lobby screens, where the eye is.
+        Text& text = CreateStyledText(object, "WarningText", At(0.385F), LABEL_SIZE,
+                                      Theme::TextRole::Body, Theme::DANGER);
+        text.Style = Engine::UI::FontStyle::Bold;
+        overlay.warningText = text;
+    });
 }
