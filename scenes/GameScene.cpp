@@ -171,7 +171,7 @@ void SetKeyboardButtons(GameObject& canvas) {
     static constexpr const char* CANCEL[] = {
         "CreateGroupScreen/HomeButton",       "JoinGroupScreen/HomeButton",
         "CheckCornerScreen/CancelButton",     "ConfirmAreaScreen/CancelButton",
-        "ChallengeFinishedScreen/HomeButton",
+        "ChallengeFinishedScreen/HomeButton", "WaitingScreen/LeaveButton",
     };
     const auto find = [&canvas](const char* path) -> Engine::UI::Button* {
         GameObject* object = canvas.FindChild(path);
@@ -264,7 +264,9 @@ void BuildScreens(GameObject& canvas) {
     waiting.challengeTextColorCode = GameScene::CHALLENGE_TEXT_COLOR_CODE;
     SetTexts(waiting.gameObject(),
              {{"WaitForScanInfoContainer/InfoText", GameScene::WAIT_FOR_SCAN_TEXT},
-              {"CopyKeyButton/Label", "Copy"},
+              {"CopyKeyButton/Label", waiting.copyText},
+              {"JoinCodeCard/JoinCaption", GameScene::JOIN_CODE_CAPTION},
+              {"LeaveButton/Label", "Leave group"},
               {"PlayersCaption", "Players"},
               {"FlagsCaption", "Flags"},
               {"StateColumnCaption", "State"},

@@ -102,6 +102,8 @@ public:
         "time and hold your phone at the top of each.\nTogether, reach the goal before the time "
         "runs out.";
 
+    static constexpr std::string_view JOIN_CODE_CAPTION =
+        "Scan this code with a phone to join the group.";
     static constexpr std::string_view WAIT_FOR_SCAN_TEXT =
         "Please wait until the server lets you scan...";
     static constexpr std::string_view AR_WARNING_TEXT =

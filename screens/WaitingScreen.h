@@ -5,6 +5,7 @@
 #include "engine/ObjectRef.h"
 #include "engine/Scene.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/ModuleGrid.h"
 #include "engine/ui/Text.h"
 #include "group/IWaitingRoomScreen.h"
 #include "screens/GameScreenSingleton.h"
@@ -41,7 +42,12 @@
 //                                             over the camera view)
 //   WaitingScreen/GroupNameText               Text: groupNameText
 //   WaitingScreen/GroupKeyText                Text: groupKeyText
-//   WaitingScreen/CopyKeyButton               Button -> Button_CopyGroupKey
+//   WaitingScreen/CopyKeyButton               Button -> Button_CopyGroupKey; its
+//                                             Label says "Copied" for a moment
+//   WaitingScreen/JoinCodeCard                the card behind the join code
+//   WaitingScreen/JoinCodeCard/JoinCode       ModuleGrid: joinCode, the join link as a QR code
+//   WaitingScreen/JoinCodeCard/JoinCaption    Text: its caption
+//   WaitingScreen/LeaveButton                 Button -> Button_Leave
 //   WaitingScreen/ChallengeDescriptionText    Text: challengeDescriptionText
 //   WaitingScreen/PlayerCountText             Text: playerCountText
 //   WaitingScreen/GroupTimeText               Text: groupTimeText
@@ -54,7 +60,8 @@
 //   WaitingScreen/PlayerList/PlayerTemplate   PlayerInfoWidget: playerWidgetTemplate
 //   WaitingScreen/PlayerList/Player<id>       PlayerInfoWidget: the copies
 //   WaitingScreen/PrepareButton               Button -> Button_StartScanning
-//   WaitingScreen/WaitForScanInfoContainer    object: waitForScanInfoContainer
+//   WaitingScreen/WaitForScanInfoContainer    object: waitForScanInfoContainer, in
+//                                             the join code's place while shown
 //   WaitingScreen/WaitForScanInfoContainer/InfoText   Text
 // (the rows' own widgets: see PlayerInfoWidget.h)
 class WaitingScreen : public GameScreenSingleton<WaitingScreen>, public IWaitingRoomScreen {
@@ -72,6 +79,13 @@ public:
     Engine::ObjectRef<Engine::UI::Text> targetProgressText;
     std::string challengeTextColorCode; // as the colour tag takes it: "#FFAA00"
     Engine::ObjectRef<Engine::UI::Button> prepareButton;
+    Engine::ObjectRef<Engine::UI::Button> leaveButton;
+    Engine::ObjectRef<Engine::UI::Text> copyButtonLabel;
+    std::string copyText{"Copy"};
+    std::string copiedText{"Copied"};
+    float copiedSeconds{2.0F}; // how long the button says it copied
+    // The group's join link (JoinLink) as a QR code.
+    Engine::ObjectRef<Engine::UI::ModuleGrid> joinCode;
     Engine::ObjectRef<Engine::GameObject> waitForScanInfoContainer;
     Engine::ObjectRef<PlayerInfoWidget> localPlayerWidget;
     Engine::ObjectRef<PlayerInfoWidget> playerWidgetTemplate;
@@ -88,8 +102,9 @@ public:
     // screen. With onScanButton: the before-scanning phase (challenge
     // sentence, empty time, "0/" + goal, prepare button live, background
     // shown). Without: the challenge sentence is emptied, background hidden,
-    // time and progress keep their texts.
-    void Activate(std::function<void()> onScanButton);
+    // time and progress keep their texts. The leave button shows only with
+    // onLeaveButton.
+    void Activate(std::function<void()> onScanButton, std::function<void()> onLeaveButton = {});
 
     void UpdateGroup(std::span<const std::shared_ptr<PlayerData>> playerData) override;
     void UpdatePlayerVisuals(const PlayerData& playerData, float runTimeLimit) override;
@@ -97,8 +112,10 @@ public:
     void HideScanInfoContainer();
 
     void Button_StartScanning();
-    // Puts the key label's text ("#" and the key) on the clipboard.
+    // Puts the key label's text ("#" and the key) on the clipboard; the
+    // button says so for copiedSeconds.
     void Button_CopyGroupKey();
+    void Button_Leave();
 
     // The other members' rows by identifier; none before the first UpdateGroup.
     const std::optional<std::unordered_map<std::uint16_t, Engine::ObjectRef<PlayerInfoWidget>>>&
@@ -108,6 +125,7 @@ public:
 
 protected:
     void Awake() override;
+    void Update() override;
 
 private:
     // A new copy of the template row at list position `index` (0: the
@@ -118,5 +136,10 @@ private:
 
     std::optional<std::unordered_map<std::uint16_t, Engine::ObjectRef<PlayerInfoWidget>>>
         playerWidgets;
+    void ShowJoinCode(const std::string& groupKey);
+    void ShowScanInfo(bool isShown);
+
     std::function<void()> onScanButtonCallback;
+    std::function<void()> onLeaveButtonCallback;
+    float copiedAt{-1.0F}; // game time of the last copy; < 0: the button says copyText
 };

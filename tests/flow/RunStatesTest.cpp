@@ -17,7 +17,9 @@
 #include "flow/GroupConnectionState.h"
 #include "flow/ScanningState.h"
 #include "flow/WaitForGameStartState.h"
+#include "flow/WaitForScanningState.h"
 #include "group/GroupConnection.h"
+#include "group/RunData.h"
 #include "protocol/filters/DateFilter.h"
 #include "protocol/objects/GroupResult.h"
 #include "protocol/objects/Target.h"
@@ -573,6 +575,46 @@ TEST_F(RunStatesTest, HomeLeavesTheGroupAfterTheLobbysEventRequest) {
     // The group connection hears nothing more.
     fixture.Answer(GroupMemberStatePacket(PlayerState::Running, RunFixture::OTHER_ID));
     EXPECT_EQ(group.Group()->GetPlayer(RunFixture::OTHER_ID)->State, PlayerState::Idle);
+}
+
+// Leaving the waiting room, before the scan and after it: home, the group's
+// packets no longer heard, and the server told with the one leave the
+// protocol has, after the lobby's event request as from the results.
+class LeaveTest : public RunStatesTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LeaveTest, TheWaitingRoomsLeaveButtonGoesHomeAndTellsTheServer) {
+    const bool isScanned = GetParam();
+    if (isScanned) {
+        ScanToReady();
+    } else {
+        const auto info = RunFixture::GroupInfo();
+        RunData::Instance().PlayerID = info->LocalPlayerIdentifier;
+        fixture.machine->StartState<WaitForScanningState>(
+            std::make_shared<WaitForScanningState::WaitForScanningStateData>(info), true);
+        fixture.RunFrames(1);
+    }
+    ASSERT_EQ(fixture.ActiveScreen(), "WaitingScreen");
+    ASSERT_TRUE(fixture.Click("Canvas/WaitingScreen/LeaveButton"));
+    EXPECT_TRUE(fixture.machine->StateIsActive<GroupConnectionState>());
+    EXPECT_EQ(fixture.ActiveScreen(), "HomeScreen");
+    EXPECT_FALSE(GroupConnection::Instance().IsListening());
+    EXPECT_EQ(fixture.TakeSent(2),
+              (std::vector<Bytes>{Frame(EventDurationRequestPacket(std::vector<DateFilter>{
+                                      DateFilter::Current, DateFilter::Next})),
+                                  LEAVE_AFTER_FINISH_FRAME}));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPhases, LeaveTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "AfterTheScan" : "BeforeTheScan";
+                         });
+
+TEST_F(RunStatesTest, TheLeaveButtonWaitsOutTheOwnRunsCountdown) {
+    ScanToReady();
+    fixture.Answer(RunStartPacket(60.0F, RunFixture::LOCAL_ID, THREE_TARGETS));
+    ASSERT_TRUE(CountdownPopUp::Instance().IsCounting());
+    fixture.Click("Canvas/WaitingScreen/LeaveButton");
+    EXPECT_TRUE(fixture.machine->StateIsActive<WaitForGameStartState>());
 }
 
 } // namespace
