@@ -303,6 +303,10 @@ void BuildScreens(GameObject& canvas) {
     SetTexts(results, {{"Success/TitleText", GameScene::SUCCESS_TITLE_TEXT},
                        {"Success/TimeCaption", "Group time"},
                        {"Fail/TitleText", GameScene::FAIL_TITLE_TEXT},
+                       {"GroupFlagsCaption", "Flags"},
+                       {"MembersCard/MembersHeader/NameText", "Players"},
+                       {"MembersCard/MembersHeader/FlagsText", "Flags"},
+                       {"MembersCard/MembersHeader/TimeText", "Time"},
                        {"HighscoresTitle", "High scores"},
                        {"HomeButton/Label", "Home"}});
 

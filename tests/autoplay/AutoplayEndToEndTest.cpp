@@ -61,7 +61,7 @@ TEST(AutoplayEndToEnd, FourClientsFinishAGroupGameAndShowTheSameResults) {
         const auto times = LinesStartingWith(client.OutputFile(), "autoplay: group time: ");
         ASSERT_EQ(times.size(), 1u);
         // The success version: the group reached its goal, its time as MM:SS.
-        EXPECT_TRUE(std::regex_match(times[0], std::regex{R"(\d\d:\d\d)"})) << times[0];
+        EXPECT_TRUE(std::regex_match(times[0], std::regex{R"(\d\d:\d\d\.\d\d)"})) << times[0];
         if (!groupTime) {
             groupTime = times[0];
         }

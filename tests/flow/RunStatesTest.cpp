@@ -547,14 +547,13 @@ TEST_P(FinishTest, TheGoalDecidesTheVersionTheMusicAndTheEffect) {
     EXPECT_TRUE(fixture.TakeSent().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Goals, FinishTest,
-                         ::testing::Values(Finish{"GoalReached", 20, true, FINISH_MUSIC, "07:42"},
-                                           Finish{"GoalExceeded", 25, true, FINISH_MUSIC, "07:42"},
-                                           Finish{"GoalMissed", 13, false, MENU_MUSIC,
-                                                  "There were <size=167%>7</size> flags left!"}),
-                         [](const ::testing::TestParamInfo<Finish>& info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Goals, FinishTest,
+    ::testing::Values(Finish{"GoalReached", 20, true, FINISH_MUSIC, "07:42.00"},
+                      Finish{"GoalExceeded", 25, true, FINISH_MUSIC, "07:42.00"},
+                      Finish{"GoalMissed", 13, false, MENU_MUSIC,
+                             "There were <size=167%>7</size> flags left!"}),
+    [](const ::testing::TestParamInfo<Finish>& info) { return info.param.name; });
 
 TEST_F(RunStatesTest, HomeLeavesTheGroupAfterTheLobbysEventRequest) {
     ScanToReady();
