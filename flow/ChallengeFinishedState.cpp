@@ -11,6 +11,7 @@
 #include "group/ServerNumbers.h"
 #include "protocol/packets/NotificationPacket.h"
 #include "screens/ChallengeFinishedScreen.h"
+#include "screens/RunSummaryPopUp.h"
 
 #include <cstdint>
 #include <utility>
@@ -23,6 +24,8 @@ void ChallengeFinishedState::Enter(std::shared_ptr<ChallengeFinishedStateStateDa
         Engine::Debug::LogWarning("No group results are given to the ChallengeFinishedState", this);
         return;
     }
+    // The results say it all: the last run's summary would lie over them.
+    RunSummaryPopUp::Instance().Hide();
     const auto& finishPacket = *data->FinishPacket;
     const ChallengeFinishedScreen::Highscores highscores =
         SaneHighscores(finishPacket.GroupResultHighScores);

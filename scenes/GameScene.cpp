@@ -44,6 +44,7 @@
 #include "screens/JoinGroupScreen.h"
 #include "screens/ResultScreenBuilder.h"
 #include "screens/RunScreensBuilder.h"
+#include "screens/RunSummaryPopUp.h"
 #include "screens/ScreenBuilder.h"
 #include "screens/ScreenStateMachine.h"
 #include "screens/SelectAreaScreen.h"
@@ -312,6 +313,9 @@ void BuildScreens(GameObject& canvas) {
 
     // Drawn over the screens.
     RunScreensBuilder::BuildCountdownPopUp(canvas);
+    RunSummaryPopUp& summary = RunScreensBuilder::BuildRunSummaryPopUp(canvas);
+    summary.timeUpText = GameScene::TIME_UP_TEXT;
+    summary.allFlagsText = GameScene::ALL_FLAGS_REMOVED_TEXT;
     WarningOverlay& overlay = ScreenBuilder::BuildWarningOverlay(canvas);
     overlay.noConnectionWarning = GameScene::NO_CONNECTION_WARNING;
     overlay.invalidGroupKeyWarning = GameScene::INVALID_GROUP_KEY_WARNING;

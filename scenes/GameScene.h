@@ -120,6 +120,8 @@ public:
         "Walk to each of the four corners of the area.";
     static constexpr std::string_view CONFIRM_AREA_TEXT = "All corners reached. Play in this area?";
     static constexpr std::string_view FLAG_REMOVED_TEXT = "Flag removed!";
+    static constexpr std::string_view TIME_UP_TEXT = "Time's up!";
+    static constexpr std::string_view ALL_FLAGS_REMOVED_TEXT = "All flags removed!";
     static constexpr std::string_view SUCCESS_TITLE_TEXT = "Your group reached the goal!";
     static constexpr std::string_view FAIL_TITLE_TEXT = "Your group did not reach the goal.";
 

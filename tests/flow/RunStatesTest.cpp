@@ -260,6 +260,7 @@ struct RunEnd {
     float lastRemovalAt; // seconds after the entry at which the last removal starts
     float expectedTime;  // seconds
     std::uint8_t expectedRemoved;
+    const char* summary; // the run summary's two lines
 };
 
 class RunTimingTest : public RunStatesTest, public ::testing::WithParamInterface<RunEnd> {};
@@ -293,6 +294,9 @@ TEST_P(RunTimingTest, TheFinishCarriesTheRunsTimeAndRemovedCount) {
     EXPECT_EQ(sent[0], Frame(NorvanePacketLibrary::Packets::RunFinishPacket(end.expectedTime,
                                                                             end.expectedRemoved)));
     EXPECT_FALSE(Monitor().IsChallengeActive());
+    EXPECT_EQ(fixture.Text("Canvas/RunSummaryPopUp/Visuals/TitleText") + " " +
+                  fixture.Text("Canvas/RunSummaryPopUp/Visuals/DetailText"),
+              end.summary);
 
     // The clock stops for the wait; other members' confirmations are no answer.
     const std::string timeText = fixture.Text("Canvas/GameplayScreen/RemainingTimeText");
@@ -312,9 +316,11 @@ TEST_P(RunTimingTest, TheFinishCarriesTheRunsTimeAndRemovedCount) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, RunTimingTest,
-    ::testing::Values(RunEnd{"AllFlagsRemoved", 3, 41.0F - 1.0F / FRAMES_PER_SECOND, 42.5F, 3},
-                      RunEnd{"TimeLimitReached", 2, 10.0F, 60.0F, 2},
-                      RunEnd{"NothingRemoved", 0, 0.0F, 60.0F, 0}),
+    ::testing::Values(
+        RunEnd{"AllFlagsRemoved", 3, 41.0F - 1.0F / FRAMES_PER_SECOND, 42.5F, 3,
+               "All flags removed! 3/3 flags in 42.5 s"},
+        RunEnd{"TimeLimitReached", 2, 10.0F, 60.0F, 2, "Time's up! 2/3 flags in 60.0 s"},
+        RunEnd{"NothingRemoved", 0, 0.0F, 60.0F, 0, "Time's up! 0/3 flags in 60.0 s"}),
     [](const ::testing::TestParamInfo<RunEnd>& info) { return info.param.name; });
 
 // What the rejoin's group information says of this player decides whether
@@ -614,6 +620,25 @@ TEST_F(RunStatesTest, TheLeaveButtonWaitsOutTheOwnRunsCountdown) {
     ASSERT_TRUE(CountdownPopUp::Instance().IsCounting());
     fixture.Click("Canvas/WaitingScreen/LeaveButton");
     EXPECT_TRUE(fixture.machine->StateIsActive<WaitForGameStartState>());
+}
+
+TEST_F(RunStatesTest, TheRunEndsWhenTheGroupsTimeIsUpBeforeItsOwnLimit) {
+    ScanToReady();
+    // The other member's run used 290 s of the group's 300.
+    fixture.Answer(RunStartPacket(300.0F, RunFixture::OTHER_ID, THREE_TARGETS));
+    fixture.Answer(GroupMemberFinishedPacket(RunFixture::OTHER_ID, 1, 290.0F));
+    MoveAway();
+    StartRun(THREE_TARGETS, 60.0F);
+    ASSERT_TRUE(fixture.machine->StateIsActive<GameplayState>());
+    fixture.RunFrames(1);
+    EXPECT_EQ(fixture.Text("Canvas/GameplayScreen/RemainingTimeText").substr(0, 13),
+              "You have 10.0");
+    GameplayState& gameplay = fixture.State<GameplayState>();
+    ASSERT_TRUE(fixture.RunFramesUntil(
+        [&] { return gameplay.IsWaitingForServerFinishConfirmation(); }, 11 * FRAMES_PER_SECOND));
+    EXPECT_EQ(fixture.TakeSent(1),
+              std::vector<Bytes>{Frame(NorvanePacketLibrary::Packets::RunFinishPacket(10.0F, 0))});
+    EXPECT_EQ(fixture.Text("Canvas/RunSummaryPopUp/Visuals/TitleText"), "Time's up!");
 }
 
 } // namespace
