@@ -350,7 +350,20 @@ void GameScene::Build(Engine::Scene& scene) {
     BuildScreens(canvas);
     canvas.AddComponent<ARScreenLinks>();
     if (auto* connection = scene.FindObjectOfType<ClientConnection>(true)) {
-        LinkConnectionIndicator(ConnectionIndicator::Build(canvas), *connection);
+        ConnectionIndicator& indicator = ConnectionIndicator::Build(canvas);
+        indicator.reasonText = GameScene::SERVER_ACTIONS_WAIT_TEXT;
+        // The buttons whose action is a request to the server.
+        for (const char* path : {"WaitingScreen/PrepareButton", "CreateGroupScreen/CreateButton",
+                                 "JoinGroupScreen/JoinButton"}) {
+            GameObject* object = canvas.FindChild(path);
+            if (auto* button =
+                    object != nullptr ? object->GetComponent<Engine::UI::Button>() : nullptr) {
+                indicator.serverActions.emplace_back(*button);
+            } else {
+                Engine::Debug::LogWarning(std::string("No server action at ") + path);
+            }
+        }
+        LinkConnectionIndicator(indicator, *connection);
     }
     // Last: it registers and hides the screens below it when it awakes.
     canvas.AddComponent<ScreenStateMachine>();

@@ -82,6 +82,8 @@ public:
     static constexpr std::string_view GROUP_IS_FULL_WARNING = "This group is already full.";
     static constexpr std::string_view SOMETHING_WENT_WRONG_WARNING =
         "Something went wrong. Please try again.";
+    static constexpr std::string_view SERVER_ACTIONS_WAIT_TEXT =
+        "Scan, Join and Create wait until it is back.";
     static constexpr std::string_view GROUP_LOST_WARNING =
         "The server could not take you back into your group.";
 
