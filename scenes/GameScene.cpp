@@ -36,6 +36,7 @@
 #include "screens/ConfirmAreaScreen.h"
 #include "screens/ConnectionIndicator.h"
 #include "screens/ConnectionScreen.h"
+#include "screens/ControlsHelp.h"
 #include "screens/CreateGroupScreen.h"
 #include "screens/GameInfoScreen.h"
 #include "screens/GameplayScreen.h"
@@ -336,6 +337,25 @@ void BuildScreens(GameObject& canvas) {
     }
 }
 
+// Over everything, the connection's banner included.
+void BuildControlsHelp(GameObject& canvas) {
+    ControlsHelp& help = ControlsHelp::Build(canvas);
+    help.defaultInput =
+        ARPlatform::IsDesktop() ? ControlsHelp::Input::Keyboard : ControlsHelp::Input::PhoneCamera;
+    help.keyboardTexts = {std::string(GameScene::KEYBOARD_CONTROLS_LINE),
+                          std::string(GameScene::KEYBOARD_CONTROLS_HELP)};
+    help.touchTexts = {std::string(GameScene::TOUCH_CONTROLS_LINE),
+                       std::string(GameScene::TOUCH_CONTROLS_HELP)};
+    help.phoneCameraTexts = {std::string(GameScene::CAMERA_CONTROLS_LINE),
+                             std::string(GameScene::CAMERA_CONTROLS_HELP)};
+    SetTexts(help.gameObject(),
+             {{"Panel/Card/TitleText", "Controls"}, {"Panel/Card/CloseButton/Label", "Close"}});
+    for (const char* path : {"SelectAreaScreen/ControlsPanel/ControlsText",
+                             "CheckCornerScreen/ControlsPanel/ControlsText"}) {
+        help.controlLines.emplace_back(*Child(canvas, path).GetComponent<Engine::UI::Text>());
+    }
+}
+
 } // namespace
 
 void GameScene::Build(Engine::Scene& scene) {
@@ -365,6 +385,7 @@ void GameScene::Build(Engine::Scene& scene) {
         }
         LinkConnectionIndicator(indicator, *connection);
     }
+    BuildControlsHelp(canvas);
     // Last: it registers and hides the screens below it when it awakes.
     canvas.AddComponent<ScreenStateMachine>();
 }
