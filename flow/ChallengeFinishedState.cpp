@@ -11,7 +11,6 @@
 #include "group/ServerNumbers.h"
 #include "protocol/packets/NotificationPacket.h"
 #include "screens/ChallengeFinishedScreen.h"
-#include "screens/RunSummaryPopUp.h"
 
 #include <cstdint>
 #include <utility>
@@ -24,8 +23,6 @@ void ChallengeFinishedState::Enter(std::shared_ptr<ChallengeFinishedStateStateDa
         Engine::Debug::LogWarning("No group results are given to the ChallengeFinishedState", this);
         return;
     }
-    // The results say it all: the last run's summary would lie over them.
-    RunSummaryPopUp::Instance().Hide();
     const auto& finishPacket = *data->FinishPacket;
     const ChallengeFinishedScreen::Highscores highscores =
         SaneHighscores(finishPacket.GroupResultHighScores);

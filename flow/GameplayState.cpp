@@ -15,7 +15,7 @@
 #include "protocol/packets/Packets.h"
 #include "protocol/packets/RunFinishPacket.h"
 #include "screens/GameplayScreen.h"
-#include "screens/RunSummaryPopUp.h"
+#include "screens/WaitingScreen.h"
 
 #include <algorithm>
 #include <utility>
@@ -129,7 +129,10 @@ void GameplayState::FinishChallenge() {
     const std::uint8_t removed = challenge != nullptr ? challenge->RemovedTargetCount() : 0;
     StopRun();
     const float time = std::clamp(runningTime(), 0.0F, timeLimit());
-    RunSummaryPopUp::Instance().Show(removed, stateData->TargetCount(), time);
+    // The waiting room that follows says how the run went.
+    if (WaitingScreen* screen = WaitingScreen::Instance()) {
+        screen->ShowRunSummary(removed, stateData->TargetCount(), time);
+    }
     Report(time, removed);
 }
 

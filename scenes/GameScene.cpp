@@ -45,7 +45,6 @@
 #include "screens/JoinGroupScreen.h"
 #include "screens/ResultScreenBuilder.h"
 #include "screens/RunScreensBuilder.h"
-#include "screens/RunSummaryPopUp.h"
 #include "screens/ScreenBuilder.h"
 #include "screens/ScreenStateMachine.h"
 #include "screens/SelectAreaScreen.h"
@@ -264,6 +263,8 @@ void BuildScreens(GameObject& canvas) {
 
     WaitingScreen& waiting = WaitingScreenBuilder::BuildWaitingScreen(canvas);
     waiting.challengeTextColorCode = GameScene::CHALLENGE_TEXT_COLOR_CODE;
+    waiting.timeUpText = GameScene::TIME_UP_TEXT;
+    waiting.allFlagsText = GameScene::ALL_FLAGS_REMOVED_TEXT;
     SetTexts(waiting.gameObject(),
              {{"WaitForScanInfoContainer/InfoText", GameScene::WAIT_FOR_SCAN_TEXT},
               {"CopyKeyButton/Label", waiting.copyText},
@@ -314,9 +315,6 @@ void BuildScreens(GameObject& canvas) {
 
     // Drawn over the screens.
     RunScreensBuilder::BuildCountdownPopUp(canvas);
-    RunSummaryPopUp& summary = RunScreensBuilder::BuildRunSummaryPopUp(canvas);
-    summary.timeUpText = GameScene::TIME_UP_TEXT;
-    summary.allFlagsText = GameScene::ALL_FLAGS_REMOVED_TEXT;
     WarningOverlay& overlay = ScreenBuilder::BuildWarningOverlay(canvas);
     overlay.noConnectionWarning = GameScene::NO_CONNECTION_WARNING;
     overlay.invalidGroupKeyWarning = GameScene::INVALID_GROUP_KEY_WARNING;

@@ -13,7 +13,6 @@
 #include "screens/ConfirmAreaScreen.h"
 #include "screens/CountdownPopUp.h"
 #include "screens/GameplayScreen.h"
-#include "screens/RunSummaryPopUp.h"
 #include "screens/ScreenBuildHelpers.h"
 #include "screens/ScreenBuilder.h"
 #include "screens/SelectAreaScreen.h"
@@ -238,24 +237,5 @@ CountdownPopUp& RunScreensBuilder::BuildCountdownPopUp(GameObject& parent) {
         text.FontSize = COUNTDOWN_FONT_SIZE;
         popUp.visualsContainer = visuals;
         popUp.countdownText = text;
-    });
-}
-
-RunSummaryPopUp& RunScreensBuilder::BuildRunSummaryPopUp(GameObject& parent) {
-    return BuildOverlay<RunSummaryPopUp>(parent, [](GameObject& object, RunSummaryPopUp& popUp) {
-        // Where the run's top panel was, so the eye finds it there; the
-        // countdown's circle in the middle stays clear.
-        GameObject& visuals =
-            CreateContainer(object, "Visuals", At(RUN_PANEL_CENTRE), NO_OFFSET, RUN_PANEL_SIZE);
-        Theme::AddOverlayPanel(visuals).BackgroundColor = Theme::OVERLAY_STRONG;
-        Text& title =
-            CreateOverlayText(visuals, "TitleText", At(0.68F), TOP_TEXT_SIZE, TextRole::Title);
-        Text& detail =
-            CreateOverlayText(visuals, "DetailText", At(0.28F), TOP_TEXT_SIZE, TextRole::Heading);
-        popUp.visualsContainer = visuals;
-        popUp.titleText = title;
-        popUp.detailText = detail;
-        popUp.timeUpColor = Theme::ACCENT_ON_OVERLAY;
-        popUp.allFlagsColor = Theme::SUCCESS_ON_OVERLAY;
     });
 }

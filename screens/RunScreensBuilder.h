@@ -6,7 +6,6 @@ class ARWarningScreen;
 class CheckCornerScreen;
 class ConfirmAreaScreen;
 class CountdownPopUp;
-class RunSummaryPopUp;
 class GameplayScreen;
 class SelectAreaScreen;
 
@@ -30,6 +29,4 @@ public:
     static GameplayScreen& BuildGameplayScreen(Engine::GameObject& parent);
     // Not a screen: build it after the screens, so that it is drawn over them.
     static CountdownPopUp& BuildCountdownPopUp(Engine::GameObject& parent);
-    // Not a screen either: build it after the countdown, over it.
-    static RunSummaryPopUp& BuildRunSummaryPopUp(Engine::GameObject& parent);
 };

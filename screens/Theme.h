@@ -33,11 +33,7 @@ inline constexpr Color ON_COLOR = Color::FromBytes(0xFF, 0xFF, 0xFF); // text on
 inline constexpr Color OVERLAY = Color::FromBytes(20, 24, 31, 184);   // panels over the 3-D view
 inline constexpr Color ON_OVERLAY = Color::FromBytes(0xFF, 0xFF, 0xFF);
 inline constexpr Color MUTED_ON_OVERLAY = Color::FromBytes(0xFF, 0xFF, 0xFF, 184); // its captions
-// A panel that must stand out over any screen, and the accent and success
-// colours lightened to read on the dark panels.
-inline constexpr Color OVERLAY_STRONG = Color::FromBytes(20, 24, 31, 235);
-inline constexpr Color ACCENT_ON_OVERLAY = Color::FromBytes(0xFF, 0xB7, 0x4D);
-inline constexpr Color SUCCESS_ON_OVERLAY = Color::FromBytes(0x81, 0xC7, 0x84);
+
 inline constexpr Color CLEAR = Color{0.0F, 0.0F, 0.0F, 0.0F};
 // Ranks 1 to 3 of the high scores: gold, silver, bronze.
 inline constexpr Color RANK_COLORS[] = {Color::FromBytes(0xF9, 0xA8, 0x25),

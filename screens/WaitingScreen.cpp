@@ -12,6 +12,8 @@
 #include "screens/InvokeCallback.h"
 #include "screens/JoinLink.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -67,6 +69,9 @@ void WaitingScreen::Activate(std::function<void()> onScanButton,
     }
 
     const bool hasScanButton = static_cast<bool>(onScanButton);
+    if (hasScanButton) {
+        runSummaryShownAt = -1.0F; // before the scan: no run of this group yet
+    }
     onScanButtonCallback = std::move(onScanButton);
     ShowScanInfo(false);
     SetShown(background, hasScanButton);
@@ -242,6 +247,10 @@ void WaitingScreen::Button_Leave() {
 }
 
 void WaitingScreen::Update() {
+    if (runSummaryShownAt >= 0.0F && Engine::Time::time() - runSummaryShownAt > runSummarySeconds) {
+        runSummaryShownAt = -1.0F;
+        ShowBelowList();
+    }
     if (copiedAt >= 0.0F && Engine::Time::time() - copiedAt > copiedSeconds) {
         copiedAt = -1.0F;
         if (Engine::UI::Text* caption = copyButtonLabel.Get()) {
@@ -251,13 +260,34 @@ void WaitingScreen::Update() {
 }
 
 void WaitingScreen::ShowScanInfo(bool isShown) {
-    SetShown(waitForScanInfoContainer, isShown);
-    // The short wait for the server's answer lies where the join code is.
+    isScanInfoShown = isShown;
+    ShowBelowList();
+}
+
+void WaitingScreen::ShowBelowList() {
+    const bool isSummaryShown = !isScanInfoShown && runSummaryShownAt >= 0.0F;
+    SetShown(waitForScanInfoContainer, isScanInfoShown);
+    SetShown(runSummaryContainer, isSummaryShown);
     if (Engine::UI::ModuleGrid* grid = joinCode.Get()) {
         if (Engine::GameObject* card = grid->gameObject().parent()) {
-            card->SetActive(!isShown);
+            card->SetActive(!isScanInfoShown && !isSummaryShown);
         }
     }
+}
+
+void WaitingScreen::ShowRunSummary(int removed, int total, float time) {
+    const bool isTimeUp = removed < total;
+    if (Engine::UI::Text* label = runSummaryTitle.Get()) {
+        label->SetText(isTimeUp ? timeUpText : allFlagsText);
+        label->TextColor = isTimeUp ? timeUpColor : allFlagsColor;
+    }
+    if (Engine::UI::Text* label = runSummaryDetail.Get()) {
+        const float seconds = std::isfinite(time) ? std::max(time, 0.0F) : 0.0F;
+        label->SetText(std::to_string(removed) + "/" + std::to_string(total) + " flags in " +
+                       Engine::Culture::Current().FormatFixed(seconds, 1) + " s");
+    }
+    runSummaryShownAt = Engine::Time::time();
+    ShowBelowList();
 }
 
 void WaitingScreen::ShowJoinCode(const std::string& groupKey) {

@@ -48,6 +48,10 @@
 //   WaitingScreen/JoinCodeCard/JoinCode       ModuleGrid: joinCode, the join link as a QR code
 //   WaitingScreen/JoinCodeCard/JoinCaption    Text: its caption
 //   WaitingScreen/LeaveButton                 Button -> Button_Leave
+//   WaitingScreen/RunSummary                  runSummaryContainer, in the join code's
+//                                             place for a moment after the own run
+//   WaitingScreen/RunSummary/TitleText        Text: runSummaryTitle ("Time's up!")
+//   WaitingScreen/RunSummary/DetailText       Text: runSummaryDetail ("4/4 flags in 44.6 s")
 //   WaitingScreen/ChallengeDescriptionText    Text: challengeDescriptionText
 //   WaitingScreen/PlayerCountText             Text: playerCountText
 //   WaitingScreen/GroupTimeText               Text: groupTimeText
@@ -86,6 +90,14 @@ public:
     float copiedSeconds{2.0F}; // how long the button says it copied
     // The group's join link (JoinLink) as a QR code.
     Engine::ObjectRef<Engine::UI::ModuleGrid> joinCode;
+    Engine::ObjectRef<Engine::GameObject> runSummaryContainer;
+    Engine::ObjectRef<Engine::UI::Text> runSummaryTitle;
+    Engine::ObjectRef<Engine::UI::Text> runSummaryDetail;
+    std::string timeUpText{"Time's up!"};
+    std::string allFlagsText{"All flags removed!"};
+    Engine::Color timeUpColor{0.0F, 0.0F, 0.0F, 1.0F};
+    Engine::Color allFlagsColor{0.0F, 0.0F, 0.0F, 1.0F};
+    float runSummarySeconds{4.0F}; // game time it stays after the run's end
     Engine::ObjectRef<Engine::GameObject> waitForScanInfoContainer;
     Engine::ObjectRef<PlayerInfoWidget> localPlayerWidget;
     Engine::ObjectRef<PlayerInfoWidget> playerWidgetTemplate;
@@ -110,6 +122,11 @@ public:
     void UpdatePlayerVisuals(const PlayerData& playerData, float runTimeLimit) override;
     void UpdateProgressVisuals(std::int32_t removedTargets, float remainingTime) override;
     void HideScanInfoContainer();
+    // How the own run went, from its end for runSummarySeconds: removed of
+    // total flags in time seconds; the run ended at its limit unless every
+    // flag was removed.
+    void ShowRunSummary(int removed, int total, float time);
+    bool IsShowingRunSummary() const { return runSummaryShownAt >= 0.0F; }
 
     void Button_StartScanning();
     // Puts the key label's text ("#" and the key) on the clipboard; the
@@ -141,5 +158,11 @@ private:
 
     std::function<void()> onScanButtonCallback;
     std::function<void()> onLeaveButtonCallback;
-    float copiedAt{-1.0F}; // game time of the last copy; < 0: the button says copyText
+    // Who has the place under the list: the wait for the scan, the run's
+    // summary or the join code, in that order.
+    void ShowBelowList();
+
+    float copiedAt{-1.0F};          // game time of the last copy; < 0: the button says copyText
+    float runSummaryShownAt{-1.0F}; // game time; < 0: no summary
+    bool isScanInfoShown{false};
 };

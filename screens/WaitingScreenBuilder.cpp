@@ -238,6 +238,17 @@ WaitingScreen& WaitingScreenBuilder::BuildWaitingScreen(GameObject& parent) {
             (JOIN_CARD_SIZE.x - JOIN_CAPTION_SIZE.x) * 0.5F - 32.0F, 0.0F};
         joinCaption.Alignment = TextAnchor::MiddleLeft;
 
+        GameObject& summary = CreateCard(
+            panel, "RunSummary", At(Y(JOIN_CARD_TOP + JOIN_CARD_SIZE.y * 0.5F)), JOIN_CARD_SIZE);
+        waiting.runSummaryTitle = CreateStyledText(summary, "TitleText", At(0.66F),
+                                                   {WIDTH - 64.0F, 110.0F}, TextRole::Title);
+        waiting.runSummaryDetail = CreateStyledText(summary, "DetailText", At(0.3F),
+                                                    {WIDTH - 64.0F, 80.0F}, TextRole::Heading);
+        waiting.runSummaryContainer = summary;
+        waiting.timeUpColor = Theme::ACCENT;
+        waiting.allFlagsColor = Theme::SUCCESS;
+        summary.SetActive(false);
+
         Button& prepare =
             ScreenBuilder::CreateButton(panel, "PrepareButton", At(Y(1684.0F)), NO_OFFSET,
                                         BUTTON_SIZE, Theme::ButtonKind::Primary);

@@ -294,8 +294,8 @@ TEST_P(RunTimingTest, TheFinishCarriesTheRunsTimeAndRemovedCount) {
     EXPECT_EQ(sent[0], Frame(NorvanePacketLibrary::Packets::RunFinishPacket(end.expectedTime,
                                                                             end.expectedRemoved)));
     EXPECT_FALSE(Monitor().IsChallengeActive());
-    EXPECT_EQ(fixture.Text("Canvas/RunSummaryPopUp/Visuals/TitleText") + " " +
-                  fixture.Text("Canvas/RunSummaryPopUp/Visuals/DetailText"),
+    EXPECT_EQ(fixture.Text("Canvas/WaitingScreen/RunSummary/TitleText") + " " +
+                  fixture.Text("Canvas/WaitingScreen/RunSummary/DetailText"),
               end.summary);
 
     // The clock stops for the wait; other members' confirmations are no answer.
@@ -638,7 +638,7 @@ TEST_F(RunStatesTest, TheRunEndsWhenTheGroupsTimeIsUpBeforeItsOwnLimit) {
         [&] { return gameplay.IsWaitingForServerFinishConfirmation(); }, 11 * FRAMES_PER_SECOND));
     EXPECT_EQ(fixture.TakeSent(1),
               std::vector<Bytes>{Frame(NorvanePacketLibrary::Packets::RunFinishPacket(10.0F, 0))});
-    EXPECT_EQ(fixture.Text("Canvas/RunSummaryPopUp/Visuals/TitleText"), "Time's up!");
+    EXPECT_EQ(fixture.Text("Canvas/WaitingScreen/RunSummary/TitleText"), "Time's up!");
 }
 
 } // namespace

@@ -79,7 +79,6 @@ RunFixture::RunFixture(ARPlatform::Kind platform)
     RunScreensBuilder::BuildGameplayScreen(canvas);
     ResultScreenBuilder::BuildChallengeFinishedScreen(canvas);
     RunScreensBuilder::BuildCountdownPopUp(canvas);
-    RunScreensBuilder::BuildRunSummaryPopUp(canvas);
     GuidanceOverlay::Build(canvas);
     ScreenBuilder::BuildWarningOverlay(canvas).groupLostWarning = GROUP_LOST;
     canvas.AddComponent<ARScreenLinks>();

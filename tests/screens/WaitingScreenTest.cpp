@@ -386,6 +386,20 @@ TEST_F(WaitingScreenTest, TheJoinCodeReadsAsThePagesAddressWithTheKey) {
     EXPECT_TRUE(fixture.IsActive(std::string(ROOT) + "JoinCodeCard"));
 }
 
+TEST_F(WaitingScreenTest, TheOwnRunsSummaryTakesTheJoinCodesPlaceForAMoment) {
+    screen->ShowRunSummary(4, 4, 44.63F);
+    screen->Activate(nullptr);
+    EXPECT_TRUE(fixture.IsActive(std::string(ROOT) + "RunSummary"));
+    EXPECT_FALSE(fixture.IsActive(std::string(ROOT) + "JoinCodeCard"));
+    EXPECT_EQ(Label("RunSummary/TitleText").text(), "All flags removed!");
+    EXPECT_EQ(Label("RunSummary/DetailText").text(), "4/4 flags in 44.6 s");
+    screen->ShowRunSummary(1, 4, 60.0F);
+    EXPECT_EQ(Label("RunSummary/TitleText").text(), "Time's up!");
+    fixture.RunFrames(static_cast<int>(screen->runSummarySeconds * 60.0F) + 30);
+    EXPECT_FALSE(fixture.IsActive(std::string(ROOT) + "RunSummary"));
+    EXPECT_TRUE(fixture.IsActive(std::string(ROOT) + "JoinCodeCard"));
+}
+
 TEST_F(WaitingScreenTest, TheLeaveButtonShowsOnlyWithItsCallback) {
     int leaves = 0;
     screen->Activate([] {}, [&] { ++leaves; });
