@@ -348,9 +348,16 @@ void BuildControlsHelp(GameObject& canvas) {
                              std::string(GameScene::CAMERA_CONTROLS_HELP)};
     SetTexts(help.gameObject(),
              {{"Panel/Card/TitleText", "Controls"}, {"Panel/Card/CloseButton/Label", "Close"}});
-    for (const char* path : {"SelectAreaScreen/ControlsPanel/ControlsText",
-                             "CheckCornerScreen/ControlsPanel/ControlsText"}) {
-        help.controlLines.emplace_back(*Child(canvas, path).GetComponent<Engine::UI::Text>());
+    for (const char* path :
+         {"SelectAreaScreen/ControlsButton", "CheckCornerScreen/ControlsButton"}) {
+        GameObject& button = Child(canvas, path);
+        help.controlLines.emplace_back(*Child(button, "Label").GetComponent<Engine::UI::Text>());
+        button.GetComponent<Engine::UI::Button>()->onClick.Add(
+            [live = Engine::ObjectRef<ControlsHelp>(help)] {
+                if (ControlsHelp* shown = live.Get()) {
+                    shown->Open();
+                }
+            });
     }
 }
 

@@ -103,7 +103,7 @@ public:
     // help that H opens.
     static constexpr std::string_view KEYBOARD_CONTROLS_LINE =
         "Walk: arrows or WASD \u00B7 Turn: hold the right mouse button \u00B7 Phone up or down: "
-        "E / Q \u00B7 Help: H";
+        "E / Q \u00B7 Help: H or tap here";
     static constexpr std::string_view KEYBOARD_CONTROLS_HELP =
         "Walk: the arrow keys or W, A, S, D\n"
         "Turn: move the mouse while you hold its right button\n"
@@ -111,13 +111,14 @@ public:
         "Remove a flag: hold the phone at its top until the bar is full\n"
         "Mute: M \u00B7 Close this help: H";
     static constexpr std::string_view TOUCH_CONTROLS_LINE =
-        "Walk: drag, or the arrows on the screen \u00B7 Phone height: the slider";
+        "Walk: drag, or the arrows on the screen \u00B7 Phone height: the slider \u00B7 "
+        "Tap here for help";
     static constexpr std::string_view TOUCH_CONTROLS_HELP =
         "Walk: drag on the view, or hold the arrows on the screen\n"
         "Raise or lower the phone: the height slider\n"
         "Remove a flag: hold the phone at its top until the bar is full";
     static constexpr std::string_view CAMERA_CONTROLS_LINE =
-        "Walk with your phone and keep the floor in view";
+        "Walk with your phone and keep the floor in view \u00B7 Tap here for help";
     static constexpr std::string_view CAMERA_CONTROLS_HELP =
         "Walk: carry your phone and walk, keeping the floor in view\n"
         "Raise or lower the phone: lift or lower it in your hand\n"

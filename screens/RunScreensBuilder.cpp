@@ -57,12 +57,15 @@ constexpr float RUN_FLAGS = FromTop(RUN_PANEL_SIZE.y - Theme::GROUP_GAP - FLAG_R
 constexpr Vector2 CONTROLS_SIZE{1000.0F, 150.0F};
 constexpr float CONTROLS_HEIGHT = 0.19F; // above the bottom buttons
 
-// How to move, where moving is first needed; the controls' help fills it in.
+// How to move, where moving is first needed; the controls' help fills it in
+// and opens in full on a tap (the touch player has no H key).
 void CreateControlsLine(GameObject& panel) {
     GameObject& controls =
-        CreateContainer(panel, "ControlsPanel", At(CONTROLS_HEIGHT), NO_OFFSET, CONTROLS_SIZE);
+        CreateContainer(panel, "ControlsButton", At(CONTROLS_HEIGHT), NO_OFFSET, CONTROLS_SIZE);
     Theme::AddOverlayPanel(controls);
-    Text& line = CreateStyledText(controls, "ControlsText", At(CENTRE),
+    controls.AddComponent<Button>();
+    AddClickSound(controls);
+    Text& line = CreateStyledText(controls, "Label", At(CENTRE),
                                   {CONTROLS_SIZE.x - 2.0F * Theme::GAP, CONTROLS_SIZE.y},
                                   TextRole::Caption, Theme::ON_OVERLAY);
     line.FontSize = 34.0F;
