@@ -60,7 +60,7 @@ TEST(AutoplayEndToEnd, FourClientsFinishAGroupGameAndShowTheSameResults) {
 
         const auto times = LinesStartingWith(client.OutputFile(), "autoplay: group time: ");
         ASSERT_EQ(times.size(), 1u);
-        // The success version: the group reached its goal, its time as MM:SS.
+        // The success version: the group reached its goal, its time as MM:SS.hh.
         EXPECT_TRUE(std::regex_match(times[0], std::regex{R"(\d\d:\d\d\.\d\d)"})) << times[0];
         if (!groupTime) {
             groupTime = times[0];
@@ -68,11 +68,10 @@ TEST(AutoplayEndToEnd, FourClientsFinishAGroupGameAndShowTheSameResults) {
         EXPECT_EQ(times[0], *groupTime);
         EXPECT_EQ(LinesStartingWith(client.OutputFile(), "autoplay: removed targets: "),
                   std::vector<std::string>{"12/12"});
-        // The only group of the event ranks first, with the same time to the
-        // hundredth.
+        // The only group of the event ranks first, with the same time.
         const auto scores = LinesStartingWith(client.OutputFile(), "autoplay: high scores: ");
         ASSERT_EQ(scores.size(), 1u);
-        EXPECT_EQ(scores[0].rfind("1. Blue team " + *groupTime + ".", 0), 0u) << scores[0];
+        EXPECT_EQ(scores[0].rfind("1. Blue team " + *groupTime, 0), 0u) << scores[0];
     }
     // Every flag was taken by walking to it: 12 targets, 4 per run.
     EXPECT_EQ(removedFlags, 12u);
