@@ -105,23 +105,23 @@ public:
         "Walk: arrows or WASD \u00B7 Turn: hold the right mouse button \u00B7 Phone up or down: "
         "E / Q \u00B7 Help: H or tap here";
     static constexpr std::string_view KEYBOARD_CONTROLS_HELP =
-        "Walk: the arrow keys or W, A, S, D\n"
-        "Turn: move the mouse while you hold its right button\n"
-        "Raise or lower the phone: E / Q, Page Up / Page Down or the mouse wheel\n"
-        "Remove a flag: hold the phone at its top until the bar is full\n"
+        "Walk: the arrow keys or W, A, S, D\n\n"
+        "Turn: move the mouse while you hold its right button\n\n"
+        "Raise or lower the phone: E / Q, Page Up / Page Down or the mouse wheel\n\n"
+        "Remove a flag: hold the phone at its top until the bar is full\n\n"
         "Mute: M \u00B7 Close this help: H";
     static constexpr std::string_view TOUCH_CONTROLS_LINE =
         "Walk: drag, or the arrows on the screen \u00B7 Phone height: the slider \u00B7 "
         "Tap here for help";
     static constexpr std::string_view TOUCH_CONTROLS_HELP =
-        "Walk: drag on the view, or hold the arrows on the screen\n"
-        "Raise or lower the phone: the height slider\n"
+        "Walk: drag on the view, or hold the arrows on the screen\n\n"
+        "Raise or lower the phone: the height slider\n\n"
         "Remove a flag: hold the phone at its top until the bar is full";
     static constexpr std::string_view CAMERA_CONTROLS_LINE =
         "Walk with your phone and keep the floor in view \u00B7 Tap here for help";
     static constexpr std::string_view CAMERA_CONTROLS_HELP =
-        "Walk: carry your phone and walk, keeping the floor in view\n"
-        "Raise or lower the phone: lift or lower it in your hand\n"
+        "Walk: carry your phone and walk, keeping the floor in view\n\n"
+        "Raise or lower the phone: lift or lower it in your hand\n\n"
         "Remove a flag: hold the phone at its top until the bar is full";
 
     static constexpr std::string_view GAME_INFO_TEXT =
