@@ -1,6 +1,6 @@
 // norvane-wire: decode and encode frames of the game protocol, and sign events.
 
-#include "WireCommands.h"
+#include "wire/WireCommands.h"
 #include "apps/CommandLine.h"
 
 #include <CLI/CLI.hpp>
