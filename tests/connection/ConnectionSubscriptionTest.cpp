@@ -7,6 +7,7 @@
 #include "protocol/packets/NotificationPacket.h"
 #include "protocol/packets/PacketSender.h"
 #include "testkit/FakeSocketClient.h"
+#include "testkit/WireFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +25,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 class Owner : public Engine::Component {};
 
-Bytes Frame(const NotificationPacket& packet) {
-    std::uint16_t size = 0;
-    Bytes bytes = NorvanePacketLibrary::Packets::PacketSender::ToByteArray(packet, size);
-    bytes.resize(size);
-    return bytes;
-}
+using Testkit::Frame;
 
 const NotificationPacket LEAVE{NotificationPacket::Notification::LeaveGroupAfterFinish};
 

@@ -23,6 +23,7 @@
 #include "protocol/packets/UpdateGroupSizePacket.h"
 #include "testkit/FakeSocketClient.h"
 #include "testkit/GroupTestSupport.h"
+#include "testkit/RunUntil.h"
 #include "testkit/TestServer.h"
 
 #include <gtest/gtest.h>
@@ -351,12 +352,7 @@ protected:
         : GroupConnectionTest(false) {}
 
     bool RunFramesUntil(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!condition() && std::chrono::steady_clock::now() < deadline) {
-            loop.RunFrame();
-            std::this_thread::sleep_for(1ms);
-        }
-        return condition();
+        return Testkit::RunFramesUntil([this] { loop.RunFrame(); }, condition, 10s);
     }
 };
 
