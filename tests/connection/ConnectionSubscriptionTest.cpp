@@ -166,5 +166,27 @@ TEST_F(ConnectionSubscriptionTest, AnAnsweredOrClearedRequestGoesNoMore) {
     EXPECT_EQ(fake->sent.size(), 3U);
 }
 
+TEST_F(ConnectionSubscriptionTest, AStandingRequestIsAskedAnewAtEveryRaiseAndNotBefore) {
+    ConnectionSubscription subscription(*owner);
+    subscription.SetConnection(connection);
+    const auto standing = subscription.Request(std::make_shared<NotificationPacket>(LEAVE),
+                                               "the rejoin", subscription.ConnectionStarts(), {},
+                                               {.isSentAtOnce = false, .isRenewedByTrigger = true});
+    EXPECT_FALSE(standing->IsPending());
+    EXPECT_TRUE(fake->sent.empty());
+
+    Reconnect();
+    EXPECT_TRUE(standing->IsPending());
+    EXPECT_EQ(fake->sent.size(), 1U);
+    // Answered, the next loss asks again all the same; once per connection.
+    standing->Answered();
+    Reconnect();
+    EXPECT_TRUE(standing->IsPending());
+    EXPECT_EQ(fake->sent.size(), 2U);
+    subscription.Clear();
+    Reconnect();
+    EXPECT_EQ(fake->sent.size(), 2U);
+}
+
 } // namespace
 } // namespace ConnectionTests
