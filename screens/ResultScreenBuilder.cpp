@@ -51,10 +51,6 @@ constexpr float MEMBER_FLAGS_WIDTH = 140.0F;
 constexpr float MEMBER_TIME_LEFT = 744.0F;
 constexpr float MEMBER_TIME_WIDTH = 200.0F;
 
-constexpr float Y(float fromTop) {
-    return 1.0F - fromTop / Engine::UI::RectTransform::REFERENCE_HEIGHT;
-}
-
 // A text beside the screen's centre line: centre `offset` to the right.
 Text& SideText(GameObject& parent, std::string name, Vector2 anchor, float offset, Vector2 size,
                TextRole role, Engine::Color color = Theme::TEXT) {

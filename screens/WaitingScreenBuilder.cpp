@@ -30,6 +30,7 @@ using ScreenBuildHelpers::CreateCard;
 using ScreenBuildHelpers::CreateContainer;
 using ScreenBuildHelpers::CreateStyledText;
 using ScreenBuildHelpers::NO_OFFSET;
+using ScreenBuildHelpers::Y;
 using Theme::TextRole;
 
 constexpr float WIDTH = 1000.0F; // of the header card and the rows
@@ -53,11 +54,6 @@ constexpr Vector2 STAT_SIZE{440.0F, 64.0F};
 constexpr Vector2 STAT_CAPTION_SIZE{440.0F, 40.0F};
 constexpr float NUMBER_SIZE = 72.0F; // the start number's circle
 constexpr float ACCENT_WIDTH = 12.0F;
-
-// Top-down positions of the header, as fractions of the screen's height.
-constexpr float Y(float fromTop) {
-    return 1.0F - fromTop / Engine::UI::RectTransform::REFERENCE_HEIGHT;
-}
 
 // A part of a row, `left` reference pixels from the row's left edge,
 // `rise` above its middle.

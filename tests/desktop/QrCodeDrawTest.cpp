@@ -9,13 +9,14 @@
 #include "engine/ui/Panel.h"
 #include "engine/ui/QrCode.h"
 #include "engine/ui/RectTransform.h"
+#include "testkit/QrDecode.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
-#include <zbar.h>
 
 namespace Engine::Desktop {
 namespace {
@@ -31,19 +32,7 @@ std::vector<std::string> Decode(const FrameImage& image) {
                 static_cast<unsigned char>((p.R * 30 + p.G * 59 + p.B * 11) / 100);
         }
     }
-    zbar::ImageScanner scanner;
-    scanner.set_config(zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
-    scanner.set_config(zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
-    zbar::Image frame(static_cast<unsigned>(image.Width), static_cast<unsigned>(image.Height),
-                      "Y800", gray.data(), gray.size());
-    std::vector<std::string> texts;
-    if (scanner.scan(frame) > 0) {
-        for (auto symbol = frame.symbol_begin(); symbol != frame.symbol_end(); ++symbol) {
-            texts.push_back(symbol->get_data());
-        }
-    }
-    frame.set_data(nullptr, 0);
-    return texts;
+    return Testkit::DecodeQr(std::move(gray), image.Width, image.Height);
 }
 
 TEST(QrCodeDrawTest, TheDrawnCodeReadsAsItsText) {

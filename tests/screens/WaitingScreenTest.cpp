@@ -16,6 +16,7 @@
 #include "screens/PlayerInfoWidget.h"
 #include "screens/Theme.h"
 #include "screens/WaitingScreenBuilder.h"
+#include "testkit/QrDecode.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include <zbar.h>
 
 namespace ScreensTests {
 namespace {
@@ -52,19 +52,7 @@ std::vector<std::string> Decode(const Engine::UI::ModuleGrid& grid) {
             }
         }
     }
-    zbar::ImageScanner scanner;
-    scanner.set_config(zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
-    scanner.set_config(zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
-    zbar::Image image(static_cast<unsigned>(side), static_cast<unsigned>(side), "Y800",
-                      pixels.data(), pixels.size());
-    std::vector<std::string> texts;
-    if (scanner.scan(image) > 0) {
-        for (auto symbol = image.symbol_begin(); symbol != image.symbol_end(); ++symbol) {
-            texts.push_back(symbol->get_data());
-        }
-    }
-    image.set_data(nullptr, 0);
-    return texts;
+    return Testkit::DecodeQr(std::move(pixels), static_cast<int>(side), static_cast<int>(side));
 }
 
 std::shared_ptr<PlayerData> Member(std::uint16_t identifier, std::string name,
