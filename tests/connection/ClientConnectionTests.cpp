@@ -397,6 +397,7 @@ TEST_F(ClientConnectionEndpointTest, RealServerEndToEnd) {
         return condition();
     };
 
+    dynamic_cast<SocketConnection::Client&>(live.Client()).SetReconnectDelay(100ms);
     ASSERT_TRUE(live.Client().TryConnect(2s));
     ASSERT_TRUE(server.WaitForAccepts(1));
     loop.RunFrame();
@@ -420,7 +421,7 @@ TEST_F(ClientConnectionEndpointTest, RealServerEndToEnd) {
 
     server.CloseConnections();
     ASSERT_TRUE(runFramesUntil([&] { return ended == 1; }));
-    // The client reconnects by itself about a second later.
+    // The client reconnects by itself after its delay.
     ASSERT_TRUE(runFramesUntil([&] { return started == 2; }));
     // The client may see the connection before the server's thread counts it.
     EXPECT_TRUE(server.WaitForAccepts(2));
