@@ -55,8 +55,9 @@ public:
         , attempts{attempts} {
         SetReconnectDelay(TEST_RECONNECT_DELAY);
     }
-    // No reconnect may call into this class once its destructor has started.
-    ~RecordingClient() override { DisconnectAndStop(); }
+    // No callback may call into this class once its destructor has started:
+    // a failed attempt may be reporting itself on the I/O thread right now.
+    ~RecordingClient() override { Shutdown(); }
 
     bool ConnectAsync() override {
         attempts.Add();

@@ -240,8 +240,13 @@ TEST_P(SilentLine, ThePlayerNoticesReconnectsRejoinsAndWins) {
               LinesStartingWith(serverOutput, "group " + *keys.begin()).size())
         << "a second group was made\n"
         << report();
-    // The server's end of the dead line went too, while the place waited.
-    EXPECT_FALSE(LinesStartingWith(serverOutput, "connection 1 closed").empty()) << report();
+    // The server's end of the dead line went too: given up as silent, or
+    // replaced by the rejoin.
+    const auto closes = LinesStartingWith(serverOutput, "connection 1 closed by the server: ");
+    ASSERT_EQ(closes.size(), 1U) << report();
+    EXPECT_TRUE(closes[0] == "the line went silent (nothing acknowledged)" ||
+                closes[0].find("rejoined on connection 2") != std::string::npos)
+        << closes[0];
 }
 
 // Each frame that starts a wait on the server: the version check, the
