@@ -376,6 +376,7 @@ TEST_F(ClientConnectionEndpointTest, EndpointComesFromTheBuildSettingTheLocalFla
 TEST_F(ClientConnectionEndpointTest, RealServerEndToEnd) {
     TestServer server;
     ClientConnection::SetEndpointOverride("127.0.0.1", server.Port());
+    ClientConnection::SetReconnectDelayOverride(100ms);
     // The packet queue is the application's: one dispatching component only.
     scene->Destroy(*connection);
     auto& live = scene->CreateGameObject("Live").AddComponent<ClientConnection>();
@@ -397,7 +398,6 @@ TEST_F(ClientConnectionEndpointTest, RealServerEndToEnd) {
         return condition();
     };
 
-    dynamic_cast<SocketConnection::Client&>(live.Client()).SetReconnectDelay(100ms);
     ASSERT_TRUE(live.Client().TryConnect(2s));
     ASSERT_TRUE(server.WaitForAccepts(1));
     loop.RunFrame();

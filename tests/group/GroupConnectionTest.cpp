@@ -350,6 +350,13 @@ protected:
     GroupConnectionLoopbackTest()
         : GroupConnectionTest(false) {}
 
+    // A real client whose reconnect waits only a moment.
+    static std::unique_ptr<SocketConnection::Client> QuickClient(int port) {
+        auto client = std::make_unique<SocketConnection::Client>("127.0.0.1", port);
+        client->SetReconnectDelay(std::chrono::milliseconds{100});
+        return client;
+    }
+
     bool RunFramesUntil(const std::function<bool()>& condition) {
         const auto deadline = std::chrono::steady_clock::now() + 10s;
         while (!condition() && std::chrono::steady_clock::now() < deadline) {
@@ -362,7 +369,7 @@ protected:
 
 TEST_F(GroupConnectionLoopbackTest, LostConnectionIsFollowedByOneRejoinWithTheStoredIdentifier) {
     Testkit::TestServer server;
-    connection->SetClient(std::make_unique<SocketConnection::Client>("127.0.0.1", server.Port()));
+    connection->SetClient(QuickClient(server.Port()));
     ASSERT_TRUE(connection->Client().TryConnect(2s));
     ASSERT_TRUE(server.WaitForAccepts(1));
     loop.RunFrame();
@@ -385,7 +392,7 @@ TEST_F(GroupConnectionLoopbackTest, LostConnectionIsFollowedByOneRejoinWithTheSt
 
 TEST_F(GroupConnectionLoopbackTest, KeyOneDisconnectsAndTheClientsOwnReconnectRejoins) {
     Testkit::TestServer server;
-    connection->SetClient(std::make_unique<SocketConnection::Client>("127.0.0.1", server.Port()));
+    connection->SetClient(QuickClient(server.Port()));
     ASSERT_TRUE(connection->Client().TryConnect(2s));
     ASSERT_TRUE(server.WaitForAccepts(1));
     loop.RunFrame();
