@@ -352,9 +352,10 @@ protected:
         : GroupConnectionTest(false) {}
 
     // A real client whose reconnect waits only a moment.
+    static constexpr std::chrono::milliseconds QUICK_RECONNECT_DELAY{100};
     static std::unique_ptr<SocketConnection::Client> QuickClient(int port) {
         auto client = std::make_unique<SocketConnection::Client>("127.0.0.1", port);
-        client->SetReconnectDelay(std::chrono::milliseconds{100});
+        client->SetReconnectDelay(QUICK_RECONNECT_DELAY);
         return client;
     }
 
@@ -381,7 +382,7 @@ TEST_F(GroupConnectionLoopbackTest, LostConnectionIsFollowedByOneRejoinWithTheSt
     ASSERT_TRUE(RunFramesUntil([&] { return !connection->IsConnected(); }));
     ASSERT_TRUE(RunFramesUntil([&] { return server.Received().size() >= REJOIN_FRAME.size(); }));
     // Past another reconnect wait of real time: nothing else follows.
-    RunFramesFor(SocketConnection::Client::RECONNECT_DELAY * 3 / 2);
+    RunFramesFor(QUICK_RECONNECT_DELAY * 3);
     EXPECT_EQ(server.Received(), REJOIN_FRAME);
     EXPECT_EQ(server.AcceptCount(), 2);
     scene->Quit();
@@ -398,7 +399,7 @@ TEST_F(GroupConnectionLoopbackTest, KeyOneDisconnectsAndTheClientsOwnReconnectRe
     scene->input().TapKey(Engine::Key::Alpha1);
     loop.RunFrame();
     ASSERT_TRUE(RunFramesUntil([&] { return server.Received().size() >= REJOIN_FRAME.size(); }));
-    RunFramesFor(SocketConnection::Client::RECONNECT_DELAY * 3 / 2);
+    RunFramesFor(QUICK_RECONNECT_DELAY * 3);
     EXPECT_EQ(server.Received(), REJOIN_FRAME);
     EXPECT_EQ(server.AcceptCount(), 2);
     scene->Quit();
