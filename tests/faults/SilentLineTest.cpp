@@ -110,8 +110,8 @@ std::string CaseName(const testing::TestParamInfo<CutPoint>& info) {
 // connection has another port and goes through.
 bool ArmCut(const std::filesystem::path& folder, int serverPort, const CutPoint& cut) {
     const auto rules = folder / "silent.nft";
-    const std::string ours = cut.IsToServer ? "dport" : "sport";
-    const std::string theirs = cut.IsToServer ? "sport" : "dport";
+    const std::string serverPortField = cut.IsToServer ? "dport" : "sport";
+    const std::string clientPortField = cut.IsToServer ? "sport" : "dport";
     char id[16];
     // Little-endian on the wire; every id is below 256.
     std::snprintf(id, sizeof id, "0x%02x00", static_cast<unsigned>(cut.Id));
@@ -123,9 +123,9 @@ bool ArmCut(const std::filesystem::path& folder, int serverPort, const CutPoint&
                             "        tcp sport @dead drop\n"
                             "        tcp dport @dead drop\n"
                             "        meta l4proto != @fired tcp "
-                         << ours << " " << serverPort << " @ih,16,16 " << id
-                         << " add @fired { meta l4proto } add @dead { tcp " << theirs << " }"
-                         << (cut.IsDelivered ? "" : " drop") << "\n    }\n}\n";
+                         << serverPortField << " " << serverPort << " @ih,16,16 " << id
+                         << " add @fired { meta l4proto } add @dead { tcp " << clientPortField
+                         << " }" << (cut.IsDelivered ? "" : " drop") << "\n    }\n}\n";
     return std::system(("nft -f '" + rules.string() + "'").c_str()) == 0;
 }
 
