@@ -17,7 +17,7 @@
 //   key     key, action (tap|press|release; default tap)
 //   pose    position [x,y,z], forward [x,y,z]
 //   console action                       runs it; without action -> actions
-//   step    frames (default 1)           -> frames
+//   step    frames (default 1, at most 1e6) -> frames
 //   wait    screen | state | path + property + (contains | equals),
 //           maxFrames                    -> frames
 //   log                                  -> lines (level, frame, text,
@@ -105,10 +105,19 @@ std::int64_t IntegerField(const Json& request, const char* name, std::int64_t fa
     return found->get<std::int64_t>();
 }
 
+// A request runs its frames without reading the channel, so one that runs
+// for days could not be stopped; a million frames is hours of game time.
+constexpr std::int64_t MAX_FRAMES_PER_REQUEST = 1'000'000;
+
 std::int64_t FrameCountField(const Json& request, const char* name, std::int64_t fallback) {
     const std::int64_t value = IntegerField(request, name, fallback);
     if (value < 0) {
         throw CommandError(std::string("\"") + name + "\" must not be negative, not " +
+                           std::to_string(value));
+    }
+    if (value > MAX_FRAMES_PER_REQUEST) {
+        throw CommandError(std::string("\"") + name + "\" must be at most " +
+                           std::to_string(MAX_FRAMES_PER_REQUEST) + ", not " +
                            std::to_string(value));
     }
     return value;
