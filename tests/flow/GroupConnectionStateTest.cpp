@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -362,6 +363,23 @@ TEST_F(GroupConnectionStateTest, GroupNewsOnTheInformationScreenReachTheGroup) {
     ASSERT_NE(group, nullptr);
     ASSERT_EQ(group->PlayerCount(), 2);
     EXPECT_EQ(group->GetPlayer(3)->State, PlayerState::Scanning);
+}
+
+TEST_F(GroupConnectionStateTest, ARefusedRejoinOnTheInformationScreenTakesThePlayerHome) {
+    Join("k3y9");
+    ASSERT_TRUE(fixture.WaitForSent(3));
+    fixture.Answer(GroupInfo("Runners"));
+    ASSERT_EQ(fixture.ActiveScreen(), "GameInfoScreen");
+    fixture.server.CloseConnections();
+    ASSERT_TRUE(fixture.RunUntil([&] {
+        const auto sent = fixture.Sent();
+        return std::find(sent.begin(), sent.end(),
+                         Frame(JoinGroupRequestPacket("K3Y9", "Ada", 2))) != sent.end();
+    }));
+    fixture.Answer(ServerFailMessagePacket(FailMessage::InvalidRequest, "no place kept"));
+    EXPECT_EQ(fixture.ActiveScreen(), "HomeScreen");
+    EXPECT_EQ(Warning(), "GroupLost");
+    EXPECT_FALSE(GroupConnection::Instance().IsListening());
 }
 
 TEST_F(GroupConnectionStateTest, AfterTheHomeButtonLaterEventsDoNotChangeTheHomeScreen) {

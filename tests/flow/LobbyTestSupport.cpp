@@ -54,6 +54,7 @@ LobbyFixture::LobbyFixture(Options options)
     overlay.noSelectedEventWarning = "NoSelectedEvent";
     overlay.groupIsFullWarning = "GroupIsFull";
     overlay.somethingWentWrongWarning = "Other";
+    overlay.groupLostWarning = "GroupLost";
     overlay.warningAudio = Engine::AudioClip::Create(WARNING_SOUND, 0.2F);
     canvas.AddComponent<ScreenStateMachine>();
 

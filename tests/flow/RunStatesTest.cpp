@@ -17,7 +17,9 @@
 #include "flow/GroupConnectionState.h"
 #include "flow/ScanningState.h"
 #include "flow/WaitForGameStartState.h"
+#include "flow/WaitForScanningState.h"
 #include "group/GroupConnection.h"
+#include "group/RunData.h"
 #include "protocol/filters/DateFilter.h"
 #include "protocol/objects/GroupResult.h"
 #include "protocol/objects/Target.h"
@@ -377,14 +379,33 @@ TEST_F(RunStatesTest, AReportAwaitingItsConfirmationGoesAgainAfterEachRejoin) {
 }
 
 // A refused rejoin (the server restarted, or kept the place too briefly)
-// takes the player home with a warning, from the waiting room or a run.
-class RefusedRejoinTest : public RunStatesTest, public ::testing::WithParamInterface<bool> {};
+// takes the player home with a warning, from every state of the group.
+enum class RefusedWhere { WaitingRoom, Scanning, WaitingForTheRun, Run };
+
+class RefusedRejoinTest : public RunStatesTest,
+                          public ::testing::WithParamInterface<RefusedWhere> {};
 
 TEST_P(RefusedRejoinTest, TakesThePlayerHomeWithAWarning) {
-    ScanToReady();
-    if (GetParam()) {
+    switch (GetParam()) {
+    case RefusedWhere::WaitingRoom:
+        RunData::Instance().PlayerID = RunFixture::LOCAL_ID;
+        fixture.machine->StartState<WaitForScanningState>(
+            std::make_shared<WaitForScanningState::WaitForScanningStateData>(
+                RunFixture::GroupInfo()),
+            true);
+        fixture.RunFrames(1);
+        break;
+    case RefusedWhere::Scanning:
+        fixture.EnterScanning();
+        break;
+    case RefusedWhere::WaitingForTheRun:
+        ScanToReady();
+        break;
+    case RefusedWhere::Run:
+        ScanToReady();
         StartRun(THREE_TARGETS, 60.0F);
         ASSERT_TRUE(fixture.machine->StateIsActive<GameplayState>());
+        break;
     }
     const std::vector<Bytes> sent = fixture.CutAndRefuseRejoin();
     EXPECT_TRUE(fixture.machine->StateIsActive<GroupConnectionState>());
@@ -397,9 +418,21 @@ TEST_P(RefusedRejoinTest, TakesThePlayerHomeWithAWarning) {
                         std::vector<DateFilter>{DateFilter::Current, DateFilter::Next}))}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Where, RefusedRejoinTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "InARun" : "InTheWaitingRoom";
+INSTANTIATE_TEST_SUITE_P(Where, RefusedRejoinTest,
+                         ::testing::Values(RefusedWhere::WaitingRoom, RefusedWhere::Scanning,
+                                           RefusedWhere::WaitingForTheRun, RefusedWhere::Run),
+                         [](const ::testing::TestParamInfo<RefusedWhere>& info) {
+                             switch (info.param) {
+                             case RefusedWhere::WaitingRoom:
+                                 return "InTheWaitingRoom";
+                             case RefusedWhere::Scanning:
+                                 return "WhileScanning";
+                             case RefusedWhere::WaitingForTheRun:
+                                 return "WaitingForTheRun";
+                             case RefusedWhere::Run:
+                                 return "InARun";
+                             }
+                             return "";
                          });
 
 TEST_F(RunStatesTest, TheGroupsEndDuringARunShowsTheResults) {
