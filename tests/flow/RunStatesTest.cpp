@@ -445,6 +445,25 @@ TEST_F(RunStatesTest, TheGroupsEndDuringARunShowsTheResults) {
     EXPECT_FALSE(monitor.IsChallengeActive());
 }
 
+// Targets far outside any area, on either side, or at no number at all are
+// left out; the run goes on over the others, in their order.
+TEST_F(RunStatesTest, ARunStartsOverTheTargetsThatHaveAPlace) {
+    ScanToReady();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    StartRun(Targets({{-1.0e30F, 1.0F, 1.0F},
+                      {1.0F, 1.0F, 1.0F},
+                      {1.0F, -1.0e30F, 1.0F},
+                      {1.0F, 1.0F, 1.0e30F},
+                      {nan, 1.0F, 1.0F},
+                      {2.0F, 0.5F, 1.5F}}),
+             60.0F);
+    ASSERT_TRUE(fixture.machine->StateIsActive<GameplayState>());
+    const auto& targets = fixture.State<GameplayState>().StateData()->Targets;
+    ASSERT_EQ(targets.size(), 2U);
+    EXPECT_FLOAT_EQ(targets[0].x, 1.0F);
+    EXPECT_FLOAT_EQ(targets[1].x, 2.0F);
+}
+
 TEST_F(RunStatesTest, ASecondRunReusesTheAreaAndTheFlagAndEarlyConfirmationsAreIgnored) {
     ScanToReady();
     StartRun(Targets({{1.0F, 1.0F, 1.0F}}), 60.0F);
