@@ -595,6 +595,10 @@ TEST_P(FinishTest, TheGoalDecidesTheVersionTheMusicAndTheEffect) {
     EXPECT_EQ(fixture.Object("FinishEffect").GetComponent<Engine::ParticleSystem>()->isPlaying(),
               finish.isSuccess);
     EXPECT_TRUE(fixture.TakeSent().empty());
+    // The group's flags as the server counted them, whatever runs were heard.
+    EXPECT_EQ(GroupConnection::Instance().Group()->RemovedTargets, finish.removed);
+    EXPECT_EQ(fixture.Text("Canvas/WaitingScreen/TargetProgressText"),
+              std::to_string(finish.removed) + "/" + std::to_string(RunFixture::TARGET_GOAL));
 }
 
 INSTANTIATE_TEST_SUITE_P(Goals, FinishTest,
