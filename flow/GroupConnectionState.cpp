@@ -14,6 +14,7 @@
 #include "protocol/packets/CreateGroupPacket.h"
 #include "protocol/packets/EventDurationRequestPacket.h"
 #include "protocol/packets/EventDurationResponsePacket.h"
+#include "protocol/packets/GroupFinishedPacket.h"
 #include "protocol/packets/JoinGroupRequestPacket.h"
 #include "protocol/packets/Packets.h"
 #include "screens/CreateGroupScreen.h"
@@ -27,6 +28,7 @@
 using NorvanePacketLibrary::Packets::BasePacket;
 using NorvanePacketLibrary::Packets::CreateGroupPacket;
 using NorvanePacketLibrary::Packets::EventDurationRequestPacket;
+using NorvanePacketLibrary::Packets::GroupFinishedPacket;
 using NorvanePacketLibrary::Packets::JoinGroupRequestPacket;
 using NorvanePacketLibrary::Packets::Packets;
 using NorvanePacketLibrary::Packets::Filters::DateFilter;
@@ -50,8 +52,14 @@ void GroupConnectionState::Enter() {
         Packets::GroupInformation, [this](const std::shared_ptr<GroupInformationPacket>& packet) {
             OnGroupInformationPacketReceived(packet);
         });
-    Subscription().OnConnectionEnded([this] { OnConnectionLost(); });
     // Between the group's information and the waiting room.
+    Subscription().OnPacket<GroupFinishedPacket>(
+        Packets::GroupFinishedPacket, [this](const std::shared_ptr<GroupFinishedPacket>& packet) {
+            if (joined) {
+                GroupFlow::ShowResults(*this, packet);
+            }
+        });
+    Subscription().OnConnectionEnded([this] { OnConnectionLost(); });
     GroupFlow::GoHomeWhenRejoinRefused(*this);
     homeEvents = RequestEvents(DateFilter::Next);
 }

@@ -13,6 +13,7 @@
 #include "protocol/packets/EnumNames.h"
 #include "protocol/packets/EventDurationPacket.h"
 #include "protocol/packets/EventDurationResponsePacket.h"
+#include "protocol/packets/GroupFinishedPacket.h"
 #include "protocol/packets/GroupInformationPacket.h"
 #include "protocol/packets/GroupMemberStatePacket.h"
 #include "protocol/packets/JoinGroupRequestPacket.h"
@@ -363,6 +364,18 @@ TEST_F(GroupConnectionStateTest, GroupNewsOnTheInformationScreenReachTheGroup) {
     ASSERT_NE(group, nullptr);
     ASSERT_EQ(group->PlayerCount(), 2);
     EXPECT_EQ(group->GetPlayer(3)->State, PlayerState::Scanning);
+}
+
+TEST_F(GroupConnectionStateTest, TheGroupsEndOnTheInformationScreenShowsTheResults) {
+    fixture.Answer(GroupFinishedPacket(nullptr, nullptr, 10.0F, 3)); // not a member yet
+    EXPECT_EQ(fixture.ActiveScreen(), "HomeScreen");
+    Join("k3y9");
+    ASSERT_TRUE(fixture.WaitForSent(3));
+    fixture.Answer(GroupInfo("Runners"));
+    ASSERT_EQ(fixture.ActiveScreen(), "GameInfoScreen");
+    fixture.Answer(GroupFinishedPacket(nullptr, nullptr, 100.0F, 12));
+    EXPECT_EQ(fixture.machine->CurrentStateName(), "ChallengeFinishedState");
+    EXPECT_EQ(fixture.ActiveScreen(), "ChallengeFinishedScreen");
 }
 
 TEST_F(GroupConnectionStateTest, ARefusedRejoinOnTheInformationScreenTakesThePlayerHome) {

@@ -36,6 +36,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace FlowTests {
@@ -434,6 +435,53 @@ INSTANTIATE_TEST_SUITE_P(Where, RefusedRejoinTest,
                              }
                              return "";
                          });
+
+// A late joiner can still be in the waiting room or laying its play area
+// when the others finish the group's game: the results come all the same,
+// and nothing of the scan goes on behind them.
+class GroupEndWhileScanningTest
+    : public RunStatesTest,
+      public ::testing::WithParamInterface<std::optional<RunFixture::ScanStep>> {};
+
+TEST_P(GroupEndWhileScanningTest, ShowsTheResults) {
+    if (const std::optional<RunFixture::ScanStep> step = GetParam()) {
+        fixture.EnterScanning();
+        ASSERT_TRUE(fixture.ScanArea(true, *step));
+    } else {
+        RunData::Instance().PlayerID = RunFixture::LOCAL_ID;
+        fixture.machine->StartState<WaitForScanningState>(
+            std::make_shared<WaitForScanningState::WaitForScanningStateData>(
+                RunFixture::GroupInfo()),
+            true);
+        fixture.RunFrames(1);
+    }
+    fixture.Answer(GroupFinishedPacket(nullptr, nullptr, 100.0F, RunFixture::TARGET_GOAL));
+    EXPECT_TRUE(fixture.machine->StateIsActive<ChallengeFinishedState>());
+    EXPECT_EQ(fixture.ActiveScreen(), "ChallengeFinishedScreen");
+    const HitCornerAssignment* area = fixture.State<ScanningState>().ScanAreaAssignment();
+    EXPECT_FALSE(area != nullptr && area->IsAssignmentActive());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Where, GroupEndWhileScanningTest,
+    ::testing::Values(std::nullopt, RunFixture::ScanStep::AreaPlaced,
+                      RunFixture::ScanStep::CornerWalk, RunFixture::ScanStep::CornersReached),
+    [](const ::testing::TestParamInfo<std::optional<RunFixture::ScanStep>>& info) {
+        if (!info.param) {
+            return "InTheWaitingRoom";
+        }
+        switch (*info.param) {
+        case RunFixture::ScanStep::AreaPlaced:
+            return "PlacingTheArea";
+        case RunFixture::ScanStep::CornerWalk:
+            return "WalkingTheCorners";
+        case RunFixture::ScanStep::CornersReached:
+            return "ConfirmingTheArea";
+        case RunFixture::ScanStep::Confirmed:
+            break;
+        }
+        return "";
+    });
 
 TEST_F(RunStatesTest, TheGroupsEndDuringARunShowsTheResults) {
     ScanToReady();
