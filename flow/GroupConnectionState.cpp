@@ -147,14 +147,19 @@ void GroupConnectionState::RequestGroup(std::shared_ptr<const BasePacket> packet
     if (groupRequest) {
         groupRequest->Answered(); // a second confirm: one answer is enough
     }
-    // Not repeated on a new connection: a join or create sent twice would
-    // take a second place or meet its own group's name.
-    groupRequest = Subscription().Request(std::move(packet), what, {});
+    // The same request again on each new connection until an answer comes:
+    // the request, or its answer, may have gone with the old one. A server
+    // that gave a place to a request whose answer was lost gives that place
+    // back for its repeat.
+    groupRequest =
+        Subscription().Request(std::move(packet), what, Subscription().ConnectionStarts());
     if (!groupRequest->WasSent()) {
-        // Lost on the way out, or it could not be framed (a log line).
-        GiveUpGroupRequest(clientConnection()->IsConnected()
-                               ? WarningOverlay::Warning::Other
-                               : WarningOverlay::Warning::NoConnection);
+        if (clientConnection()->IsConnected()) {
+            GiveUpGroupRequest(
+                WarningOverlay::Warning::Other); // it could not be framed (a log line)
+        } else {
+            OnConnectionLost(); // lost on the way out: it goes on the next connection
+        }
     }
 }
 
@@ -224,6 +229,7 @@ void GroupConnectionState::OnGroupInformationPacketReceived(
     const std::shared_ptr<GroupInformationPacket>& packet) {
     if (groupRequest && groupRequest->IsPending()) {
         groupRequest->Answered();
+        WarningOverlay::Instance().Hide(); // a lost connection's, while it waited
     } else if (!joined) {
         return; // the answer to a request given up
     }
@@ -283,10 +289,11 @@ IGroupConnectionScreen* GroupConnectionState::GroupConnectionScreen() const {
 }
 
 void GroupConnectionState::OnConnectionLost() {
-    // The request, or its answer, went with the connection. The event
-    // requests go again on the next one by themselves.
+    // Every request goes again on the next connection by itself. A player
+    // who waits for a group hears why it takes longer; the screen stays
+    // locked on the request, which home gives up.
     if (groupRequest && groupRequest->IsPending()) {
-        GiveUpGroupRequest(WarningOverlay::Warning::NoConnection);
+        WarningOverlay::Instance().ShowWarning(WarningOverlay::Warning::NoConnection);
     }
 }
 
