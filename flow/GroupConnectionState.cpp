@@ -52,6 +52,7 @@ void GroupConnectionState::Enter() {
         Packets::GroupInformation, [this](const std::shared_ptr<GroupInformationPacket>& packet) {
             OnGroupInformationPacketReceived(packet);
         });
+    Subscription().OnConnectionEnded([this] { OnConnectionLost(); });
     // Between the group's information and the waiting room.
     Subscription().OnPacket<GroupFinishedPacket>(
         Packets::GroupFinishedPacket, [this](const std::shared_ptr<GroupFinishedPacket>& packet) {
@@ -59,7 +60,6 @@ void GroupConnectionState::Enter() {
                 GroupFlow::ShowResults(*this, packet);
             }
         });
-    Subscription().OnConnectionEnded([this] { OnConnectionLost(); });
     GroupFlow::GoHomeWhenRejoinRefused(*this);
     homeEvents = RequestEvents(DateFilter::Next);
 }
@@ -155,8 +155,8 @@ void GroupConnectionState::RequestGroup(std::shared_ptr<const BasePacket> packet
         Subscription().Request(std::move(packet), what, Subscription().ConnectionStarts());
     if (!groupRequest->WasSent()) {
         if (clientConnection()->IsConnected()) {
-            GiveUpGroupRequest(
-                WarningOverlay::Warning::Other); // it could not be framed (a log line)
+            // It could not be framed (a log line).
+            GiveUpGroupRequest(WarningOverlay::Warning::Other);
         } else {
             OnConnectionLost(); // lost on the way out: it goes on the next connection
         }
