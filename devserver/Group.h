@@ -93,9 +93,9 @@ public:
     // is waiting for its connection.
     bool Rejoin(std::uint16_t identifier, ConnectionId connection);
     // A repeat of a join or creation whose answer went with a lost
-    // connection: gives the member FindUnanswered names its place back on
-    // the new connection, as a rejoin would. Its identifier, or nullopt
-    // when no member waits for that answer.
+    // connection: a lost member of that name that never showed it heard
+    // its answer gets its place back on the new connection, as a rejoin
+    // would. Its identifier, or nullopt when no member waits so.
     std::optional<std::uint16_t> TakeUnansweredPlace(const std::string& playerName,
                                                      ConnectionId connection);
     // Resends the group to a member, for a repeated request.
