@@ -242,6 +242,12 @@ AutoplayBot::Pace AutoplayBot::PlayCreate(CreateGroupScreen& screen) {
             }
         }
     }
+    if (current < 0 && screen.Events() == nullptr) {
+        // No list heard yet: it comes when the server answers (on a slow or
+        // lost line that takes a while), and the bot's time limit bounds
+        // the wait as a player's patience would.
+        return Pace::Waiting;
+    }
     if (current < 0) {
         if (noEventSince < 0.0f) {
             noEventSince = Engine::Time::time();
