@@ -256,7 +256,7 @@ TEST_P(SilentLine, ThePlayerNoticesReconnectsRejoinsAndWins) {
 // waiting room entered (the scan's request lost), the scan's request itself,
 // the corner walk begun (the area's confirmation lost), a run's start lost or
 // delivered (then the run goes on with its report lost), a run's report lost,
-// and the end of a run lost.
+// the end of a run lost, and the results lost.
 INSTANTIATE_TEST_SUITE_P(
     CutPoints, SilentLine,
     testing::Values(CutPoint{"Version", true, Packets::VersionPacket, false},
@@ -266,7 +266,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CutPoint{"RunStartLost", false, Packets::RunStart, false},
                     CutPoint{"Run", false, Packets::RunStart, true},
                     CutPoint{"RunReport", true, Packets::RunFinish, false},
-                    CutPoint{"RunEndLost", false, Packets::GroupMemberFinished, false}),
+                    CutPoint{"RunEndLost", false, Packets::GroupMemberFinished, false},
+                    CutPoint{"Results", false, Packets::GroupFinishedPacket, false}),
     CaseName);
 
 } // namespace
