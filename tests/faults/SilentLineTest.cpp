@@ -12,6 +12,7 @@
 #include "support/DeadLine.h"
 #include "testkit/DevServer.h"
 #include "testkit/Files.h"
+#include "testkit/WonGame.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,6 @@
 #include <optional>
 #include <regex>
 #include <sched.h>
-#include <set>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -228,19 +228,10 @@ TEST_P(SilentLine, ThePlayerNoticesReconnectsRejoinsAndWins) {
     const std::optional<int> status = client.WaitForExit(GAME_TIMEOUT);
     ASSERT_EQ(status, std::optional<int>{0}) << report();
     // The won results of the one group the player ever had.
-    const auto times = LinesStartingWith(clientOutput, "autoplay: group time: ");
-    ASSERT_EQ(times.size(), 1U) << report();
-    EXPECT_TRUE(std::regex_match(times[0], std::regex{R"(\d\d:\d\d)"})) << report();
-    EXPECT_EQ(LinesStartingWith(clientOutput, "autoplay: removed targets: "),
-              std::vector<std::string>{"12/12"})
-        << report();
-    std::set<std::string> keys;
-    for (const std::string& line : LinesStartingWith(clientOutput, "autoplay: group \"")) {
-        keys.insert(line.substr(line.rfind(' ') + 1));
-    }
-    ASSERT_EQ(keys.size(), 1U) << report();
+    const Testkit::WonGame game = Testkit::ReadWonGame(clientOutput);
+    ASSERT_EQ(game.Problem, "") << report();
     EXPECT_EQ(LinesStartingWith(serverOutput, "group ").size(),
-              LinesStartingWith(serverOutput, "group " + *keys.begin()).size())
+              LinesStartingWith(serverOutput, "group " + game.Key).size())
         << "a second group was made\n"
         << report();
     // The server's end of the dead line went too: given up as silent, or
