@@ -21,6 +21,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace ScreensTests {
@@ -258,10 +259,12 @@ std::shared_ptr<Group> PlayedGroup() {
             NorvanePacketLibrary::Packets::PlayerState::Ready));
     }
     auto group = std::make_shared<Group>(info);
-    group->NotifyPlayerFinish(GroupMemberFinishedPacket(1, 2, 20.0F));
-    group->NotifyPlayerFinish(GroupMemberFinishedPacket(2, 2, 30.0F));
-    group->NotifyPlayerFinish(GroupMemberFinishedPacket(4, 1, 40.0F));
-    group->NotifyPlayerFinish(GroupMemberFinishedPacket(1, 1, 15.5F));
+    for (const auto& [id, removed, time] :
+         {std::tuple{1, 2, 20.0F}, {2, 2, 30.0F}, {4, 1, 40.0F}, {1, 1, 15.5F}}) {
+        group->UpdatePlayerInfo(id, NorvanePacketLibrary::Packets::PlayerState::Running, 4);
+        group->NotifyPlayerFinish(GroupMemberFinishedPacket(
+            static_cast<std::uint16_t>(id), static_cast<std::uint8_t>(removed), time));
+    }
     group->UpdateGroupSize(UpdateGroupSizePacket("Cat", 4, 4, true));
     // A rejoin's new picture of the group keeps what was counted.
     auto rejoined = std::make_shared<Group>(info);
