@@ -13,7 +13,8 @@ namespace Engine {
 
 namespace {
 
-// A plane whose normal is within about 25 degrees of up counts as level.
+// A plane whose normal is within about 25 degrees of up (or down: some
+// runtimes turn a floor's +y into it) counts as level.
 constexpr float MIN_LEVEL_NORMAL_Y = 0.9f;
 
 Vector2 ScreenCentre() {
@@ -140,7 +141,7 @@ void WebXRARFramework::ApplyFrame(const WebXRFrameReport& frame) {
 
     float floorHeight = std::numeric_limits<float>::infinity();
     for (const ARPlane& plane : planes) {
-        if (plane.CenterPose.Up().y >= MIN_LEVEL_NORMAL_Y) {
+        if (std::abs(plane.CenterPose.Up().y) >= MIN_LEVEL_NORMAL_Y) {
             floorHeight = std::min(floorHeight, plane.CenterPose.Position.y);
         }
     }

@@ -3,6 +3,7 @@
 #include "engine/web/WebXRBridge.h"
 
 #include <algorithm>
+#include <vector>
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
@@ -122,6 +123,16 @@ NORVANE_WEBXR_EXPORT void norvane_webxr_frame_end(void) {
     Feed().isBuilding = false;
     Feed().building.Number = ++Feed().frameCount;
     std::swap(Feed().latest, Feed().building);
+}
+
+NORVANE_WEBXR_EXPORT float* norvane_webxr_scratch(int floats) {
+    constexpr int MAX_SCRATCH_FLOATS = 1 << 20;
+    static std::vector<float> scratch;
+    const int wanted = std::clamp(floats, 1, MAX_SCRATCH_FLOATS);
+    if (scratch.size() < static_cast<std::size_t>(wanted)) {
+        scratch.resize(static_cast<std::size_t>(wanted));
+    }
+    return scratch.data();
 }
 
 NORVANE_WEBXR_EXPORT void norvane_webxr_target(unsigned framebuffer, int x, int y, int width,

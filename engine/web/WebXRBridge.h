@@ -40,6 +40,9 @@ void norvane_webxr_hit(const float* pose);
 void norvane_webxr_plane(unsigned id, int isHorizontal, const float* pose, const float* outline,
                          int pointCount);
 void norvane_webxr_frame_end(void);
+// A buffer of at least `floats` floats (0 … 1<<20) in which the page writes
+// the poses and outlines it passes; valid until the next call.
+float* norvane_webxr_scratch(int floats);
 // The framebuffer (an id of Emscripten's GL object table) and viewport that
 // the frame draws into while the session runs; 0 and the canvas otherwise.
 void norvane_webxr_target(unsigned framebuffer, int x, int y, int width, int height);

@@ -352,8 +352,9 @@ TEST_F(WebXRARFrameworkTest, TheCentreHitsTheFloorAndNotATableOnceLevelPlanesAre
     ExpectNear(hits[0].HitPose.Position, {0, 0.7f, 0.7f});
     EXPECT_NEAR(hits[0].Distance, std::sqrt(0.98f), 1e-4f);
 
+    // The floor as some runtimes report it: its +y into the floor.
     const std::vector<PlaneInput> planes{
-        {7, true, XRPose({0, 0, -1}, level), SQUARE},
+        {7, true, XRPose({0, 0, -1}, XRTurn(0, 180)), SQUARE},
         {9,
          true,
          XRPose({0, 0.7f, -0.7f}, level),
