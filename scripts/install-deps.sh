@@ -3,6 +3,7 @@
 # As root: installs what is missing (a no-op when everything is there).
 # As another user: prints the one command that would do it and exits non-zero
 # when something is missing.
+# With --web, also what the browser build and its tests need (scripts/web.sh).
 set -euo pipefail
 
 PACKAGES=(
@@ -15,6 +16,12 @@ PACKAGES=(
     fonts-dejavu-core fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
     xvfb xauth libgl1-mesa-dri
 )
+if [ "${1:-}" = "--web" ]; then
+    # dpkg-dev unpacks the C libraries' source packages that the page is built from.
+    PACKAGES+=(emscripten dpkg-dev xz-utils chromium websockify nodejs openssl)
+    # Debian packages npm apart from node; some node packages carry it inside.
+    command -v npm >/dev/null || PACKAGES+=(npm)
+fi
 
 missing=()
 for package in "${PACKAGES[@]}"; do

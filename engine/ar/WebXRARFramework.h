@@ -10,7 +10,7 @@
 
 namespace Engine {
 
-// What the framework asks of the page (engine/web/WebXRBridge.h in the
+// What the framework asks of the page (engine/web/PageBridge.h in the
 // browser; a fake in tests). Main thread.
 class IWebXRPage {
 public:

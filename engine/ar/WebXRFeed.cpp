@@ -1,6 +1,6 @@
 #include "engine/ar/WebXRFeed.h"
 
-#include "engine/web/WebXRBridge.h"
+#include "engine/web/PageBridge.h"
 
 #include <algorithm>
 #include <vector>
@@ -65,7 +65,7 @@ using Engine::Feed;
 
 extern "C" {
 
-NORVANE_WEBXR_EXPORT void norvane_webxr_status(int status) {
+NORVANE_WEBXR_EXPORT void norvane_on_webxr_status(int status) {
     if (status < static_cast<int>(Engine::WebXRStatus::Unknown) ||
         status > static_cast<int>(Engine::WebXRStatus::Failed)) {
         return;
@@ -73,9 +73,9 @@ NORVANE_WEBXR_EXPORT void norvane_webxr_status(int status) {
     Feed().status = static_cast<Engine::WebXRStatus>(status);
 }
 
-NORVANE_WEBXR_EXPORT void norvane_webxr_frame_begin(int hasPose, int isEmulated, const float* pose,
-                                                    const float* projection, int width,
-                                                    int height) {
+NORVANE_WEBXR_EXPORT void norvane_on_webxr_frame_begin(int hasPose, int isEmulated,
+                                                       const float* pose, const float* projection,
+                                                       int width, int height) {
     Engine::WebXRFrameReport& frame = Feed().building;
     frame = Engine::WebXRFrameReport{};
     frame.HasViewerPose = hasPose != 0 && pose != nullptr;
@@ -91,7 +91,7 @@ NORVANE_WEBXR_EXPORT void norvane_webxr_frame_begin(int hasPose, int isEmulated,
     Feed().isBuilding = true;
 }
 
-NORVANE_WEBXR_EXPORT void norvane_webxr_hit(const float* pose) {
+NORVANE_WEBXR_EXPORT void norvane_on_webxr_hit(const float* pose) {
     Engine::WebXRFrameReport& frame = Feed().building;
     if (!Feed().isBuilding || pose == nullptr || frame.Hits.size() >= Engine::WebXRFeed::MAX_HITS) {
         return;
@@ -99,8 +99,8 @@ NORVANE_WEBXR_EXPORT void norvane_webxr_hit(const float* pose) {
     frame.Hits.push_back(Engine::ReadPose(pose));
 }
 
-NORVANE_WEBXR_EXPORT void norvane_webxr_plane(unsigned id, int isHorizontal, const float* pose,
-                                              const float* outline, int pointCount) {
+NORVANE_WEBXR_EXPORT void norvane_on_webxr_plane(unsigned id, int isHorizontal, const float* pose,
+                                                 const float* outline, int pointCount) {
     Engine::WebXRFrameReport& frame = Feed().building;
     if (!Feed().isBuilding || pose == nullptr || id == 0 ||
         frame.Planes.size() >= Engine::WebXRFeed::MAX_PLANES || pointCount < 0 ||
@@ -116,7 +116,7 @@ NORVANE_WEBXR_EXPORT void norvane_webxr_plane(unsigned id, int isHorizontal, con
     frame.Planes.push_back(std::move(plane));
 }
 
-NORVANE_WEBXR_EXPORT void norvane_webxr_frame_end(void) {
+NORVANE_WEBXR_EXPORT void norvane_on_webxr_frame_end(void) {
     if (!Feed().isBuilding) {
         return;
     }
@@ -125,7 +125,7 @@ NORVANE_WEBXR_EXPORT void norvane_webxr_frame_end(void) {
     std::swap(Feed().latest, Feed().building);
 }
 
-NORVANE_WEBXR_EXPORT float* norvane_webxr_scratch(int floats) {
+NORVANE_WEBXR_EXPORT float* norvane_on_webxr_scratch(int floats) {
     constexpr int MAX_SCRATCH_FLOATS = 1 << 20;
     static std::vector<float> scratch;
     const int wanted = std::clamp(floats, 1, MAX_SCRATCH_FLOATS);
@@ -135,8 +135,8 @@ NORVANE_WEBXR_EXPORT float* norvane_webxr_scratch(int floats) {
     return scratch.data();
 }
 
-NORVANE_WEBXR_EXPORT void norvane_webxr_target(unsigned framebuffer, int x, int y, int width,
-                                               int height) {
+NORVANE_WEBXR_EXPORT void norvane_on_webxr_target(unsigned framebuffer, int x, int y, int width,
+                                                  int height) {
     Feed().framebuffer = framebuffer;
     Feed().viewport = {x, y, std::max(width, 0), std::max(height, 0)};
 }

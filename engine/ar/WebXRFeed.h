@@ -9,7 +9,7 @@
 
 namespace Engine {
 
-// Where the page's WebXR session stands (norvane_webxr_status).
+// Where the page's WebXR session stands (norvane_on_webxr_status).
 enum class WebXRStatus : std::int32_t {
     Unknown = 0,      // not yet asked
     Checking = 1,     // isSessionSupported is running
@@ -42,7 +42,7 @@ struct WebXRFrameReport {
     std::vector<WebXRPlaneReport> Planes;
 };
 
-// The latest reports of the page's WebXR library (engine/web/WebXRBridge.h),
+// The latest reports of the page's WebXR library (engine/web/PageBridge.h),
 // kept for WebXRARFramework to read once per game frame. At most
 // MAX_HITS hits and MAX_PLANES planes of MAX_OUTLINE_POINTS points are kept
 // per frame; more are dropped, since they come from the page. Main thread.

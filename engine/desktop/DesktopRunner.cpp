@@ -12,6 +12,7 @@
 #include "engine/audio/AudioBackend.h"
 #include "engine/desktop/FontSet.h"
 #include "engine/desktop/FramePacer.h"
+#include "engine/desktop/GlApi.h"
 #include "engine/desktop/KeyMap.h"
 #include "engine/desktop/SdlAudio.h"
 #include "engine/desktop/SdlClipboard.h"
@@ -34,7 +35,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <epoxy/gl.h>
 #include <exception>
 #include <string_view>
 #include <thread>
@@ -45,7 +45,6 @@ namespace Engine::Desktop {
 
 namespace {
 
-constexpr const char* GLSL_VERSION = "#version 330 core";
 constexpr Color SKY{0.55f, 0.70f, 0.85f, 1.0f};   // behind the 3-D view
 constexpr Color BLANK{0.12f, 0.12f, 0.14f, 1.0f}; // no camera, or a screen over the view
 
@@ -114,6 +113,7 @@ struct DesktopRunner::Impl {
     PictureCheck worldPicture; // what the world showed in the last frame drawn
     PictureCheck uiPicture;
     bool isConsoleOpen{false};
+    bool isKeyboardShown{false}; // what settings.ShowKeyboard was last told
     std::optional<std::string> pendingAction;
     bool isCaptureRequested{false};
     bool hasDrawn{false}; // whether this frame put a new picture on the screen
@@ -145,9 +145,10 @@ bool DesktopRunner::Impl::Open(std::string& error) {
         error = std::string("SDL video: ") + SDL_GetError();
         return false;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        IS_GL_ES ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, GL_CONTEXT_MAJOR);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, GL_CONTEXT_MINOR);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     // The world draws into a picture with a depth buffer of its own; this
     // one serves where such a picture cannot be made.
@@ -287,7 +288,12 @@ void DesktopRunner::Impl::PollInput(Scene& scene) {
         input.SetAxis("Vertical", axes.Vertical());
     }
     const bool isTyping = interaction.FocusedField() != nullptr;
-    if (isTyping != (SDL_IsTextInputActive() == SDL_TRUE)) {
+    if (settings.ShowKeyboard) {
+        if (isTyping != isKeyboardShown) {
+            isKeyboardShown = isTyping;
+            settings.ShowKeyboard(isTyping);
+        }
+    } else if (isTyping != (SDL_IsTextInputActive() == SDL_TRUE)) {
         if (isTyping) {
             SDL_StartTextInput();
         } else {
@@ -566,6 +572,9 @@ void DesktopRunner::Impl::ReadFramebuffer() {
 // ---- pacing ------------------------------------------------------------------------
 
 void DesktopRunner::Impl::WaitForNextFrame() {
+    if (settings.IsPacedByHost) {
+        return;
+    }
     const FramePacer::Wait wait = pacer.NextWait(Seconds(), settings.IsFrameRateCapped);
     if (wait.Seconds <= 0.0) {
         return;
@@ -695,6 +704,16 @@ FrameImage DesktopRunner::TakeCapture() {
 
 const FontSet& DesktopRunner::fonts() const {
     return impl->fonts;
+}
+
+void DesktopRunner::TypeText(std::string_view text) {
+    impl->interaction.TextInput(text);
+}
+
+void DesktopRunner::TypeKey(Key key) {
+    if (!impl->interaction.NavigateWithKey(*impl->ownedScene, key, false)) {
+        impl->interaction.KeyDown(key, false);
+    }
 }
 
 void DesktopRunner::SetMuted(bool isMuted) {

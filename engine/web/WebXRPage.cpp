@@ -1,19 +1,19 @@
 #include "engine/web/WebXRPage.h"
 
-#include "engine/web/WebXRBridge.h"
+#include "engine/web/PageBridge.h"
 
 namespace Engine {
 
 void WebXRPage::CheckSupport() {
-    norvane_webxr_check_support();
+    norvane_page_webxr_check_support();
 }
 
 void WebXRPage::OfferSession(bool isOffered) {
-    norvane_webxr_offer_session(isOffered ? 1 : 0);
+    norvane_page_webxr_offer_session(isOffered ? 1 : 0);
 }
 
 void WebXRPage::EndSession() {
-    norvane_webxr_end_session();
+    norvane_page_webxr_end_session();
 }
 
 std::unique_ptr<IARFramework> WebXRPage::CreateFramework() {
@@ -21,7 +21,7 @@ std::unique_ptr<IARFramework> WebXRPage::CreateFramework() {
 }
 
 void WebXRPage::SetFrameCallback(void (*runFrame)(void*), void* user) {
-    norvane_webxr_set_frame_callback(runFrame, user);
+    norvane_page_webxr_set_frame_callback(runFrame, user);
 }
 
 } // namespace Engine

@@ -2,7 +2,7 @@
 #include "engine/ar/WebXRARFramework.h"
 #include "engine/ar/WebXRConversion.h"
 #include "engine/ar/WebXRFeed.h"
-#include "engine/web/WebXRBridge.h"
+#include "engine/web/PageBridge.h"
 #include "testkit/ExpectNear.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -161,7 +161,7 @@ TEST(WebXRStateTest, EveryPageStatusHasTheGameState) {
     }
 }
 
-// The page's side, as library_webxr.js plays it: it answers through the
+// The page's side, as library_norvane_webxr.js plays it: it answers through the
 // same C entry points the browser build exports.
 class FakePage final : public Engine::IWebXRPage {
 public:
@@ -169,7 +169,7 @@ public:
         : calls(calls) {}
     void CheckSupport() override {
         calls.push_back("check");
-        norvane_webxr_status(static_cast<int>(WebXRStatus::Checking));
+        norvane_on_webxr_status(static_cast<int>(WebXRStatus::Checking));
     }
     void OfferSession(bool isOffered) override { calls.push_back(isOffered ? "offer" : "hide"); }
     void EndSession() override { calls.push_back("end"); }
@@ -189,21 +189,21 @@ struct PlaneInput {
 void SendFrame(const PoseArray* viewer, const std::vector<PoseArray>& hits = {},
                const std::vector<PlaneInput>& planes = {}, bool isEmulated = false) {
     const glm::mat4 projection = glm::perspectiveRH_NO(glm::radians(60.0f), 0.5f, 0.1f, 100.0f);
-    norvane_webxr_frame_begin(viewer != nullptr ? 1 : 0, isEmulated ? 1 : 0,
+    norvane_on_webxr_frame_begin(viewer != nullptr ? 1 : 0, isEmulated ? 1 : 0,
                               viewer != nullptr ? viewer->data() : nullptr,
                               glm::value_ptr(projection), 540, 1080);
     for (const PoseArray& hit : hits) {
-        norvane_webxr_hit(hit.data());
+        norvane_on_webxr_hit(hit.data());
     }
     for (const PlaneInput& plane : planes) {
-        norvane_webxr_plane(plane.id, plane.isHorizontal ? 1 : 0, plane.pose.data(),
+        norvane_on_webxr_plane(plane.id, plane.isHorizontal ? 1 : 0, plane.pose.data(),
                             plane.outline.data(), static_cast<int>(plane.outline.size() / 2));
     }
-    norvane_webxr_frame_end();
+    norvane_on_webxr_frame_end();
 }
 
 void SetStatus(WebXRStatus status) {
-    norvane_webxr_status(static_cast<int>(status));
+    norvane_on_webxr_status(static_cast<int>(status));
 }
 
 // A 4 m square around a plane's centre.
@@ -411,29 +411,29 @@ TEST_F(WebXRARFrameworkTest, PlanesAreFoundWhileDetectionIsOnAndLostWhenTheSessi
 
 TEST(WebXRFeedTest, HostileReportsFromThePageAreCutOrDropped) {
     Engine::WebXRFeed::Reset();
-    norvane_webxr_status(99);
-    norvane_webxr_status(-1);
+    norvane_on_webxr_status(99);
+    norvane_on_webxr_status(-1);
     EXPECT_EQ(Engine::WebXRFeed::Status(), WebXRStatus::Unknown);
 
     // Hits and planes outside a frame are dropped.
     const PoseArray pose{0, 0, 0, 0, 0, 0, 1};
-    norvane_webxr_hit(pose.data());
-    norvane_webxr_frame_end();
+    norvane_on_webxr_hit(pose.data());
+    norvane_on_webxr_frame_end();
     EXPECT_EQ(Engine::WebXRFeed::LatestFrame().Number, 0u);
 
-    norvane_webxr_frame_begin(1, 0, nullptr, nullptr, -5, 10);
+    norvane_on_webxr_frame_begin(1, 0, nullptr, nullptr, -5, 10);
     for (int i = 0; i < 100; ++i) {
-        norvane_webxr_hit(pose.data());
+        norvane_on_webxr_hit(pose.data());
     }
-    norvane_webxr_hit(nullptr);
+    norvane_on_webxr_hit(nullptr);
     const std::vector<float> outline(2 * 600, 0.0f);
-    norvane_webxr_plane(0, 1, pose.data(), SQUARE.data(), 4);    // id 0
-    norvane_webxr_plane(3, 1, pose.data(), SQUARE.data(), -4);   // negative count
-    norvane_webxr_plane(4, 1, pose.data(), nullptr, 4);          // no outline
-    norvane_webxr_plane(5, 1, pose.data(), outline.data(), 600); // too many points
-    norvane_webxr_plane(6, 1, nullptr, SQUARE.data(), 4);        // no pose
-    norvane_webxr_plane(7, 1, pose.data(), SQUARE.data(), 4);
-    norvane_webxr_frame_end();
+    norvane_on_webxr_plane(0, 1, pose.data(), SQUARE.data(), 4);    // id 0
+    norvane_on_webxr_plane(3, 1, pose.data(), SQUARE.data(), -4);   // negative count
+    norvane_on_webxr_plane(4, 1, pose.data(), nullptr, 4);          // no outline
+    norvane_on_webxr_plane(5, 1, pose.data(), outline.data(), 600); // too many points
+    norvane_on_webxr_plane(6, 1, nullptr, SQUARE.data(), 4);        // no pose
+    norvane_on_webxr_plane(7, 1, pose.data(), SQUARE.data(), 4);
+    norvane_on_webxr_frame_end();
     const Engine::WebXRFrameReport& frame = Engine::WebXRFeed::LatestFrame();
     EXPECT_EQ(frame.Number, 1u);
     EXPECT_FALSE(frame.HasViewerPose); // said so, but sent none

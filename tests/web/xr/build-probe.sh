@@ -19,5 +19,5 @@ sources=(
 cd "$root"
 em++ -std=c++20 -O1 -Wall -Wextra -Werror -DGLM_ENABLE_EXPERIMENTAL -I"$root" -isystem "$out/include" \
     "${sources[@]}" -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 \
-    --js-library engine/web/library_webxr.js -o "$out/webxr_probe.js"
+    --js-library engine/web/js/library_norvane_webxr.js -o "$out/webxr_probe.js"
 cp tests/web/xr/probe/index.html "$out/index.html"

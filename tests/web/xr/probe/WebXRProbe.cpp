@@ -1,5 +1,5 @@
 // The browser build's WebXR layer on its own: the AR framework, the bridge
-// and library_webxr.js, in a page that draws nothing but a transparent
+// and library_norvane_webxr.js, in a page that draws nothing but a transparent
 // clear. It publishes what the game would see (window.norvaneWebXRProbe),
 // in the game's frame, for the real-browser suite.
 

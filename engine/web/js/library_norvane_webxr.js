@@ -1,4 +1,4 @@
-// The page's side of the game's AR (engine/web/WebXRBridge.h): a WebXR
+// The page's side of the game's AR (engine/web/PageBridge.h): a WebXR
 // immersive-ar session over the game's WebGL2 context. Sections:
 //   state      NorvaneXR: the session, its spaces, the hit-test source
 //   offer      the "Enter AR" button, the user gesture requestSession needs
@@ -9,9 +9,9 @@
 // side converts them in one place (engine/ar/WebXRConversion.h).
 
 var LibraryNorvaneWebXR = {
-    $NorvaneXR__deps: ['norvane_webxr_scratch', 'norvane_webxr_status', 'norvane_webxr_frame_begin',
-        'norvane_webxr_hit', 'norvane_webxr_plane', 'norvane_webxr_frame_end',
-        'norvane_webxr_target', 'emscripten_pause_main_loop', 'emscripten_resume_main_loop'],
+    $NorvaneXR__deps: ['norvane_on_webxr_scratch', 'norvane_on_webxr_status', 'norvane_on_webxr_frame_begin',
+        'norvane_on_webxr_hit', 'norvane_on_webxr_plane', 'norvane_on_webxr_frame_end',
+        'norvane_on_webxr_target', 'emscripten_pause_main_loop', 'emscripten_resume_main_loop'],
     $NorvaneXR: {
         // WebXRStatus in engine/ar/WebXRFeed.h
         UNKNOWN: 0, CHECKING: 1, NOT_SUPPORTED: 2, AVAILABLE: 3, STARTING: 4, RUNNING: 5,
@@ -38,13 +38,13 @@ var LibraryNorvaneWebXR = {
 
         setStatus: function(status) {
             NorvaneXR.status = status;
-            _norvane_webxr_status(status);
+            _norvane_on_webxr_status(status);
             NorvaneXR.showOffer();
         },
 
         // A float buffer in the module's memory (it may move when memory grows).
         floats: function(count) {
-            return _norvane_webxr_scratch(count);
+            return _norvane_on_webxr_scratch(count);
         },
 
         // A pose (XRRigidTransform) into 7 floats at `pointer`.
@@ -149,7 +149,7 @@ var LibraryNorvaneWebXR = {
             NorvaneXR.viewport = null;
             NorvaneXR.projection = null;
             NorvaneXR.planeIds = null;
-            _norvane_webxr_target(0, 0, 0, 0, 0);
+            _norvane_on_webxr_target(0, 0, 0, 0, 0);
         },
 
         onEnd: function() {
@@ -180,7 +180,7 @@ var LibraryNorvaneWebXR = {
                 NorvaneXR.projection = view.projectionMatrix;
             }
             NorvaneXR.viewport = viewport;
-            _norvane_webxr_frame_begin(pose ? 1 : 0, pose && pose.emulatedPosition ? 1 : 0,
+            _norvane_on_webxr_frame_begin(pose ? 1 : 0, pose && pose.emulatedPosition ? 1 : 0,
                 posePointer, projectionPointer, viewport.width, viewport.height);
             if (pose) {
                 var hits = frame.getHitTestResults(NorvaneXR.hitSource);
@@ -188,11 +188,11 @@ var LibraryNorvaneWebXR = {
                     var hitPose = hits[i].getPose(NorvaneXR.floorSpace);
                     if (!hitPose) continue;
                     NorvaneXR.writePose(posePointer, hitPose.transform);
-                    _norvane_webxr_hit(posePointer);
+                    _norvane_on_webxr_hit(posePointer);
                 }
             }
             NorvaneXR.reportPlanes(frame, posePointer, projectionPointer);
-            _norvane_webxr_frame_end();
+            _norvane_on_webxr_frame_end();
 
             if (layer.framebuffer !== NorvaneXR.framebuffer) {
                 if (NorvaneXR.framebufferId !== 0) GL.framebuffers[NorvaneXR.framebufferId] = null;
@@ -203,7 +203,7 @@ var LibraryNorvaneWebXR = {
                     layer.framebuffer.name = NorvaneXR.framebufferId;
                 }
             }
-            _norvane_webxr_target(NorvaneXR.framebufferId, viewport.x, viewport.y,
+            _norvane_on_webxr_target(NorvaneXR.framebufferId, viewport.x, viewport.y,
                 viewport.width, viewport.height);
             GLctx.bindFramebuffer(GLctx.FRAMEBUFFER, layer.framebuffer);
             GLctx.viewport(viewport.x, viewport.y, viewport.width, viewport.height);
@@ -231,7 +231,7 @@ var LibraryNorvaneWebXR = {
                     HEAPF32[at + 2 * i] = polygon[i].x;
                     HEAPF32[at + 2 * i + 1] = polygon[i].z;
                 }
-                _norvane_webxr_plane(id, plane.orientation === 'horizontal' ? 1 : 0, posePointer,
+                _norvane_on_webxr_plane(id, plane.orientation === 'horizontal' ? 1 : 0, posePointer,
                     outlinePointer, polygon.length);
                 ++count;
             });
@@ -270,8 +270,8 @@ var LibraryNorvaneWebXR = {
         },
     },
 
-    norvane_webxr_check_support__deps: ['$NorvaneXR'],
-    norvane_webxr_check_support: function() {
+    norvane_page_webxr_check_support__deps: ['$NorvaneXR'],
+    norvane_page_webxr_check_support: function() {
         if (!navigator.xr || !window.isSecureContext) {
             NorvaneXR.setStatus(NorvaneXR.NOT_SUPPORTED);
             return;
@@ -284,19 +284,19 @@ var LibraryNorvaneWebXR = {
         });
     },
 
-    norvane_webxr_offer_session__deps: ['$NorvaneXR'],
-    norvane_webxr_offer_session: function(isOffered) {
+    norvane_page_webxr_offer_session__deps: ['$NorvaneXR'],
+    norvane_page_webxr_offer_session: function(isOffered) {
         NorvaneXR.isOffered = isOffered !== 0;
         NorvaneXR.showOffer();
     },
 
-    norvane_webxr_end_session__deps: ['$NorvaneXR'],
-    norvane_webxr_end_session: function() {
+    norvane_page_webxr_end_session__deps: ['$NorvaneXR'],
+    norvane_page_webxr_end_session: function() {
         if (NorvaneXR.session !== null) NorvaneXR.session.end().catch(function() {});
     },
 
-    norvane_webxr_set_frame_callback__deps: ['$NorvaneXR'],
-    norvane_webxr_set_frame_callback: function(runFrame, user) {
+    norvane_page_webxr_set_frame_callback__deps: ['$NorvaneXR'],
+    norvane_page_webxr_set_frame_callback: function(runFrame, user) {
         NorvaneXR.frameCallback = runFrame;
         NorvaneXR.frameUser = user;
     },

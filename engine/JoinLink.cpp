@@ -1,0 +1,52 @@
+#include "engine/JoinLink.h"
+
+#include <utility>
+
+namespace Engine {
+
+namespace {
+
+std::string base;
+std::optional<std::string> startKey;
+
+} // namespace
+
+void JoinLink::SetBase(std::string newBase) {
+    base = std::move(newBase);
+}
+
+const std::string& JoinLink::Base() {
+    return base;
+}
+
+std::optional<std::string> JoinLink::For(std::string_view key) {
+    if (base.empty()) {
+        return std::nullopt;
+    }
+    std::string link = base + "#join=";
+    // A key is letters and digits; anything else is escaped so that the
+    // link stays one address.
+    constexpr const char* HEX = "0123456789ABCDEF";
+    for (const char c : key) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+            (byte >= 'a' && byte <= 'z') || byte == '-' || byte == '_') {
+            link.push_back(c);
+        } else {
+            link.push_back('%');
+            link.push_back(HEX[byte >> 4]);
+            link.push_back(HEX[byte & 0x0F]);
+        }
+    }
+    return link;
+}
+
+void JoinLink::OfferStartKey(std::string key) {
+    startKey = std::move(key);
+}
+
+std::optional<std::string> JoinLink::TakeStartKey() {
+    return std::exchange(startKey, std::nullopt);
+}
+
+} // namespace Engine

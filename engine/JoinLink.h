@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Engine {
+
+// The address a group's join link starts with (a page's own address, or on
+// the desktop the page's address from a setting), and the key that the
+// address this run was started from carries (…#join=KEY). Main loop only.
+class JoinLink {
+public:
+    JoinLink() = delete;
+
+    // An empty base: no join links in this run.
+    static void SetBase(std::string base);
+    static const std::string& Base();
+    // The link that joins the group of `key`; none without a base.
+    static std::optional<std::string> For(std::string_view key);
+
+    // The key the run was started with, for the join screen to fill in once.
+    static void OfferStartKey(std::string key);
+    static std::optional<std::string> TakeStartKey();
+};
+
+} // namespace Engine

@@ -1,0 +1,28 @@
+// The automation in a page: window.norvaneAutomation(request) sends one
+// JSON request line and resolves with its reply line. Offered only when the
+// page's address asks for it (?automation=1).
+mergeInto(LibraryManager.library, {
+  $norvaneAutomation: { next: 1, pending: {} },
+
+  norvane_page_offer_automation__deps: ['$norvaneAutomation', '$norvaneNewText'],
+  norvane_page_offer_automation: function () {
+    window.norvaneAutomation = function (request) {
+      var line = typeof request === 'string' ? request : JSON.stringify(request);
+      return new Promise(function (resolve) {
+        var id = norvaneAutomation.next++;
+        norvaneAutomation.pending[id] = resolve;
+        var text = norvaneNewText(line);
+        _norvane_on_automation_request(id, text);
+        _free(text);
+      });
+    };
+  },
+
+  norvane_page_automation_reply__deps: ['$norvaneAutomation'],
+  norvane_page_automation_reply: function (id, line) {
+    var resolve = norvaneAutomation.pending[id];
+    if (resolve === undefined) return;
+    delete norvaneAutomation.pending[id];
+    resolve(UTF8ToString(line));
+  },
+});
