@@ -80,6 +80,7 @@ int main() {
     if (scene == nullptr) {
         scene = SceneRegistry::Find("game");
     }
+    norvane_page_prepare_audio();
     Engine::Desktop::DesktopSettings settings;
     settings.IsPacedByHost = true;
     settings.ShowKeyboard = [](bool isTyping) { norvane_page_show_keyboard(isTyping ? 1 : 0); };

@@ -37,6 +37,10 @@ void norvane_page_watch_network(void);
 // keyboard. Typed text arrives through norvane_on_text_typed.
 void norvane_page_show_keyboard(int isShown);
 
+// ---- sound (library_norvane_audio.js) ----
+// Before the audio output opens: its context resumes at the first touch.
+void norvane_page_prepare_audio(void);
+
 // ---- automation (library_norvane_automation.js) ----
 // Offers window.norvaneAutomation(request) to the page's scripts; each
 // request arrives through norvane_on_automation_request.

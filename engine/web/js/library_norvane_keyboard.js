@@ -2,11 +2,14 @@
 // while the game's input field has it. What is typed there goes to the
 // engine as text; the keys that edit (Backspace, Enter, Tab) as keys.
 mergeInto(LibraryManager.library, {
-  $norvaneKeyboard: { input: null },
+  $norvaneKeyboard: function () {
+    return Module.norvaneKeyboardState || (Module.norvaneKeyboardState = { input: null });
+  },
 
   $norvaneKeyboardInput__deps: ['$norvaneKeyboard', '$norvaneNewText'],
   $norvaneKeyboardInput: function () {
-    if (norvaneKeyboard.input !== null) return norvaneKeyboard.input;
+    var state = norvaneKeyboard();
+    if (state.input !== null) return state.input;
     var input = document.createElement('input');
     input.type = 'text';
     input.id = 'norvane-keyboard';
@@ -40,7 +43,7 @@ mergeInto(LibraryManager.library, {
     input.addEventListener('keyup', function (event) { event.stopPropagation(); });
     input.addEventListener('keypress', function (event) { event.stopPropagation(); });
     document.body.appendChild(input);
-    norvaneKeyboard.input = input;
+    state.input = input;
     return input;
   },
 

@@ -2,21 +2,25 @@
 // (Emscripten's IDBFS). The page reads it before main (page/index.html);
 // this writes it back.
 mergeInto(LibraryManager.library, {
-  $norvaneSettings: { isStoring: false, isAgain: false },
+  $norvaneSettings: function () {
+    return Module.norvaneSettingsState ||
+      (Module.norvaneSettingsState = { isStoring: false, isAgain: false });
+  },
 
   norvane_page_store_settings__deps: ['$norvaneSettings'],
   norvane_page_store_settings: function () {
     // One write at a time; a change during one is written right after it.
-    if (norvaneSettings.isStoring) {
-      norvaneSettings.isAgain = true;
+    var state = norvaneSettings();
+    if (state.isStoring) {
+      state.isAgain = true;
       return;
     }
-    norvaneSettings.isStoring = true;
+    state.isStoring = true;
     FS.syncfs(false, function (error) {
-      norvaneSettings.isStoring = false;
+      state.isStoring = false;
       if (error) console.warn('The settings could not be stored:', error);
-      if (norvaneSettings.isAgain) {
-        norvaneSettings.isAgain = false;
+      if (state.isAgain) {
+        state.isAgain = false;
         _norvane_page_store_settings();
       }
     });
