@@ -56,6 +56,15 @@ void norvane_page_store_settings(void);
 // Poses are 7 floats: position x, y, z (metres) then orientation x, y, z, w,
 // in WebXR's own right-handed frame of the local-floor reference space; the
 // C++ side converts them (engine/ar/WebXRConversion.h).
+// Whether the browser offered immersive-ar when the page started (asked
+// before main): the game's AR camera then, else the touch player.
+int norvane_page_webxr_is_supported(void);
+// Shows the page's notice that this browser has no AR and how the touch
+// player walks.
+void norvane_page_webxr_show_no_ar(void);
+// Shows (1) or hides (0) the touch player's controls over the 3-D view:
+// arrows and a drag pad to walk, a height slider (library_norvane_touch_player.js).
+void norvane_page_show_touch_player(int isShown);
 // Asks whether the browser offers immersive-ar; the answer comes back as a
 // status (Checking, then NotSupported or Available).
 void norvane_page_webxr_check_support(void);

@@ -21,6 +21,7 @@ var LibraryNorvaneWebXR = {
         MAX_OUTLINE_POINTS: 512,
 
         status: 0,
+        isSupported: false, // asked before main
         session: null,
         floorSpace: null,
         viewerSpace: null,
@@ -268,6 +269,43 @@ var LibraryNorvaneWebXR = {
                 pointerType: 'touch', isPrimary: true, button: 0, buttons: type === 'pointerdown' ? 1 : 0,
             }));
         },
+    },
+
+    // Whether the browser offers immersive-ar, asked before main runs, so
+    // that the game picks its AR camera or its touch player at start-up.
+    norvane_page_webxr_is_supported__deps: ['$NorvaneXR'],
+    norvane_page_webxr_is_supported__postset:
+        'addOnPreRun(function() {' +
+        '  if (!navigator.xr || !window.isSecureContext) return;' +
+        '  addRunDependency("norvane-webxr");' +
+        '  navigator.xr.isSessionSupported("immersive-ar").then(function(isSupported) {' +
+        '    NorvaneXR.isSupported = isSupported;' +
+        '  }, function() {}).then(function() { removeRunDependency("norvane-webxr"); });' +
+        '});',
+    norvane_page_webxr_is_supported: function() {
+        return NorvaneXR.isSupported ? 1 : 0;
+    },
+
+    // Tells the player that this browser has no AR and how the touch player
+    // walks; it goes at the first touch or after a while.
+    norvane_page_webxr_show_no_ar__deps: ['$NorvaneXR'],
+    norvane_page_webxr_show_no_ar: function() {
+        var notice = document.createElement('div');
+        notice.id = 'norvane-no-ar';
+        notice.setAttribute('role', 'status');
+        notice.textContent = 'This browser has no AR. Walk with the arrows or by dragging, ' +
+            'and hold the phone higher or lower with the height slider.';
+        notice.style.cssText = 'position:fixed;left:50%;top:1.2em;transform:translateX(-50%);' +
+            'z-index:10;max-width:80vw;padding:0.7em 1.1em;border-radius:0.8em;' +
+            'background:rgba(20,22,28,0.88);color:#fff;font:500 0.95rem sans-serif;' +
+            'text-align:center;pointer-events:none;';
+        document.body.appendChild(notice);
+        var hide = function() {
+            if (notice.parentNode) notice.parentNode.removeChild(notice);
+            window.removeEventListener('pointerdown', hide);
+        };
+        window.addEventListener('pointerdown', hide);
+        setTimeout(hide, 8000);
     },
 
     norvane_page_webxr_check_support__deps: ['$NorvaneXR'],
