@@ -47,10 +47,15 @@ function canConnect(port) {
 
 // A child process whose output is kept for the failure message.
 class Child {
-  constructor(name, command, args) {
+  // isGroup: the child leads a process group of its own, and stop() ends
+  // the whole group (websockify serves each connection in a child process).
+  constructor(name, command, args, environment = {}, isGroup = false) {
     this.name = name;
     this.output = '';
-    this.process = spawn(command, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+    this.isGroup = isGroup;
+    this.process = spawn(command, args, {
+      stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, ...environment }, detached: isGroup,
+    });
     this.exited = new Promise((resolve) => this.process.once('exit', resolve));
     for (const stream of [this.process.stdout, this.process.stderr]) {
       stream.on('data', (data) => { this.output += data.toString(); });
@@ -58,8 +63,14 @@ class Child {
   }
   async stop() {
     if (this.process.exitCode === null && this.process.signalCode === null) {
-      this.process.kill('SIGTERM');
+      if (this.isGroup) {
+        process.kill(-this.process.pid, 'SIGTERM');
+      } else {
+        this.process.kill('SIGTERM');
+      }
       await this.exited;
+    } else if (this.isGroup) {
+      try { process.kill(-this.process.pid, 'SIGTERM'); } catch { /* the group is gone */ }
     }
   }
 }
@@ -90,7 +101,7 @@ export async function startBridge(serverPort, port) {
     url: `http://127.0.0.1:${bridgePort}/`,
     async start() {
       child = new Child('websockify', 'websockify',
-        ['--web', PAGE_DIR, `127.0.0.1:${bridgePort}`, `127.0.0.1:${serverPort}`]);
+        ['--web', PAGE_DIR, `127.0.0.1:${bridgePort}`, `127.0.0.1:${serverPort}`], {}, true);
       await until('the bridge', async () => {
         if (child.process.exitCode !== null) throw new Error(`websockify exited: ${child.output}`);
         return canConnect(bridgePort);
@@ -100,6 +111,19 @@ export async function startBridge(serverPort, port) {
   };
   await bridge.start();
   return bridge;
+}
+
+// A headless autoplay bot (norvane --autoplay) on the server, with its own
+// settings file; its progress lines ("autoplay: …") are in `output`.
+export function startBot(serverPort, args) {
+  const directory = mkdtempSync(path.join(os.tmpdir(), 'norvane-bot-'));
+  const settingsFile = path.join(directory, 'settings.json');
+  const bot = new Child('bot', path.join(BUILD_DIR, 'apps/norvane/norvane'),
+    ['--autoplay', '--server', `127.0.0.1:${serverPort}`, ...args],
+    { NORVANE_SETTINGS_FILE: settingsFile });
+  const stop = bot.stop.bind(bot);
+  bot.stop = async () => { await stop(); rmSync(directory, { recursive: true, force: true }); };
+  return bot;
 }
 
 export function chromiumPath() {
