@@ -2,8 +2,10 @@
 // WebSocket to the bridge in front of the game server, which carries the
 // same byte stream (a message is no packet boundary; the client de-frames
 // the stream as over TCP). Everything runs on the page's main thread, so
-// the callbacks come from the browser's socket events between frames, and
-// the blocking calls, which cannot wait there, fail at once.
+// the callbacks come from the browser's socket events between frames. The
+// blocking connects cannot wait there: they start the asynchronous attempt
+// and report whether it started (its success or loss comes as the callbacks;
+// a caller's request that waits for the connection goes out when it opens).
 
 #include "engine/Debug.h"
 #include "engine/net/ClientId.h"
@@ -131,11 +133,11 @@ void TcpClient::SetKeepAlive(bool) {}
 void TcpClient::SetNoDelay(bool) {}
 
 bool TcpClient::Connect() {
-    return false;
+    return ConnectAsync();
 }
 
 bool TcpClient::TryConnect(std::chrono::steady_clock::duration) {
-    return false;
+    return ConnectAsync();
 }
 
 bool TcpClient::ConnectAsync() {
