@@ -148,11 +148,13 @@ export async function launchBrowser() {
 export const PORTRAIT = { width: 390, height: 844 };
 export const LANDSCAPE = { width: 844, height: 390 };
 
-export async function openPage(browser, url, viewport = PORTRAIT) {
+// `prepare(page)` runs before the page loads (an emulated AR device).
+export async function openPage(browser, url, viewport = PORTRAIT, prepare = null) {
   const context = await browser.newContext({
     viewport, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
   });
   const page = await context.newPage();
+  if (prepare) await prepare(page);
   const log = [];
   page.on('console', (message) => log.push(message.text()));
   page.on('pageerror', (error) => log.push(`page error: ${error.message}`));

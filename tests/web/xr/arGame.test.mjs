@@ -11,7 +11,7 @@ import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { launchBrowser, needsPage, PageAutomation, PORTRAIT, ROOT, startBridge, startServer, until } from '../fixture.mjs';
+import { launchBrowser, needsPage, openPage, PagePlayer, PORTRAIT, ROOT, startBridge, startServer, until } from '../fixture.mjs';
 import { installPhoneAR, orientationFrom, readDeviceFrame, setDevicePose } from './phoneAR.mjs';
 
 const SHOTS = path.join(ROOT, 'docs/screenshots/web');
@@ -37,50 +37,6 @@ after(async () => {
     await server?.stop();
 });
 
-async function openGame({ withAR }) {
-    const context = await browser.newContext({ viewport: PORTRAIT, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
-    const page = await context.newPage();
-    const log = [];
-    page.on('console', (message) => log.push(message.text()));
-    page.on('pageerror', (error) => log.push(`page error: ${error.message}`));
-    if (withAR) {
-        // Where the player stands when the session starts: 1.4 m above open floor.
-        await installPhoneAR(page, { room: 'living_room', position: [0.5, 1.4, 0.9] });
-    }
-    await page.goto(`${bridge.url}?automation=1`);
-    await until('the page automation', () => page.evaluate(() => typeof window.norvaneAutomation === 'function'), 60000);
-    return { context, page, log, automation: new PageAutomation(page) };
-}
-
-function driver(automation) {
-    const value = async (body) => (await automation.request(body)).value;
-    return {
-        value,
-        get: (p, property = 'text') => value({ cmd: 'get', path: p, property }),
-        click: (p) => automation.request({ cmd: 'click', path: p }),
-        type: (p, text) => automation.request({ cmd: 'type', path: p, text }),
-        screen: () => value({ cmd: 'screen' }),
-        state: () => value({ cmd: 'state' }),
-        waitFor: (what, read, expected, ms = 30000) =>
-            until(`${what} to be ${JSON.stringify(expected)}`, async () => (await read()) === expected || undefined, ms),
-    };
-}
-
-// From the name to the waiting room of a new group for the demo event (12
-// flags, 4 a run, 3 m x 3 m), as a player does it.
-async function toWaitingRoom(game, playerName, groupName) {
-    await game.type('Canvas/SettingsScreen/NameInput', playerName);
-    await game.click('Canvas/SettingsScreen/ConfirmButton');
-    await game.waitFor('the lobby', game.state, 'GroupConnectionState');
-    await game.click('Canvas/HomeScreen/CreateGroupButton');
-    await until('the events', async () => (await game.get('Canvas/CreateGroupScreen/EventDropdown', 'options')).length > 0);
-    await game.type('Canvas/CreateGroupScreen/GroupNameInput', groupName);
-    await game.click('Canvas/CreateGroupScreen/CreateButton');
-    await game.waitFor('the group', game.screen, 'GameInfoScreen');
-    await game.click('Canvas/GameInfoScreen/ContinueButton');
-    await game.waitFor('the waiting room', game.screen, 'WaitingScreen');
-}
-
 // The device at a game-world point, level and facing the game's +z.
 const standAt = (page, [x, y, z]) => setDevicePose(page, [x, y, -z], orientationFrom(0, 0));
 
@@ -95,14 +51,20 @@ function newestFlag(lines) {
 }
 
 test('a solo game on the emulated AR phone: Enter AR, the area on the floor, the corners, every flag, the won results', async () => {
-    const { context, page, log, automation } = await openGame({ withAR: true });
-    const game = driver(automation);
+    // The player stands 1.4 m above open floor when the session starts.
+    const opened = await openPage(browser, `${bridge.url}?automation=1`, PORTRAIT, (page) =>
+        installPhoneAR(page, { room: 'living_room', position: [0.5, 1.4, 0.9] }));
+    const { context, page, log } = opened;
+    const player = new PagePlayer(opened);
+    const click = (p) => player.request({ cmd: 'click', path: p });
+    const screen = { cmd: 'screen' };
+    const state = { cmd: 'state' };
     try {
-        await toWaitingRoom(game, 'Ada', 'Phones');
-        await game.click('Canvas/WaitingScreen/PrepareButton');
-        await game.waitFor('the AR warning', game.screen, 'ARWarningScreen');
-        await game.click('Canvas/ARWarningScreen/AgreeButton');
-        await game.waitFor('the area screen', game.screen, 'SelectAreaScreen');
+        await player.createGroup('Ada', 'Phones');
+        await player.tap('Canvas/WaitingScreen/PrepareButton');
+        await player.waitFor('the AR warning', screen, 'ARWarningScreen');
+        await player.tap('Canvas/ARWarningScreen/AgreeButton');
+        await player.waitFor('the area screen', screen, 'SelectAreaScreen');
 
         // The session needs the player's press on the page's button.
         const enter = page.locator('#norvane-enter-ar');
@@ -114,15 +76,17 @@ test('a solo game on the emulated AR phone: Enter AR, the area on the floor, the
         // Aim 45 degrees down at the floor 1.4 m ahead: WebXR (0.5, 0, -0.5),
         // the game's (0.5, 0, 0.5). The area follows the aim until confirmed.
         await setDevicePose(page, [0.5, 1.4, 0.9], orientationFrom(0, -45));
-        await until('the area placed', async () => (await game.get('Canvas/SelectAreaScreen/ConfirmButton', 'active')) === true || undefined, 30000);
+        await player.waitFor('the area placed', { cmd: 'get', path: 'Canvas/SelectAreaScreen/ConfirmButton', property: 'active' }, true);
         await until('the floor under the aim', async () => {
             const seen = await readDeviceFrame(page);
             return seen.hits.length > 0 && Math.abs(seen.hits[0][1]) < 0.1 ? seen : undefined;
         });
         await page.waitForTimeout(300);
         await page.screenshot({ path: path.join(SHOTS, 'ar-area.png') });
-        await game.click('Canvas/SelectAreaScreen/ConfirmButton');
-        await game.waitFor('the corner walk', game.screen, 'CheckCornerScreen');
+        // On the phone the session's screen taps reach the game as pointer
+        // events; the emulator has none, so the automation presses.
+        await click('Canvas/SelectAreaScreen/ConfirmButton');
+        await player.waitFor('the corner walk', screen, 'CheckCornerScreen');
 
         // The corners of the 3 m square around (0.5, 0, 0.5), turned away from
         // the player (+z), each reached within 1 m of its post's top.
@@ -132,25 +96,24 @@ test('a solo game on the emulated AR phone: Enter AR, the area on the floor, the
             await page.waitForTimeout(200);
             if (i === 1) await page.screenshot({ path: path.join(SHOTS, 'ar-corners.png') });
         }
-        await game.waitFor('the area confirmation', game.screen, 'ConfirmAreaScreen', 15000);
-        await game.click('Canvas/ConfirmAreaScreen/ConfirmButton');
-        await game.waitFor('the countdown', game.state, 'WaitForGameStartState');
+        await player.waitFor('the area confirmation', screen, 'ConfirmAreaScreen', 15000);
+        await click('Canvas/ConfirmAreaScreen/ConfirmButton');
+        await player.waitFor('the countdown', state, 'WaitForGameStartState');
 
         // Runs of 4 flags until the group's 12 are gone: the phone held at
         // each flag's top until the next one shows.
         let runs = 0;
         let flagShot = false;
+        let lastFlag = null;
         while (runs < 5) {
-            const state = await until('the next run', async () => {
-                const now = await game.state();
-                return now !== 'WaitForGameStartState' ? now : undefined;
-            }, 30000);
-            if (state !== 'GameplayState') break;
+            const now = await player.waitForChange(state, 'WaitForGameStartState', 60000);
+            if (now !== 'GameplayState') break;
             ++runs;
             const deadline = Date.now() + 120000;
-            while ((await game.state()) === 'GameplayState') {
+            while ((await player.value(state)) === 'GameplayState') {
                 assert.ok(Date.now() < deadline, `run ${runs} did not end`);
-                const flag = newestFlag((await automation.request({ cmd: 'log' })).lines);
+                const flag = newestFlag((await player.request({ cmd: 'log' })).lines ?? []) ?? lastFlag;
+                lastFlag = flag;
                 if (flag) {
                     if (!flagShot) {
                         // From a step back, so that the flag stands in view.
@@ -165,11 +128,10 @@ test('a solo game on the emulated AR phone: Enter AR, the area on the floor, the
             }
         }
         assert.equal(runs, 3);
-        assert.equal(await game.state(), 'ChallengeFinishedState');
-        assert.equal(await game.screen(), 'ChallengeFinishedScreen');
-        assert.equal(await game.get('Canvas/ChallengeFinishedScreen/Success', 'active'), true);
-        assert.match(await game.get('Canvas/ChallengeFinishedScreen/Success/SuccessText'), GAME_TIME);
-        assert.equal(await game.get('Canvas/ChallengeFinishedScreen/Highscores/GroupResultWidget1/GroupNameText'), 'Phones');
+        const results = await player.results();
+        assert.equal(results.isWon, true);
+        assert.match(results.time, GAME_TIME);
+        assert.equal(results.firstGroup, 'Phones');
         // Tracked all along, in the session's own frames.
         assert.ok((await readDeviceFrame(page)).frames > 100);
         await page.screenshot({ path: path.join(SHOTS, 'ar-results.png') });
@@ -181,20 +143,41 @@ test('a solo game on the emulated AR phone: Enter AR, the area on the floor, the
     }
 });
 
-test('a browser without AR says so and plays with the touch player', async () => {
-    const { context, page, automation } = await openGame({ withAR: false });
-    const game = driver(automation);
+test('a browser without AR says so and offers the touch player over the view', async () => {
+    const opened = await openPage(browser, `${bridge.url}?automation=1`);
+    const { context, page } = opened;
+    const player = new PagePlayer(opened);
     try {
-        const notice = page.locator('#norvane-no-ar');
-        assert.match(await notice.textContent(), /This browser has no AR\./);
+        assert.match(await page.locator('#norvane-no-ar').textContent(), /This browser has no AR\./);
         await page.screenshot({ path: path.join(SHOTS, 'no-ar.png') });
-        await toWaitingRoom(game, 'Bo', 'Walkers');
-        await game.click('Canvas/WaitingScreen/PrepareButton');
-        await game.waitFor('the AR warning', game.screen, 'ARWarningScreen');
-        await game.click('Canvas/ARWarningScreen/AgreeButton');
-        // The desktop's player lays the area at once: no session, no offer.
-        await until('the area placed', async () => (await game.get('Canvas/SelectAreaScreen/ConfirmButton', 'active')) === true || undefined, 30000);
+        // The controls stay off the screens that cover the view.
+        assert.equal(await page.locator('#norvane-touch-player').isVisible(), false);
+        await player.createGroup('Bo', 'Walkers');
+        await player.tap('Canvas/WaitingScreen/PrepareButton');
+        await player.waitFor('the AR warning', { cmd: 'screen' }, 'ARWarningScreen');
+        await player.tap('Canvas/ARWarningScreen/AgreeButton');
+        await player.waitFor('the area placed', { cmd: 'get', path: 'Canvas/SelectAreaScreen/ConfirmButton', property: 'active' }, true);
         assert.equal(await page.locator('#norvane-enter-ar').count(), 0);
+        const controls = page.locator('#norvane-touch-player');
+        await controls.waitFor({ state: 'visible' });
+        await page.screenshot({ path: path.join(SHOTS, 'touch-player.png') });
+        for (const name of ['Walk forward', 'Walk back', 'Walk left', 'Walk right']) {
+            assert.equal(await page.getByRole('button', { name }).isVisible(), true, name);
+        }
+        // The height slider pushed up holds the phone higher: the keyboard
+        // player's own height, shown on screen as it changes.
+        const heightText = 'Canvas/GuidanceOverlay/HeightPanel/HeightText';
+        await page.evaluate(() => {
+            const slider = document.getElementById('norvane-touch-height');
+            slider.value = '1';
+            slider.dispatchEvent(new Event('input', { bubbles: true }));
+        });
+        await player.waitFor('the height shown', { cmd: 'get', path: heightText, property: 'active' }, true, 10000);
+        await page.waitForTimeout(500);
+        const raised = await player.get(heightText);
+        await page.evaluate(() => document.getElementById('norvane-touch-height').dispatchEvent(new Event('change', { bubbles: true })));
+        const metres = Number((/([0-9]+[.,][0-9]+)/.exec(raised) ?? [])[1]?.replace(',', '.'));
+        assert.ok(metres > 1.45, `the phone's height after raising it: ${raised}`);
     } finally {
         await context.close();
     }
