@@ -67,9 +67,7 @@ int main() {
     Engine::Debug::AddSink(std::make_shared<Engine::ConsoleLogSink>());
     Engine::PlayerPrefs::Default();
     Engine::JoinLink::SetBase(Engine::Web::PageText(norvane_page_join_link_base));
-    if (const std::string key = FragmentValue("join"); !key.empty()) {
-        Engine::JoinLink::OfferStartKey(key);
-    }
+    Engine::JoinLink::OfferStartKey(FragmentValue("join"));
     // The touch/keyboard player and the floor raycast.
     ARPlatform::Set(ARPlatform::Kind::Desktop);
 
