@@ -18,6 +18,7 @@
 #include "scenes/SceneRegistry.h"
 
 #include <clocale>
+#include <cstdint>
 #include <emscripten/emscripten.h>
 #include <filesystem>
 #include <memory>
@@ -42,7 +43,11 @@ Page& ThePage() {
 
 void RunFrame(void*) {
     Page& page = ThePage();
+    const double start = emscripten_get_now();
+    const std::int64_t drawnBefore = page.runner->framesDrawn();
     const bool isRunning = page.runner->RunFrame();
+    norvane_page_frame_timed(emscripten_get_now() - start,
+                             page.runner->framesDrawn() != drawnBefore ? 1 : 0);
     if (++page.framesSinceStore >= SETTINGS_STORE_FRAMES || !isRunning) {
         page.framesSinceStore = 0;
         norvane_page_store_settings();
