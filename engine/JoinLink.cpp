@@ -41,8 +41,25 @@ std::optional<std::string> JoinLink::For(std::string_view key) {
     return link;
 }
 
-void JoinLink::OfferStartKey(std::string key) {
-    startKey = std::move(key);
+void JoinLink::OfferStartKey(std::string_view key) {
+    // From an address anyone can send: a key's letters and digits only,
+    // after the '#' a shown key starts with, and no longer than a key.
+    if (!key.empty() && key.front() == '#') {
+        key.remove_prefix(1);
+    }
+    std::string kept;
+    for (const char c : key) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (((byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+             (byte >= 'a' && byte <= 'z')) &&
+            kept.size() < MAX_KEY_LENGTH) {
+            kept.push_back(c);
+        } else {
+            startKey.reset();
+            return;
+        }
+    }
+    startKey = kept.empty() ? std::nullopt : std::optional<std::string>(std::move(kept));
 }
 
 std::optional<std::string> JoinLink::TakeStartKey() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,8 +20,12 @@ public:
     // The link that joins the group of `key`; none without a base.
     static std::optional<std::string> For(std::string_view key);
 
+    static constexpr std::size_t MAX_KEY_LENGTH = 32;
+
     // The key the run was started with, for the join screen to fill in once.
-    static void OfferStartKey(std::string key);
+    // A text that is no key (other characters, longer than MAX_KEY_LENGTH)
+    // offers none.
+    static void OfferStartKey(std::string_view key);
     static std::optional<std::string> TakeStartKey();
 };
 

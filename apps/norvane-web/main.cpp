@@ -22,6 +22,7 @@
 
 #include <array>
 #include <clocale>
+#include <cstdint>
 #include <emscripten/emscripten.h>
 #include <filesystem>
 #include <memory>
@@ -47,7 +48,11 @@ Page& ThePage() {
 
 void RunFrame(void*) {
     Page& page = ThePage();
+    const double start = emscripten_get_now();
+    const std::int64_t drawnBefore = page.runner->framesDrawn();
     const bool isRunning = page.runner->RunFrame();
+    norvane_page_frame_timed(emscripten_get_now() - start,
+                             page.runner->framesDrawn() != drawnBefore ? 1 : 0);
     if (++page.framesSinceStore >= SETTINGS_STORE_FRAMES || !isRunning) {
         page.framesSinceStore = 0;
         norvane_page_store_settings();
@@ -82,9 +87,7 @@ int main() {
     Engine::Debug::AddSink(std::make_shared<Engine::ConsoleLogSink>());
     Engine::PlayerPrefs::Default();
     Engine::JoinLink::SetBase(Engine::Web::PageText(norvane_page_join_link_base));
-    if (const std::string key = FragmentValue("join"); !key.empty()) {
-        Engine::JoinLink::OfferStartKey(key);
-    }
+    Engine::JoinLink::OfferStartKey(FragmentValue("join"));
     // The phone's AR camera over WebXR where the browser has immersive-ar,
     // else the touch/keyboard player and the floor raycast.
     const bool hasAR = norvane_page_webxr_is_supported() != 0;

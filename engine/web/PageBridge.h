@@ -27,6 +27,10 @@ int norvane_page_query_value(const char* name, char* buffer, int capacity);
 // Whether the page's query asks for `name` (?automation=1).
 int norvane_page_has_query_flag(const char* name);
 
+// The time one frame took on the main thread, in milliseconds, and whether
+// it drew; the page keeps the sums for its measurements.
+void norvane_page_frame_timed(double busyMilliseconds, int isDrawn);
+
 // ---- the line (library_norvane_network.js) ----
 // Calls norvane_on_network_back whenever the device comes back online or
 // the page becomes visible again.

@@ -44,4 +44,23 @@ mergeInto(LibraryManager.library, {
     var value = new URLSearchParams(location.search).get(UTF8ToString(name));
     return value !== null && value !== '0' && value !== 'false' ? 1 : 0;
   },
+
+  // The page's own frame timing, for the measurements (bench/web):
+  // window.norvaneFrameStats(reset) -> { firstDrawnMs, frames, drawn, busyMs }
+  // (firstDrawnMs: from the page's start to the first frame that drew).
+  norvane_page_frame_timed: function (busyMs, isDrawn) {
+    var stats = Module.norvaneFrames;
+    if (stats === undefined) {
+      stats = Module.norvaneFrames = { firstDrawnMs: null, frames: 0, drawn: 0, busyMs: 0 };
+      window.norvaneFrameStats = function (reset) {
+        var copy = Object.assign({}, stats);
+        if (reset) { stats.frames = 0; stats.drawn = 0; stats.busyMs = 0; }
+        return copy;
+      };
+    }
+    if (isDrawn && stats.firstDrawnMs === null) stats.firstDrawnMs = performance.now();
+    stats.frames += 1;
+    stats.drawn += isDrawn ? 1 : 0;
+    stats.busyMs += busyMs;
+  },
 });

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { readFileSync } from 'node:fs';
 import { after, before, test } from 'node:test';
-import { chromium } from 'playwright-core';
+import { launchBrowser } from '../fixture.mjs';
 
 import { installPhoneAR, orientationFrom, readDeviceFrame, setDevicePose, waitForDeviceFrames } from './phoneAR.mjs';
 
@@ -20,10 +20,7 @@ before(async () => {
     });
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
     address = `http://127.0.0.1:${server.address().port}/`;
-    browser = await chromium.launch({
-        executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-        args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
-    });
+    browser = await launchBrowser();
 });
 
 after(async () => {

@@ -10,7 +10,7 @@ import { createServer } from 'node:http';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import { launchBrowser } from '../fixture.mjs';
 
 import { installPhoneAR, orientationFrom, setDevicePose } from './phoneAR.mjs';
 
@@ -42,10 +42,7 @@ before(async () => {
     });
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
     address = `http://127.0.0.1:${server.address().port}/`;
-    browser = await chromium.launch({
-        executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-        args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
-    });
+    browser = await launchBrowser();
 });
 
 after(async () => {
