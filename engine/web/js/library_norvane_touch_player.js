@@ -37,7 +37,7 @@ var LibraryNorvaneTouchPlayer = {
             button.textContent = label;
             button.setAttribute('aria-label', name);
             button.dataset.key = code;
-            button.style.cssText = 'position:absolute;width:3.4em;height:3.4em;border:none;' +
+            button.style.cssText = 'position:absolute;width:3.6rem;height:3.6rem;border:none;' +
                 'border-radius:50%;background:rgba(20,22,28,0.55);color:#fff;font:600 1.3rem sans-serif;' +
                 'touch-action:none;user-select:none;' + css;
             var isHeld = false;
@@ -61,7 +61,8 @@ var LibraryNorvaneTouchPlayer = {
             var pad = document.createElement('div');
             pad.id = 'norvane-touch-pad';
             pad.setAttribute('aria-label', 'Drag to walk');
-            pad.style.cssText = 'position:absolute;left:1.2em;bottom:1.2em;width:9em;height:9em;' +
+            // Clear of the screens' buttons along the bottom.
+            pad.style.cssText = 'position:absolute;left:1rem;bottom:8rem;width:11rem;height:11rem;' +
                 'border-radius:50%;background:rgba(20,22,28,0.25);touch-action:none;';
             var DEAD = 12; // CSS pixels
             var start = null;
@@ -98,7 +99,7 @@ var LibraryNorvaneTouchPlayer = {
             slider.step = '0.01';
             slider.value = '0';
             slider.setAttribute('aria-label', 'Phone height');
-            slider.style.cssText = 'position:absolute;right:-2.6em;bottom:7em;width:10em;' +
+            slider.style.cssText = 'position:absolute;right:-3rem;bottom:13rem;width:10rem;' +
                 'transform:rotate(-90deg);touch-action:none;accent-color:#1f8fff;';
             var state = 0;
             var apply = function() {
@@ -125,10 +126,10 @@ var LibraryNorvaneTouchPlayer = {
             root.style.cssText = 'position:fixed;inset:0;z-index:5;pointer-events:none;';
             var controls = [
                 NorvaneTouch.dragPad(),
-                NorvaneTouch.holdButton('\u25B2', 'Walk forward', 'ArrowUp', 'ArrowUp', 'left:4.0em;bottom:12em;'),
-                NorvaneTouch.holdButton('\u25BC', 'Walk back', 'ArrowDown', 'ArrowDown', 'left:4.0em;bottom:1.6em;'),
-                NorvaneTouch.holdButton('\u25C0', 'Walk left', 'ArrowLeft', 'ArrowLeft', 'left:0.6em;bottom:6.8em;'),
-                NorvaneTouch.holdButton('\u25B6', 'Walk right', 'ArrowRight', 'ArrowRight', 'left:7.4em;bottom:6.8em;'),
+                NorvaneTouch.holdButton('\u25B2', 'Walk forward', 'ArrowUp', 'ArrowUp', 'left:4.7rem;bottom:15.2rem;'),
+                NorvaneTouch.holdButton('\u25BC', 'Walk back', 'ArrowDown', 'ArrowDown', 'left:4.7rem;bottom:8.2rem;'),
+                NorvaneTouch.holdButton('\u25C0', 'Walk left', 'ArrowLeft', 'ArrowLeft', 'left:1.2rem;bottom:11.7rem;'),
+                NorvaneTouch.holdButton('\u25B6', 'Walk right', 'ArrowRight', 'ArrowRight', 'left:8.2rem;bottom:11.7rem;'),
                 NorvaneTouch.heightSlider(),
             ];
             controls.forEach(function(control) {

@@ -12,7 +12,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { launchBrowser, needsPage, openPage, PagePlayer, PORTRAIT, ROOT, startBridge, startServer, until } from '../fixture.mjs';
-import { installPhoneAR, orientationFrom, readDeviceFrame, setDevicePose } from './phoneAR.mjs';
+import { installPhoneAR, loseTracking, orientationFrom, readDeviceFrame, setDevicePose } from './phoneAR.mjs';
 
 const SHOTS = path.join(ROOT, 'docs/screenshots/web');
 const GAME_TIME = /^\d\d:\d\d$/;
@@ -91,6 +91,13 @@ test('a solo game on the emulated AR phone: Enter AR, the area on the floor, the
         // The corners of the 3 m square around (0.5, 0, 0.5), turned away from
         // the player (+z), each reached within 1 m of its post's top.
         const corners = [[-1, 0.5, -1], [-1, 0.5, 2], [2, 0.5, -1], [2, 0.5, 2]];
+        // Tracking lost on the way: the game's hint, gone when it is back.
+        const trackingHint = { cmd: 'get', path: 'Canvas/GuidanceOverlay/TrackingPanel', property: 'active' };
+        await loseTracking(page);
+        await player.waitFor('the tracking hint', trackingHint, true, 10000);
+        await page.screenshot({ path: path.join(SHOTS, 'ar-tracking-lost.png') });
+        await loseTracking(page, false);
+        await player.waitFor('the hint gone', trackingHint, false, 10000);
         for (const [i, corner] of corners.entries()) {
             await standAt(page, corner);
             await page.waitForTimeout(200);

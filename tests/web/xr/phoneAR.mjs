@@ -42,12 +42,13 @@ function setUpDevice({ roomJson, profile, options }) {
     // first only. Every viewer pose the page asks for is also kept, with
     // the hits of its hit-test sources in the same reference space, for
     // the test to read.
-    const seen = { frames: 0, viewer: null, hits: [], planes: 0 };
+    const seen = { frames: 0, viewer: null, hits: [], planes: 0, isLost: false };
     let pageSpace = null;
     const frameClass = window.XRFrame;
     const getViewerPose = frameClass.prototype.getViewerPose;
     frameClass.prototype.getViewerPose = function (space) {
-        const pose = getViewerPose.call(this, space);
+        // A phone that has lost tracking gives no viewer pose.
+        const pose = seen.isLost ? null : getViewerPose.call(this, space);
         pageSpace = space;
         seen.frames += 1;
         seen.planes = this.detectedPlanes ? this.detectedPlanes.size : 0;
@@ -76,6 +77,9 @@ function setUpDevice({ roomJson, profile, options }) {
             device.position.set(...position);
             device.quaternion.set(...orientation);
             device.notifyStateChange();
+        },
+        loseTracking(isLost) {
+            seen.isLost = isLost;
         },
         hasSession() {
             return device.activeSession !== undefined;
@@ -147,6 +151,12 @@ export async function readDeviceFrame(page) {
         const { frames, viewer, hits, planes } = window.__phoneAR.seen;
         return { frames, viewer, hits, planes };
     });
+}
+
+// The device loses its tracking (no viewer pose, as a phone's session has
+// none then) until called again with false.
+export async function loseTracking(page, isLost = true) {
+    await page.evaluate((lost) => window.__phoneAR.loseTracking(lost), isLost);
 }
 
 // Waits until the page's session has drawn `count` more frames.

@@ -12,7 +12,7 @@ import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { launchBrowser } from '../fixture.mjs';
 
-import { installPhoneAR, orientationFrom, setDevicePose } from './phoneAR.mjs';
+import { installPhoneAR, loseTracking, orientationFrom, setDevicePose } from './phoneAR.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const probeDir = path.resolve(here, '../../../build/web-xr-probe');
@@ -96,6 +96,15 @@ test('with a phone that has AR: Enter AR, tracking in the game frame, the floor 
         assert.ok(seen.planes > 0, 'no plane detected');
         assert.ok(seen.hits > 0, 'no hit straight down');
         near(seen.hit, [1, 0, 0], 0.1, 'the table taken for the floor');
+
+        // Tracking lost: initialising again, the camera where it was.
+        await loseTracking(page);
+        await waitForState(page, State.SessionInitializing);
+        seen = await settle(page);
+        near(seen.position, [1, 1.4, 0], 1e-4, 'position while lost');
+        assert.equal(seen.hits, 0, 'a hit while tracking is lost');
+        await loseTracking(page, false);
+        await waitForState(page, State.SessionTracking);
 
         // While the session runs the page's own loop waits.
         const pageFrames = seen.pageFrames;
