@@ -150,6 +150,30 @@ test('a solo game on the emulated AR phone: Enter AR, the area on the floor, the
     }
 });
 
+test("on a phone's own layer framebuffer the game draws the AR screens there", async () => {
+    const opened = await openPage(browser, `${bridge.url}?automation=1`, PORTRAIT, (page) =>
+        installPhoneAR(page, { room: 'living_room', position: [0.5, 1.4, 0.9], opaqueFramebuffer: true }));
+    const { context, page } = opened;
+    const player = new PagePlayer(opened);
+    try {
+        await player.createGroup('Cy', 'Layers');
+        await player.tap('Canvas/WaitingScreen/PrepareButton');
+        await player.waitFor('the AR warning', { cmd: 'screen' }, 'ARWarningScreen');
+        await player.tap('Canvas/ARWarningScreen/AgreeButton');
+        await page.locator('#norvane-enter-ar').click();
+        await setDevicePose(page, [0.5, 1.4, 0.9], orientationFrom(0, -45));
+        await player.waitFor('the area placed', { cmd: 'get', path: 'Canvas/SelectAreaScreen/ConfirmButton', property: 'active' }, true);
+        // The layer's framebuffer starts opaque red; the game's frame, drawn
+        // into it, leaves the camera image (transparent) or its own pixels.
+        await until('a frame in the layer', async () => {
+            const [r, g, b, a] = await page.evaluate(() => window.__phoneAR.opaquePixel());
+            return !(r === 255 && g === 0 && b === 0 && a === 255) || undefined;
+        }, 10000);
+    } finally {
+        await context.close();
+    }
+});
+
 test('a browser without AR says so and offers the touch player over the view', async () => {
     const opened = await openPage(browser, `${bridge.url}?automation=1`);
     const { context, page } = opened;

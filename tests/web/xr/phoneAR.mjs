@@ -70,7 +70,44 @@ function setUpDevice({ roomJson, profile, options }) {
         return results;
     };
 
+    // A phone's session hands the page an opaque framebuffer of its own
+    // (the runtime here draws into the canvas, framebuffer null): with
+    // opaqueFramebuffer the layer gets one, filled opaque red, so a test can
+    // read whether the page drew into it.
+    let opaque = null;
+    if (options.opaqueFramebuffer) {
+        Object.defineProperty(window.XRWebGLLayer.prototype, 'framebuffer', {
+            configurable: true,
+            get() {
+                if (opaque === null || opaque.gl !== this.context) {
+                    const gl = this.context;
+                    const framebuffer = gl.createFramebuffer();
+                    const colour = gl.createRenderbuffer();
+                    gl.bindRenderbuffer(gl.RENDERBUFFER, colour);
+                    gl.renderbufferStorage(gl.RENDERBUFFER, gl.RGBA8, gl.drawingBufferWidth, gl.drawingBufferHeight);
+                    gl.bindFramebuffer(gl.FRAMEBUFFER, framebuffer);
+                    gl.framebufferRenderbuffer(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.RENDERBUFFER, colour);
+                    gl.clearColor(1, 0, 0, 1);
+                    gl.clear(gl.COLOR_BUFFER_BIT);
+                    gl.bindFramebuffer(gl.FRAMEBUFFER, null);
+                    opaque = { gl, framebuffer };
+                }
+                return opaque.framebuffer;
+            },
+        });
+    }
+
     window.__phoneAR = {
+        // The centre pixel (r, g, b, a; 0 … 255) of the layer's own
+        // framebuffer; none without opaqueFramebuffer.
+        opaquePixel() {
+            if (opaque === null) return null;
+            const { gl, framebuffer } = opaque;
+            const pixel = new Uint8Array(4);
+            gl.bindFramebuffer(gl.FRAMEBUFFER, framebuffer);
+            gl.readPixels(gl.drawingBufferWidth >> 1, gl.drawingBufferHeight >> 1, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+            return Array.from(pixel);
+        },
         device,
         seen,
         setPose(position, orientation) {
@@ -109,15 +146,19 @@ export const PHONE_AR_PROFILE = {
 // Installs the emulated phone into `page` (a playwright Page, before it is
 // navigated). `room` is one of ROOMS; the device starts at `position`
 // (local-floor metres) with no turn; `fovy` is the camera's vertical field
-// of view in radians.
-export async function installPhoneAR(page, { room = 'office_small', position = [0, 1.4, 0], fovy = 1.1 } = {}) {
+// of view in radians; `opaqueFramebuffer` gives the session's layer a
+// framebuffer of its own, as a phone's has (read with opaquePixel).
+export async function installPhoneAR(
+    page,
+    { room = 'office_small', position = [0, 1.4, 0], fovy = 1.1, opaqueFramebuffer = false } = {},
+) {
     if (!ROOMS.includes(room)) {
         throw new Error(`unknown room "${room}"; the package ships ${ROOMS.join(', ')}`);
     }
     const roomJson = readFileSync(packageFile('@iwer/sem', `captures/${room}.json`), 'utf8');
     await page.addInitScript({ path: packageFile('iwer', 'build/iwer.min.js') });
     await page.addInitScript({ path: packageFile('@iwer/sem', 'build/iwer-sem.min.js') });
-    await page.addInitScript(setUpDevice, { roomJson, profile: PHONE_AR_PROFILE, options: { position, fovy } });
+    await page.addInitScript(setUpDevice, { roomJson, profile: PHONE_AR_PROFILE, options: { position, fovy, opaqueFramebuffer } });
 }
 
 // The rotation (x, y, z, w) of a device turned by `yawDegrees` to the left

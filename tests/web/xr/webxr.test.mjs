@@ -121,6 +121,24 @@ test('with a phone that has AR: Enter AR, tracking in the game frame, the floor 
     }
 });
 
+test("the frames draw into the session layer's own framebuffer, as on a phone", async () => {
+    const page = await browser.newPage({ viewport: { width: 360, height: 640 } });
+    try {
+        await installPhoneAR(page, { room: 'living_room', position: [-1, 1.4, 1], opaqueFramebuffer: true });
+        await page.goto(address);
+        await waitForState(page, State.Ready);
+        assert.deepEqual(await page.evaluate(() => window.__phoneAR.opaquePixel()), null);
+        await page.locator('#norvane-enter-ar').click();
+        await waitForState(page, State.SessionTracking);
+        await settle(page);
+        // Red until drawn; the probe clears it transparent through the GL id
+        // that the library gave the layer's framebuffer.
+        assert.deepEqual(await page.evaluate(() => window.__phoneAR.opaquePixel()), [0, 0, 0, 0]);
+    } finally {
+        await page.close();
+    }
+});
+
 test('without immersive-ar the device is unsupported and nothing is offered', async () => {
     const page = await browser.newPage({ viewport: { width: 360, height: 640 } });
     try {
