@@ -12,8 +12,11 @@
 #include "engine/net/TcpClient.h"
 #include "engine/web/PageBridge.h"
 
+#include <chrono>
 #include <emscripten/emscripten.h>
+#include <emscripten/eventloop.h>
 #include <emscripten/websocket.h>
+#include <functional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -52,6 +55,24 @@ struct TcpClient::Impl {
     EMSCRIPTEN_WEBSOCKET_T socket{0};
     bool isShutDown{false};
     TcpClient* owner{nullptr};
+    long timer{0}; // the page's timeout for StartTimer; 0: none waiting
+    std::function<void()> onTimer;
+
+    void CancelTimer() {
+        if (timer != 0) {
+            emscripten_clear_timeout(std::exchange(timer, 0));
+        }
+        onTimer = nullptr;
+    }
+
+    static void OnTimer(void* data) {
+        auto* impl = static_cast<Impl*>(data);
+        impl->timer = 0;
+        std::function<void()> elapsed = std::exchange(impl->onTimer, nullptr);
+        if (elapsed && !impl->isShutDown) {
+            elapsed();
+        }
+    }
 
     // Closes the socket without callbacks; true when one was open or opening.
     bool Drop() {
@@ -234,8 +255,22 @@ void TcpClient::OnReceived(std::span<const std::uint8_t>, std::size_t, std::size
 
 void TcpClient::OnError(std::error_code) {}
 
+// A page has no I/O thread: the timer is the page's own timeout, and its
+// callback runs on the page's thread, as every other callback here does.
+void TcpClient::StartTimer(std::chrono::steady_clock::duration delay,
+                           std::function<void()> onElapsed) {
+    if (impl->isShutDown) {
+        return;
+    }
+    impl->CancelTimer();
+    impl->onTimer = std::move(onElapsed);
+    impl->timer = emscripten_set_timeout(
+        &Impl::OnTimer, std::chrono::duration<double, std::milli>(delay).count(), impl.get());
+}
+
 void TcpClient::Shutdown() {
     impl->isShutDown = true;
+    impl->CancelTimer();
     impl->Drop();
 }
 
