@@ -174,6 +174,25 @@ test("on a phone's own layer framebuffer the game draws the AR screens there", a
     }
 });
 
+test('a phone whose AR turns out missing is offered the way home', async () => {
+    const opened = await openPage(browser, `${bridge.url}?automation=1`, PORTRAIT, (page) =>
+        installPhoneAR(page, { room: 'living_room', refuseSession: 'NotSupportedError' }));
+    const { context, page } = opened;
+    const player = new PagePlayer(opened);
+    try {
+        await player.createGroup('Di', 'Refused');
+        await player.tap('Canvas/WaitingScreen/PrepareButton');
+        await player.waitFor('the AR warning', { cmd: 'screen' }, 'ARWarningScreen');
+        await player.tap('Canvas/ARWarningScreen/AgreeButton');
+        await page.locator('#norvane-enter-ar').click();
+        await player.waitFor('the AR unavailable notice', { cmd: 'get', path: 'Canvas/SelectAreaScreen/ARUnavailable', property: 'active' }, true, 15000);
+        await player.tap('Canvas/SelectAreaScreen/ARUnavailable/BackButton');
+        await player.waitFor('home', { cmd: 'screen' }, 'HomeScreen', 15000);
+    } finally {
+        await context.close();
+    }
+});
+
 test('a browser without AR says so and offers the touch player over the view', async () => {
     const opened = await openPage(browser, `${bridge.url}?automation=1`);
     const { context, page } = opened;

@@ -35,6 +35,11 @@ function setUpDevice({ roomJson, profile, options }) {
     device.installSEM(window.IWER_SEM.SyntheticEnvironmentModule);
     device.sem.loadEnvironment(JSON.parse(roomJson));
     device.controlMode = 'programmatic';
+    // A session refused with this error's name (a device whose AR turns out
+    // to be missing: NotSupportedError; the camera denied: NotAllowedError).
+    if (options.refuseSession) {
+        navigator.xr.requestSession = () => Promise.reject(new DOMException('refused by the test', options.refuseSession));
+    }
     device.position.set(...options.position);
 
     // A phone shows one view: the runtime hands immersive sessions a pair
@@ -147,10 +152,11 @@ export const PHONE_AR_PROFILE = {
 // navigated). `room` is one of ROOMS; the device starts at `position`
 // (local-floor metres) with no turn; `fovy` is the camera's vertical field
 // of view in radians; `opaqueFramebuffer` gives the session's layer a
-// framebuffer of its own, as a phone's has (read with opaquePixel).
+// framebuffer of its own, as a phone's has (read with opaquePixel);
+// `refuseSession` (an error name) makes every requestSession fail so.
 export async function installPhoneAR(
     page,
-    { room = 'office_small', position = [0, 1.4, 0], fovy = 1.1, opaqueFramebuffer = false } = {},
+    { room = 'office_small', position = [0, 1.4, 0], fovy = 1.1, opaqueFramebuffer = false, refuseSession = null } = {},
 ) {
     if (!ROOMS.includes(room)) {
         throw new Error(`unknown room "${room}"; the package ships ${ROOMS.join(', ')}`);
@@ -158,7 +164,7 @@ export async function installPhoneAR(
     const roomJson = readFileSync(packageFile('@iwer/sem', `captures/${room}.json`), 'utf8');
     await page.addInitScript({ path: packageFile('iwer', 'build/iwer.min.js') });
     await page.addInitScript({ path: packageFile('@iwer/sem', 'build/iwer-sem.min.js') });
-    await page.addInitScript(setUpDevice, { roomJson, profile: PHONE_AR_PROFILE, options: { position, fovy, opaqueFramebuffer } });
+    await page.addInitScript(setUpDevice, { roomJson, profile: PHONE_AR_PROFILE, options: { position, fovy, opaqueFramebuffer, refuseSession } });
 }
 
 // The rotation (x, y, z, w) of a device turned by `yawDegrees` to the left

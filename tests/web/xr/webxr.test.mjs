@@ -139,6 +139,28 @@ test("the frames draw into the session layer's own framebuffer, as on a phone", 
     }
 });
 
+test('a refused session: the camera denied offers Enter AR again, a missing AR is unsupported', async () => {
+    for (const [refusal, state, isOffered] of [
+        ['NotAllowedError', State.Ready, true],
+        ['NotSupportedError', State.Unsupported, false],
+    ]) {
+        const page = await browser.newPage({ viewport: { width: 360, height: 640 } });
+        try {
+            await installPhoneAR(page, { room: 'living_room', refuseSession: refusal });
+            await page.goto(address);
+            await waitForState(page, State.Ready);
+            await page.locator('#norvane-enter-ar').click();
+            await page.waitForFunction((s) => window.norvaneWebXRProbe.state === s && window.norvaneWebXRProbe.pageFrames > 0, state);
+            // The page's loop never stopped.
+            const frames = (await probe(page)).pageFrames;
+            await page.waitForFunction((n) => window.norvaneWebXRProbe.pageFrames > n + 2, frames);
+            assert.equal(await page.locator('#norvane-enter-ar').isVisible(), isOffered, refusal);
+        } finally {
+            await page.close();
+        }
+    }
+});
+
 test('without immersive-ar the device is unsupported and nothing is offered', async () => {
     const page = await browser.newPage({ viewport: { width: 360, height: 640 } });
     try {
