@@ -87,6 +87,8 @@ export async function startServer() {
   });
   return {
     port: address.port,
+    // What the server has logged so far.
+    output: () => server.output,
     async stop() { await server.stop(); rmSync(directory, { recursive: true, force: true }); },
   };
 }
@@ -148,11 +150,24 @@ export async function launchBrowser() {
 export const PORTRAIT = { width: 390, height: 844 };
 export const LANDSCAPE = { width: 844, height: 390 };
 
-export async function openPage(browser, url, viewport = PORTRAIT) {
+// Every WebSocket the page opens, counted in window.norvaneSocketsOpened.
+export function countSockets() {
+  const Original = window.WebSocket;
+  window.norvaneSocketsOpened = 0;
+  window.WebSocket = function (...args) {
+    window.norvaneSocketsOpened += 1;
+    return new Original(...args);
+  };
+  window.WebSocket.prototype = Original.prototype;
+  Object.assign(window.WebSocket, { CONNECTING: 0, OPEN: 1, CLOSING: 2, CLOSED: 3 });
+}
+
+export async function openPage(browser, url, viewport = PORTRAIT, initScript = null) {
   const context = await browser.newContext({
     viewport, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
   });
   const page = await context.newPage();
+  if (initScript) await page.addInitScript(initScript);
   const log = [];
   page.on('console', (message) => log.push(message.text()));
   page.on('pageerror', (error) => log.push(`page error: ${error.message}`));
