@@ -15,6 +15,8 @@ PACKAGES=(
     libsdl2-dev libimgui-dev libepoxy-dev libpng-dev libfreetype-dev
     fonts-dejavu-core fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
     xvfb xauth libgl1-mesa-dri
+    # The silent-line fault test: a private network namespace whose packets nft drops.
+    nftables iproute2
 )
 if [ "${1:-}" = "--web" ]; then
     # dpkg-dev unpacks the C libraries' source packages that the page is built from.
