@@ -64,8 +64,9 @@ test('back online or back in view, the page reconnects at once and rejoins', asy
       const before = await opens();
       const rejoinsBefore = rejoins();
       await opened.page.evaluate(dispatch);
-      // At once: well before the client's own reconnect would notice anything.
-      await web.until(`a new socket when ${what}`, async () => await opens() > before, 5000, 20);
+      // At once, within the event's own handling: not after the client's
+      // reconnect delay.
+      assert.equal(await opens(), before + 1, `a new socket when ${what}`);
       await web.until(`the rejoin when ${what}`, async () => rejoins() > rejoinsBefore &&
         await player.value(web.STATE) === 'WaitForScanningState' &&
         await player.get('Canvas/WaitingScreen/GroupKeyText') === key &&
