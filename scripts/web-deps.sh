@@ -30,8 +30,8 @@ apt_source() {
     mkdir -p "$APT_DIR/lists/partial"
     if [ ! -f "$APT_DIR/sources.list" ]; then
         local uri suite
-        uri="$(grep -hoE '^(URIs:|deb) +[^ ]+' /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null |
-            awk '{print $2}' | grep -v security | head -n1)"
+        uri="$({ cat /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null || true; } |
+            grep -oE '^(URIs:|deb) +[^ ]+' | awk '{print $2}' | grep -v security | head -n1 || true)"
         suite="$(. /etc/os-release && echo "$VERSION_CODENAME")"
         echo "deb-src ${uri:-http://deb.debian.org/debian} $suite main" >"$APT_DIR/sources.list"
     fi

@@ -5,6 +5,7 @@
 
 #include "ar/ARPlatform.h"
 #include "common/StringHelper.h"
+#include "engine/Clipboard.h"
 #include "engine/Culture.h"
 #include "engine/Debug.h"
 #include "engine/JoinLink.h"
@@ -17,6 +18,7 @@
 #include "engine/desktop/DesktopRunner.h"
 #include "engine/web/PageAutomationChannel.h"
 #include "engine/web/PageBridge.h"
+#include "engine/web/PageClipboard.h"
 #include "engine/web/WebXRPage.h"
 #include "scenes/SceneRegistry.h"
 
@@ -121,6 +123,7 @@ int main() {
         Engine::Debug::LogError("The game cannot draw in this page: " + error);
         return 1;
     }
+    Engine::Clipboard::SetBackend(std::make_unique<Engine::Web::PageClipboard>());
     if (norvane_page_has_query_flag("automation") != 0) {
         Engine::Automation::AutomationSettings automationSettings;
         automationSettings.isWaitingForRequests = false; // the page keeps drawing

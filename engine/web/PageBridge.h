@@ -41,6 +41,10 @@ void norvane_page_watch_network(void);
 // keyboard. Typed text arrives through norvane_on_text_typed.
 void norvane_page_show_keyboard(int isShown);
 
+// ---- the clipboard (library_norvane_clipboard.js) ----
+// Puts the text on the device's clipboard.
+void norvane_page_copy_text(const char* text);
+
 // ---- sound (library_norvane_audio.js) ----
 // Before the audio output opens: its context resumes at the first touch.
 void norvane_page_prepare_audio(void);

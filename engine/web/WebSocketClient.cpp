@@ -12,9 +12,8 @@
 #include "engine/net/TcpClient.h"
 #include "engine/web/PageBridge.h"
 
-#include <chrono>
+#include <algorithm>
 #include <emscripten/emscripten.h>
-#include <emscripten/eventloop.h>
 #include <emscripten/websocket.h>
 #include <functional>
 #include <stdexcept>
@@ -27,9 +26,15 @@ namespace {
 
 enum class State { Idle, Connecting, Connected };
 
-// Every live client, for the page's "back online" call.
-std::vector<TcpClient*>& Clients() {
-    static std::vector<TcpClient*> clients;
+// Every live client with what it does when the page is back online or in
+// view (see norvane_on_network_back).
+struct LiveClient {
+    TcpClient* client;
+    std::function<void()> onNetworkBack;
+};
+
+std::vector<LiveClient>& Clients() {
+    static std::vector<LiveClient> clients;
     return clients;
 }
 
@@ -55,23 +60,28 @@ struct TcpClient::Impl {
     EMSCRIPTEN_WEBSOCKET_T socket{0};
     bool isShutDown{false};
     TcpClient* owner{nullptr};
-    long timer{0}; // the page's timeout for StartTimer; 0: none waiting
-    std::function<void()> onTimer;
+    // StartTimer's one timer (a browser time-out) and what it runs.
+    long timeoutId{0};
+    std::function<void()> onElapsed;
 
     void CancelTimer() {
-        if (timer != 0) {
-            emscripten_clear_timeout(std::exchange(timer, 0));
+        if (timeoutId != 0) {
+            emscripten_clear_timeout(std::exchange(timeoutId, 0));
         }
-        onTimer = nullptr;
+        onElapsed = nullptr;
     }
 
-    static void OnTimer(void* data) {
-        auto* impl = static_cast<Impl*>(data);
-        impl->timer = 0;
-        std::function<void()> elapsed = std::exchange(impl->onTimer, nullptr);
-        if (elapsed && !impl->isShutDown) {
-            elapsed();
+    // Runs the waiting timer's callback now; false when none waits.
+    bool FireTimer() {
+        if (timeoutId == 0) {
+            return false;
         }
+        emscripten_clear_timeout(std::exchange(timeoutId, 0));
+        const std::function<void()> callback = std::exchange(onElapsed, nullptr);
+        if (callback) {
+            callback();
+        }
+        return true;
     }
 
     // Closes the socket without callbacks; true when one was open or opening.
@@ -124,12 +134,17 @@ TcpClient::TcpClient(std::string_view address, int port)
 TcpClient::TcpClient(const IpEndpoint& endpoint)
     : impl(std::make_unique<Impl>(endpoint)) {
     impl->owner = this;
-    Clients().push_back(this);
+    Clients().push_back(LiveClient{this, [this] {
+                                       if (IsConnected()) {
+                                           Disconnect();
+                                       }
+                                       impl->FireTimer();
+                                   }});
 }
 
 TcpClient::~TcpClient() {
     Shutdown();
-    std::erase(Clients(), this);
+    std::erase_if(Clients(), [this](const LiveClient& live) { return live.client == this; });
 }
 
 const std::string& TcpClient::Id() const {
@@ -255,17 +270,24 @@ void TcpClient::OnReceived(std::span<const std::uint8_t>, std::size_t, std::size
 
 void TcpClient::OnError(std::error_code) {}
 
-// A page has no I/O thread: the timer is the page's own timeout, and its
-// callback runs on the page's thread, as every other callback here does.
 void TcpClient::StartTimer(std::chrono::steady_clock::duration delay,
                            std::function<void()> onElapsed) {
+    impl->CancelTimer();
     if (impl->isShutDown) {
         return;
     }
-    impl->CancelTimer();
-    impl->onTimer = std::move(onElapsed);
-    impl->timer = emscripten_set_timeout(
-        &Impl::OnTimer, std::chrono::duration<double, std::milli>(delay).count(), impl.get());
+    impl->onElapsed = std::move(onElapsed);
+    const double milliseconds = std::chrono::duration<double, std::milli>(delay).count();
+    impl->timeoutId = emscripten_set_timeout(
+        [](void* data) {
+            auto* impl = static_cast<Impl*>(data);
+            impl->timeoutId = 0;
+            const std::function<void()> callback = std::exchange(impl->onElapsed, nullptr);
+            if (callback) {
+                callback();
+            }
+        },
+        milliseconds, impl.get());
 }
 
 void TcpClient::Shutdown() {
@@ -278,12 +300,22 @@ void TcpClient::Shutdown() {
 
 // A line that the page saw go (the device went offline and came back, or
 // the page slept in the background) may be dead without a close ever
-// arriving: every open connection is ended now, and the client's own
-// reconnect and rejoin follow at once.
+// arriving: every open connection is ended now, and the client's reconnect
+// (waiting on its timer) runs at once, followed by its rejoin.
 extern "C" void norvane_on_network_back(void) {
-    for (Engine::Net::TcpClient* client : Engine::Net::Clients()) {
-        if (client->IsConnected()) {
-            client->Disconnect();
+    using Engine::Net::Clients;
+    // By name, not by position: a callback may make or end clients.
+    std::vector<Engine::Net::TcpClient*> clients;
+    for (const auto& live : Clients()) {
+        clients.push_back(live.client);
+    }
+    for (Engine::Net::TcpClient* client : clients) {
+        const auto live =
+            std::find_if(Clients().begin(), Clients().end(),
+                         [client](const auto& entry) { return entry.client == client; });
+        if (live != Clients().end()) {
+            const std::function<void()> onNetworkBack = live->onNetworkBack;
+            onNetworkBack();
         }
     }
 }

@@ -87,6 +87,8 @@ export async function startServer() {
   });
   return {
     port: address.port,
+    // What the server has logged so far.
+    output: () => server.output,
     async stop() { await server.stop(); rmSync(directory, { recursive: true, force: true }); },
   };
 }
@@ -148,7 +150,20 @@ export async function launchBrowser() {
 export const PORTRAIT = { width: 390, height: 844 };
 export const LANDSCAPE = { width: 844, height: 390 };
 
-// `prepare(page)` runs before the page loads (an emulated AR device).
+// Every WebSocket the page opens, counted in window.norvaneSocketsOpened.
+export function countSockets() {
+  const Original = window.WebSocket;
+  window.norvaneSocketsOpened = 0;
+  window.WebSocket = function (...args) {
+    window.norvaneSocketsOpened += 1;
+    return new Original(...args);
+  };
+  window.WebSocket.prototype = Original.prototype;
+  Object.assign(window.WebSocket, { CONNECTING: 0, OPEN: 1, CLOSING: 2, CLOSED: 3 });
+}
+
+// `prepare(page)` runs before the page loads: init scripts (countSockets),
+// an emulated AR device (xr/phoneAR.mjs).
 export async function openPage(browser, url, viewport = PORTRAIT, prepare = null) {
   const context = await browser.newContext({
     viewport, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
