@@ -13,6 +13,7 @@
 #include "engine/Culture.h"
 #include "engine/Debug.h"
 #include "engine/HeadlessRunner.h"
+#include "engine/JoinLink.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Scene.h"
 #include "engine/automation/AutomationServer.h"
@@ -103,6 +104,11 @@ void SetUpProcess() {
     Common::StringHelper::UseCultureForValueTexts();
     Engine::Debug::AddSink(std::make_shared<Engine::ConsoleLogSink>());
     Engine::PlayerPrefs::Default();
+    // Where a group's join link points: the address the page is served at
+    // for the phones (e.g. https://192.168.1.20:8080/); none without it.
+    if (const char* base = std::getenv("NORVANE_JOIN_LINK_BASE"); base != nullptr) {
+        Engine::JoinLink::SetBase(base);
+    }
 }
 
 #ifdef NORVANE_HAS_DESKTOP
