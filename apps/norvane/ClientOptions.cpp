@@ -3,9 +3,9 @@
 #include "apps/CommandLine.h"
 #include "connection/ClientConnection.h"
 #include "engine/Culture.h"
+#include "engine/JoinLink.h"
 #include "engine/net/IpEndpoint.h"
 #include "scenes/SceneRegistry.h"
-#include "screens/JoinLink.h"
 
 #include <iostream>
 
@@ -70,7 +70,7 @@ void AddOptions(CLI::App& app, CommandLine& options) {
     app.add_option("--join-link-base", options.joinLinkBase,
                    "The game page's address that the waiting room's QR code opens with the "
                    "group's key, e.g. https://192.168.1.5:8443/ (default " +
-                       std::string(JoinLink::DEFAULT_BASE) + ")");
+                       std::string(Engine::JoinLink::DEFAULT_BASE) + ")");
     app.add_option("--platform", options.platformText,
                    "Pose source and area raycaster: mobile (the AR camera, simulated here) or "
                    "desktop (keyboard-moved player, floor raycast); default desktop in a window, "
@@ -102,7 +102,7 @@ std::optional<int> CheckOptions(const CommandLine& options,
         }
         ClientConnection::SetEndpointOverride(server->Address(), server->Port());
     }
-    if (!options.joinLinkBase.empty() && !JoinLink::SetBase(options.joinLinkBase)) {
+    if (!options.joinLinkBase.empty() && !Engine::JoinLink::SetBase(options.joinLinkBase)) {
         std::cerr << "norvane: --join-link-base: '" << options.joinLinkBase
                   << "' is no http or https address (without spaces or a \"#\")\n";
         return Apps::EXIT_USAGE;

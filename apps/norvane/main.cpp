@@ -13,7 +13,6 @@
 #include "engine/Culture.h"
 #include "engine/Debug.h"
 #include "engine/HeadlessRunner.h"
-#include "engine/JoinLink.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Scene.h"
 #include "engine/automation/AutomationServer.h"
@@ -21,7 +20,6 @@
 #include "engine/automation/TcpChannel.h"
 #include "engine/net/IpEndpoint.h"
 #include "scenes/SceneRegistry.h"
-#include "screens/JoinLink.h"
 #ifdef NORVANE_HAS_DESKTOP
 #include "engine/desktop/DesktopAutomation.h"
 #include "engine/desktop/DesktopRunner.h"
@@ -104,11 +102,6 @@ void SetUpProcess() {
     Common::StringHelper::UseCultureForValueTexts();
     Engine::Debug::AddSink(std::make_shared<Engine::ConsoleLogSink>());
     Engine::PlayerPrefs::Default();
-    // Where a group's join link points: the address the page is served at
-    // for the phones (e.g. https://192.168.1.20:8080/); none without it.
-    if (const char* base = std::getenv("NORVANE_JOIN_LINK_BASE"); base != nullptr) {
-        Engine::JoinLink::SetBase(base);
-    }
 }
 
 #ifdef NORVANE_HAS_DESKTOP
