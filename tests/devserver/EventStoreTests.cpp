@@ -148,14 +148,14 @@ TEST(EventStoreTest, ALockHeldElsewhereDelaysResultsWithoutLosingThem) {
         EXPECT_EQ(store.Events().size(), 1U);
         store.AddGroupResult({eventId, "Patient", 12.0F, 6, true, StartTime()});
         EXPECT_EQ(store.PendingCount(), 1U);
-        EXPECT_FALSE(store.RetryPending());
+        EXPECT_FALSE(store.Retry());
         EXPECT_THROW(store.AddEvent(MakeEvent("Blocked", 0, 1)), DevServer::StoreError);
         // Each statement waits 50 ms at most; a two-second wait per request was the fault.
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds{1});
 
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(other);
-        EXPECT_TRUE(store.RetryPending());
+        EXPECT_TRUE(store.Retry());
         ASSERT_EQ(store.HighScores(eventId, 10).size(), 1U);
         EXPECT_EQ(store.HighScores(eventId, 10)[0].GroupName, "Patient");
     }
