@@ -383,5 +383,49 @@ TEST_F(GroupTest, ResultsIncludeMembersWhoLeftAndReachLaterRejoiners) {
     EXPECT_EQ(finished->RemovedTargets, 2);
 }
 
+// A server that restarts finds the group as it was: members, states, totals,
+// the run under way and the turn, every member lost and its place kept.
+TEST_F(GroupTest, ASnapshotRestoresTheGroupWithEveryPlaceKept) {
+    AddReadyMembers(3);
+    ASSERT_EQ(StartRun(), 1);
+    ASSERT_TRUE(group.FinishRun(1, 20.0F, 3, now));
+    group.Leave(Id(3), now);
+    ASSERT_EQ(StartRun(), 2);
+    const auto snapshot = group.Snapshot();
+
+    const DevServer::Log quiet = [](const std::string&) {};
+    const Support::DateTime restart = now + std::chrono::seconds{5};
+    const auto restored = Group::Restore("ABCDEF", snapshot, sink, quiet, restart);
+    EXPECT_EQ(restored->Name(), "Runners");
+    EXPECT_EQ(restored->RemovedTargets(), 3);
+    EXPECT_EQ(restored->RunningTime(), 20.0F);
+    ASSERT_EQ(restored->Members().size(), 2U);
+    EXPECT_EQ(restored->Members()[1].Identifier, Id(2));
+    EXPECT_EQ(restored->Members()[1].State, PlayerState::Running);
+    EXPECT_EQ(
+        restored->ExpiredSlots(restart + std::chrono::seconds{60}, std::chrono::seconds{60}).size(),
+        2U);
+
+    // The runner comes back to its run; the first member to its last finish.
+    ASSERT_TRUE(restored->Rejoin(Id(2), "P2", 21));
+    const auto runnerPackets = sink.Take(21);
+    ASSERT_EQ(runnerPackets.size(), 2U);
+    EXPECT_EQ(std::dynamic_pointer_cast<RunStartPacket>(runnerPackets[1])->PlayerID, Id(2));
+    ASSERT_TRUE(restored->Rejoin(Id(1), "P1", 22));
+    ASSERT_TRUE(restored->FinishRun(21, 15.0F, 3, restart));
+    EXPECT_EQ(restored->RemovedTargets(), 6);
+    EXPECT_TRUE(restored->IsChallengeOver());
+
+    // Bytes that are not a whole snapshot restore nothing.
+    for (const std::size_t cut :
+         {std::size_t{0}, std::size_t{1}, snapshot.size() / 2, snapshot.size() - 1}) {
+        EXPECT_ANY_THROW(Group::Restore("ABCDEF", std::span{snapshot}.first(cut), sink, quiet, now))
+            << cut;
+    }
+    auto longer = snapshot;
+    longer.push_back(0);
+    EXPECT_ANY_THROW(Group::Restore("ABCDEF", longer, sink, quiet, now));
+}
+
 } // namespace
 } // namespace DevServerTests
