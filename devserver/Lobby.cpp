@@ -1,6 +1,7 @@
 #include "devserver/Lobby.h"
 
 #include "devserver/EventRules.h"
+#include "devserver/GroupName.h"
 #include "protocol/packets/EnumNames.h"
 
 #include <cmath>
@@ -83,12 +84,15 @@ Group* Lobby::GroupOf(ConnectionId connection) {
 }
 
 void Lobby::CreateGroup(ConnectionId connection, const CreateGroupPacket& packet) {
-    const std::string name = packet.Name.value_or(std::string{});
+    const std::string name = GroupName::Trimmed(packet.Name.value_or(std::string{}));
     if (name.empty()) {
         Fail(connection, FailMessage::InvalidRequest, "The group needs a name");
         return;
     }
     auto problem = FindNameProblem("group name", name);
+    if (!problem) {
+        problem = GroupName::FindProblem(name);
+    }
     if (!problem) {
         problem = FindNameProblem("player name", packet.PlayerName.value_or(std::string{}));
     }
@@ -102,15 +106,18 @@ void Lobby::CreateGroup(ConnectionId connection, const CreateGroupPacket& packet
              "Event " + std::to_string(packet.EventId) + " is not running");
         return;
     }
+    const std::string nameKey = GroupName::ComparisonKey(name);
     if (Group* current = GroupOf(connection)) {
         // A repeated request: the same answer again, not a second group.
-        if (current->Name() == name && current->GetEvent().EventId == event->EventId) {
+        if (GroupName::ComparisonKey(current->Name()) == nameKey &&
+            current->GetEvent().EventId == event->EventId) {
             current->SendInformation(*current->FindMember(connection));
             return;
         }
     }
     for (const auto& [key, group] : groups) {
-        if (group->GetEvent().EventId == event->EventId && group->Name() == name) {
+        if (group->GetEvent().EventId == event->EventId &&
+            GroupName::ComparisonKey(group->Name()) == nameKey) {
             Fail(connection, FailMessage::DuplicateGroupName,
                  "The event already has a group called " + Quoted(name));
             return;
