@@ -5,6 +5,7 @@
 #include "protocol/packets/PacketSender.h"
 #include "protocol/packets/ServerSuccessMessagePacket.h"
 #include "protocol/packets/VersionPacket.h"
+#include "testkit/WireFrames.h"
 
 #include <stdexcept>
 
@@ -32,13 +33,6 @@ Objects::Event MakeEvent(std::string name, double fromHours, double toHours) {
                           1.6F,
                           at(fromHours),
                           at(toHours)};
-}
-
-std::vector<std::uint8_t> Frame(const BasePacket& packet) {
-    std::uint16_t size = 0;
-    auto bytes = PacketSender::ToByteArray(packet, size);
-    bytes.resize(size);
-    return bytes;
 }
 
 std::shared_ptr<BasePacket> Decode(std::span<const std::uint8_t> frame) {

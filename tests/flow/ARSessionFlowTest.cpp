@@ -105,7 +105,7 @@ TEST_F(ARSessionFlowTest, ALateStartOfTrackingShowsTheHintThenPlacesTheArea) {
     StartScanning(late);
     fixture.RunFrames(static_cast<int>(3.5F * FRAMES_PER_SECOND));
     EXPECT_FALSE(fixture.IsShown(CONFIRM_BUTTON));
-    EXPECT_TRUE(fixture.IsShown(SURFACE_HINT)); // the design's hint, past 3 s without ground
+    EXPECT_TRUE(fixture.IsShown(SURFACE_HINT)); // "No floor found yet…", past 3 s without ground
     EXPECT_FALSE(fixture.IsShown(UNAVAILABLE));
 
     ASSERT_TRUE(PlaceAndConfirm());
