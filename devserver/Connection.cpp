@@ -232,7 +232,16 @@ bool Connection::SendFrame(std::span<const std::uint8_t> frame) {
     queued += frame.size();
     totalQueued.Used += frame.size();
     if (!isWriting) {
-        DoWrite();
+        // The write starts after the handler that queued the frame: by then
+        // the change the frame tells of is in the store, so a server killed
+        // right after has told no client of something its restart forgets.
+        isWriting = true;
+        writeBegunAt = SteadyClock::now();
+        asio::post(socket.get_executor(), [self = shared_from_this()] {
+            if (!self->isClosed) {
+                self->DoWrite();
+            }
+        });
     }
     return true;
 }

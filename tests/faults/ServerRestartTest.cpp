@@ -35,19 +35,24 @@ bool Shows(const std::vector<std::string>& screens, const std::string& screen) {
     return std::find(screens.begin(), screens.end(), screen) != screens.end();
 }
 
-// A moment of the game, seen in the screens the clients have shown so far.
+// Every client has been in the waiting room: all four are members. A kill
+// before that may fall on a join on its way, whose answer is lost with the
+// connection: another test's matter.
+bool IsEveryoneIn(const Screens& screens) {
+    return screens.size() == AutoplayGroup::SIZE &&
+           std::all_of(screens.begin(), screens.end(),
+                       [](const auto& s) { return Shows(s, "WaitingScreen"); });
+}
+
+// A moment of the game once everyone is in, seen in the screens the clients
+// have shown so far.
 struct KillPoint {
     const char* Name;
     std::function<bool(const Screens&)> IsDue;
 };
 
 const std::vector<KillPoint> KILL_POINTS = {
-    {"waiting room, all four in",
-     [](const Screens& screens) {
-         return screens.size() == AutoplayGroup::SIZE &&
-                std::all_of(screens.begin(), screens.end(),
-                            [](const auto& s) { return Shows(s, "WaitingScreen"); });
-     }},
+    {"waiting room, all four in", [](const Screens&) { return true; }},
     {"scanning",
      [](const Screens& screens) {
          return std::any_of(screens.begin(), screens.end(),
@@ -116,7 +121,8 @@ Outcome PlayKilledAt(const std::vector<KillPoint>& points, const std::filesystem
             screens.push_back(LinesStartingWith(client->OutputFile(), "autoplay: "));
             hasAnyEnded = hasAnyEnded || client->HasExited();
         }
-        if (points[static_cast<std::size_t>(outcome.kills)].IsDue(screens)) {
+        if (IsEveryoneIn(screens) &&
+            points[static_cast<std::size_t>(outcome.kills)].IsDue(screens)) {
             server->Process().Signal(SIGKILL);
             server.reset();
             ++outcome.kills;
