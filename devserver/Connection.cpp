@@ -232,9 +232,10 @@ bool Connection::SendFrame(std::span<const std::uint8_t> frame) {
     queued += frame.size();
     totalQueued.Used += frame.size();
     if (!isWriting) {
-        // The write starts after the handler that queued the frame: by then
-        // the change the frame tells of is in the store, so a server killed
-        // right after has told no client of something its restart forgets.
+        // The write starts after the handler that queued the frame, once the
+        // change the frame tells of is in the store (OnBeforeWrite): a server
+        // killed right after has told no client of something its restart
+        // forgets.
         isWriting = true;
         writeBegunAt = SteadyClock::now();
         asio::post(socket.get_executor(), [self = shared_from_this()] {
@@ -252,6 +253,9 @@ void Connection::ReleaseQueued(std::size_t bytes) {
 }
 
 void Connection::DoWrite() {
+    if (OnBeforeWrite) {
+        OnBeforeWrite();
+    }
     isWriting = true;
     writeBegunAt = SteadyClock::now();
     writing.swap(pending);

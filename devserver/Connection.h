@@ -95,6 +95,10 @@ public:
                                          std::chrono::milliseconds idleLimit) const;
 
     void Start();
+    // Runs before each write to the socket starts, on the I/O thread: the
+    // server stores the changes that the frames tell of. The frames queued
+    // by one handler go out only after it has returned.
+    std::function<void()> OnBeforeWrite;
     // Queues the packet's frame; a packet that cannot be framed is logged and dropped.
     void Send(const NorvanePacketLibrary::Packets::BasePacket& packet);
     // Queues a copy of a frame made once for several connections; false when

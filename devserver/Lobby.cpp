@@ -344,7 +344,6 @@ void Lobby::Save(const Group& group) {
     }
     saved = snapshot;
     store.QueueGroup(group.Key(), std::move(snapshot));
-    store.Write();
 }
 
 void Lobby::RemoveIfEmpty(const std::string& key) {
@@ -354,7 +353,6 @@ void Lobby::RemoveIfEmpty(const std::string& key) {
         groups.erase(found);
         savedSnapshots.erase(key);
         store.QueueGroupRemoval(key);
-        store.Write();
     }
 }
 

@@ -73,7 +73,8 @@ private:
     // After any change: finishes the group or starts its next run, and
     // stores it.
     void Advance(Group& group);
-    // Keeps the group's state in the store, for a restart of the server.
+    // Queues the group's state for the store, for a restart of the server;
+    // the server writes it before the replies go out (GameService::Commit).
     void Save(const Group& group);
     void RemoveIfEmpty(const std::string& key);
     std::string NewKey();

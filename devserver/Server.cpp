@@ -174,6 +174,7 @@ void Server::Accept(asio::ip::tcp::socket socket) {
             game.Disconnect(closed);
         },
         log);
+    connection->OnBeforeWrite = [this] { game.Commit(); };
     connections.emplace(id, connection);
     game.Connect(id, connection->Peer());
     connection->Start();
