@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,25 @@ TEST_F(GroupTest, JoinersGetTheGroupAndTheOthersHearOfThem) {
     EXPECT_EQ(joined[0]->Identifier, Id(2));
     EXPECT_EQ(joined[0]->JoinOrLeft, UpdateGroupSizePacket::JoinOrLeftGroup::Joined);
     EXPECT_TRUE(sink.Take(2).empty()); // nothing about itself
+}
+
+// A rejoin names the identifier: a stranger must not guess it as 1, 2, 3.
+TEST(GroupIdentifierTest, IdentifiersAreDrawnAtRandomAmongTheFreeOnes) {
+    RecordingSink sink;
+    std::mt19937 random{11};
+    std::set<std::uint16_t> firsts;
+    for (int g = 0; g < 200; ++g) {
+        Group group{"ABCDEF", "Runners", MakeEvent("Test", -1, 1), sink, [](const std::string&) {}};
+        std::set<std::uint16_t> drawn;
+        for (DevServer::ConnectionId c = 1; c <= Group::MAX_MEMBERS; ++c) {
+            const std::uint16_t identifier = group.Join(c, "P", random).Identifier;
+            EXPECT_NE(identifier, 0);
+            drawn.insert(identifier);
+        }
+        EXPECT_EQ(drawn.size(), Group::MAX_MEMBERS);
+        firsts.insert(group.Members()[0].Identifier);
+    }
+    EXPECT_GT(firsts.size(), 190U);
 }
 
 TEST_F(GroupTest, RunsGoInStartOrderAndALeaveKeepsTheTurn) {
