@@ -63,6 +63,7 @@ std::vector<std::uint8_t> Group::Snapshot() const {
             writer.Write(m.StartIndex);
             writer.Write(m.Name);
             writer.Write(static_cast<std::uint16_t>(m.State));
+            writer.Write(m.HasHeardAnswer);
             writer.Write(*m.Results);
             WriteOptional(writer, m.LastFinish);
             writer.Write(m.LastFinish != nullptr && m.LastFinish == latestFinish);
@@ -113,6 +114,7 @@ std::unique_ptr<Group> Group::Restore(std::string key, std::span<const std::uint
         member.StartIndex = reader.ReadUInt16();
         member.Name = reader.ReadString();
         member.State = static_cast<PlayerState>(reader.ReadUInt16());
+        member.HasHeardAnswer = reader.ReadBoolean();
         member.Results = reader.ReadSerializable<Objects::PlayerRunResult>();
         member.LastFinish = ReadOptional<GroupMemberFinishedPacket>(reader);
         if (reader.ReadBoolean()) {

@@ -18,7 +18,7 @@
 //   key     key, action (tap|press|release; default tap)
 //   pose    position [x,y,z], forward [x,y,z]
 //   console action                       runs it; without action -> actions
-//   step    frames (default 1)           -> frames
+//   step    frames (default 1, at most 1e6) -> frames
 //   wait    screen | state | path + property + (contains | equals),
 //           maxFrames                    -> frames
 //   log                                  -> lines (level, frame, text,

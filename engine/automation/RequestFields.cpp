@@ -45,6 +45,11 @@ std::int64_t FrameCountField(const Json& request, const char* name, std::int64_t
         throw CommandError(std::string("\"") + name + "\" must not be negative, not " +
                            std::to_string(value));
     }
+    if (value > MAX_FRAMES_PER_REQUEST) {
+        throw CommandError(std::string("\"") + name + "\" must be at most " +
+                           std::to_string(MAX_FRAMES_PER_REQUEST) + ", not " +
+                           std::to_string(value));
+    }
     return value;
 }
 

@@ -31,7 +31,10 @@ const nlohmann::ordered_json& Field(const nlohmann::ordered_json& request, const
 std::string StringField(const nlohmann::ordered_json& request, const char* name);
 std::int64_t IntegerField(const nlohmann::ordered_json& request, const char* name,
                           std::int64_t fallback);
-// A whole number of frames, not negative.
+// A request runs its frames without reading the channel, so one that runs
+// for days could not be stopped; a million frames is hours of game time.
+inline constexpr std::int64_t MAX_FRAMES_PER_REQUEST = 1'000'000;
+// A whole number of frames, 0 … MAX_FRAMES_PER_REQUEST.
 std::int64_t FrameCountField(const nlohmann::ordered_json& request, const char* name,
                              std::int64_t fallback);
 Vector3 VectorField(const nlohmann::ordered_json& request, const char* name);

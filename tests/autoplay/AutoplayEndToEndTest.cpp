@@ -5,11 +5,11 @@
 #include "testkit/AutoplayGroup.h"
 #include "testkit/DevServer.h"
 #include "testkit/Files.h"
+#include "testkit/WonGame.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -38,10 +38,11 @@ bool FollowsRoad(const std::vector<std::string>& screens) {
 }
 
 // Every player of `group` ended well and shows the won results, the same
-// for all: a group time as MM:SS and every flag removed. The group time.
+// for all: one group, a group time as MM:SS, every flag removed and the
+// same high scores. The group time.
 std::optional<std::string> ExpectEveryPlayerWon(const AutoplayGroup& group,
                                                 const std::vector<std::optional<int>>& statuses) {
-    std::optional<std::string> groupTime;
+    std::optional<WonGame> first;
     for (std::size_t i = 0; i < group.Clients().size(); ++i) {
         const ChildProcess& client = *group.Clients()[i];
         const std::string output = ReadFile(client.OutputFile());
@@ -50,21 +51,19 @@ std::optional<std::string> ExpectEveryPlayerWon(const AutoplayGroup& group,
         EXPECT_TRUE(FollowsRoad(LinesStartingWith(client.OutputFile(), "autoplay: ")));
         EXPECT_TRUE(LinesStartingWith(client.ErrorFile(), "[error]").empty())
             << ReadFile(client.ErrorFile());
-        const auto times = LinesStartingWith(client.OutputFile(), "autoplay: group time: ");
-        EXPECT_EQ(times.size(), 1u);
-        if (times.empty()) {
-            continue;
+        const WonGame game = ReadWonGame(client.OutputFile());
+        EXPECT_EQ(game.Problem, "");
+        if (!first) {
+            first = game;
         }
-        // The success version: the group reached its goal, its time as MM:SS.
-        EXPECT_TRUE(std::regex_match(times[0], std::regex{R"(\d\d:\d\d)"})) << times[0];
-        if (!groupTime) {
-            groupTime = times[0];
-        }
-        EXPECT_EQ(times[0], *groupTime);
-        EXPECT_EQ(LinesStartingWith(client.OutputFile(), "autoplay: removed targets: "),
-                  std::vector<std::string>{"12/12"});
+        EXPECT_EQ(game.Key, first->Key);
+        EXPECT_EQ(game.GroupTime, first->GroupTime);
+        EXPECT_EQ(game.HighScores, first->HighScores);
     }
-    return groupTime;
+    if (!first || first->GroupTime.empty()) {
+        return std::nullopt;
+    }
+    return first->GroupTime;
 }
 
 TEST(AutoplayEndToEnd, FourClientsFinishAGroupGameAndShowTheSameResults) {

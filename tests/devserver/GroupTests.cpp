@@ -370,9 +370,12 @@ TEST_F(GroupTest, SlotsExpireAfterTheirKeepTimeAndRejoinNeedsALostSlot) {
     AddReadyMembers(2);
     EXPECT_FALSE(Rejoin(2, 9)); // still connected
     group.Lose(2, now);
-    EXPECT_TRUE(
-        group.ExpiredSlots(now + std::chrono::seconds{59}, std::chrono::seconds{60}).empty());
-    EXPECT_EQ(group.ExpiredSlots(now + std::chrono::seconds{60}, std::chrono::seconds{60}),
+    EXPECT_TRUE(group
+                    .ExpiredSlots(now + std::chrono::seconds{59}, std::chrono::seconds{60},
+                                  std::chrono::seconds{10})
+                    .empty());
+    EXPECT_EQ(group.ExpiredSlots(now + std::chrono::seconds{60}, std::chrono::seconds{60},
+                                 std::chrono::seconds{10}),
               std::vector<std::uint16_t>{Id(2)});
     EXPECT_FALSE(group.Rejoin(Id(2), "P1", 9)); // another's name
     EXPECT_FALSE(group.Rejoin(static_cast<std::uint16_t>(Id(2) + 1), "P2", 9));
@@ -422,9 +425,11 @@ TEST_F(GroupTest, ASnapshotRestoresTheGroupWithEveryPlaceKept) {
     ASSERT_EQ(restored->Members().size(), 2U);
     EXPECT_EQ(restored->Members()[1].Identifier, Id(2));
     EXPECT_EQ(restored->Members()[1].State, PlayerState::Running);
-    EXPECT_EQ(
-        restored->ExpiredSlots(restart + std::chrono::seconds{60}, std::chrono::seconds{60}).size(),
-        2U);
+    EXPECT_EQ(restored
+                  ->ExpiredSlots(restart + std::chrono::seconds{60}, std::chrono::seconds{60},
+                                 std::chrono::seconds{60})
+                  .size(),
+              2U);
 
     // The runner comes back to its run; the first member to its last finish.
     ASSERT_TRUE(restored->Rejoin(Id(2), "P2", 21));

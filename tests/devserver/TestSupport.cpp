@@ -190,13 +190,16 @@ std::vector<std::string> RunningServer::LogLines() const {
 
 namespace DevServerTests {
 
-bool RunningServer::WaitForLog(const std::string& text, std::chrono::milliseconds timeout) const {
+bool RunningServer::WaitForLog(const std::string& text, std::chrono::milliseconds timeout,
+                               std::size_t count) const {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
+        std::size_t seen = 0;
         for (const std::string& line : LogLines()) {
-            if (line.find(text) != std::string::npos) {
-                return true;
-            }
+            seen += line.find(text) != std::string::npos ? 1 : 0;
+        }
+        if (seen >= count) {
+            return true;
         }
         std::this_thread::sleep_for(5ms);
     }

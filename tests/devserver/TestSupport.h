@@ -130,8 +130,9 @@ public:
     // A client that passed the version check.
     std::unique_ptr<TestClient> ConnectVerified() const;
     std::vector<std::string> LogLines() const;
-    // Whether a log line containing `text` appears within `timeout`.
-    bool WaitForLog(const std::string& text, std::chrono::milliseconds timeout = 5s) const;
+    // Whether `count` log lines containing `text` appear within `timeout`.
+    bool WaitForLog(const std::string& text, std::chrono::milliseconds timeout = 5s,
+                    std::size_t count = 1) const;
 
     DevServer::EventStore Store{":memory:"};
     DevServer::ManualClock Clock{StartTime()};

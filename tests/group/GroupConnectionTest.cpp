@@ -237,11 +237,14 @@ TEST_F(GroupConnectionTest, StateAndRunStartRefreshOneRowAndUnknownMembersNone) 
 
 TEST_F(GroupConnectionTest, FinishesAddToTheTotalsAndPassTheRemainingTime) {
     Start();
+    Deliver(std::make_shared<RunStartPacket>(
+        30.0F, 3, std::vector<std::shared_ptr<Target>>{std::make_shared<Target>()}));
+    TakeCalls();
     Deliver(std::make_shared<GroupMemberFinishedPacket>(3, 2, 45.5F));
     // An unknown member's finish is ignored with a log line.
     Deliver(std::make_shared<GroupMemberFinishedPacket>(9, 1, 10.0F));
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{
-                               "player: 3 Ready 2/0 45.5 limit 0",
+                               "player: 3 Ready 2/1 45.5 limit 0",
                                "progress: 2 74.5",
                            }));
     EXPECT_TRUE(capture->Contains(Engine::LogLevel::Info, "Player with id 9 is not available"));
