@@ -7,6 +7,7 @@
 #include "testkit/AutoplayGroup.h"
 #include "testkit/DevServer.h"
 #include "testkit/Files.h"
+#include "testkit/WonGame.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 #include <csignal>
 #include <functional>
 #include <iostream>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -145,26 +145,25 @@ Outcome PlayKilledAt(const std::vector<KillPoint>& points, const std::filesystem
 
     const auto statuses = group.WaitForAll(std::chrono::duration_cast<std::chrono::milliseconds>(
         std::max(deadline - Clock::now(), Clock::duration{1s})));
-    std::optional<std::string> groupTime;
+    std::optional<Testkit::WonGame> first;
     for (std::size_t i = 0; i < group.Clients().size(); ++i) {
         const auto& file = group.Clients()[i]->OutputFile();
-        const auto times = LinesStartingWith(file, "autoplay: group time: ");
-        const auto keys = LinesStartingWith(file, "autoplay: group \"");
-        const bool isSameGroup =
-            !keys.empty() && std::all_of(keys.begin(), keys.end(), [&](const std::string& key) {
-                return key == groupName + "\" key " + group.Key();
-            });
-        const bool hasWon = statuses[i] == 0 && times.size() == 1 &&
-                            std::regex_match(times[0], std::regex{R"(\d\d:\d\d)"}) &&
-                            (!groupTime || *groupTime == times[0]) && isSameGroup &&
-                            LinesStartingWith(file, "autoplay: removed targets: ") ==
-                                std::vector<std::string>{"12/12"};
-        if (!hasWon) {
-            outcome.failure += "player " + std::to_string(i + 1) + " did not win (" +
-                               file.string() + "):\n" + ReadFile(file);
+        const Testkit::WonGame game = Testkit::ReadWonGame(file);
+        std::string problem = game.Problem;
+        if (statuses[i] != 0) {
+            problem += " exit " + (statuses[i] ? std::to_string(*statuses[i]) : "none");
         }
-        if (!times.empty() && !groupTime) {
-            groupTime = times[0];
+        if (game.Key != group.Key()) {
+            problem += " another group than " + group.Key();
+        }
+        if (!first) {
+            first = game;
+        } else if (game.GroupTime != first->GroupTime || game.HighScores != first->HighScores) {
+            problem += " results unlike the creator's";
+        }
+        if (!problem.empty()) {
+            outcome.failure += "player " + std::to_string(i + 1) + ":" + problem + " (" +
+                               file.string() + "):\n" + ReadFile(file);
         }
     }
     outcome.hasWon = outcome.failure.empty();
