@@ -42,6 +42,12 @@ std::string SecondsText(std::chrono::milliseconds span) {
            (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "") + " s";
 }
 
+// Nothing to say when the client went away; a line that went silent (the
+// keep-alive or the user time-out gave it up) is worth a line in the log.
+std::string LossReason(const asio::error_code& error) {
+    return error == asio::error::timed_out ? "the line went silent (nothing acknowledged)" : "";
+}
+
 } // namespace
 
 Connection::Connection(asio::ip::tcp::socket socket, ConnectionId id, ConnectionLimits limits,
@@ -95,7 +101,7 @@ void Connection::DoRead() {
                 return;
             }
             if (error) {
-                self->Close(""); // the client went away
+                self->Close(LossReason(error));
                 return;
             }
             self->incoming.insert(self->incoming.end(), self->readBuffer.begin(),
@@ -229,6 +235,7 @@ bool Connection::SendFrame(std::span<const std::uint8_t> frame) {
         return false;
     }
     pending.insert(pending.end(), frame.begin(), frame.end());
+    pendingFrameEnds.push_back(pending.size());
     queued += frame.size();
     totalQueued.Used += frame.size();
     if (!isWriting) {
@@ -257,16 +264,31 @@ void Connection::DoWrite() {
         OnBeforeWrite();
     }
     isWriting = true;
-    writeBegunAt = SteadyClock::now();
     writing.swap(pending);
     pending.clear();
-    asio::async_write(socket, asio::buffer(writing),
+    writingFrameEnds.swap(pendingFrameEnds);
+    pendingFrameEnds.clear();
+    writtenFrames = 0;
+    DoWriteFrame();
+}
+
+// One frame per write: each frame starts a segment of its own, as a client
+// (and a capture of the traffic) would see from a server that answers at once.
+void Connection::DoWriteFrame() {
+    writeBegunAt = SteadyClock::now();
+    const std::size_t begin = writtenFrames == 0 ? 0 : writingFrameEnds[writtenFrames - 1];
+    const std::size_t end = writingFrameEnds[writtenFrames];
+    asio::async_write(socket, asio::buffer(writing.data() + begin, end - begin),
                       [self = shared_from_this()](const asio::error_code& error, std::size_t) {
                           if (self->isClosed) {
                               return;
                           }
                           if (error) {
-                              self->Close(""); // the client went away
+                              self->Close(LossReason(error));
+                              return;
+                          }
+                          if (++self->writtenFrames < self->writingFrameEnds.size()) {
+                              self->DoWriteFrame();
                               return;
                           }
                           self->ReleaseQueued(self->writing.size());

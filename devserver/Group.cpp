@@ -111,15 +111,18 @@ const Member& Group::Join(ConnectionId connection, std::string playerName, std::
     return joined;
 }
 
-bool Group::Rejoin(std::uint16_t identifier, const std::string& playerName,
-                   ConnectionId connection) {
+bool Group::Rejoin(std::uint16_t identifier, const std::string& playerName, ConnectionId connection,
+                   std::optional<ConnectionId>* replaced) {
     // The key, the identifier and the name are all a rejoin shows: members
-    // see each other's identifiers, so one of them can still take a lost
-    // member's place while it is kept. Closing that needs a secret handed
-    // out with the place, which the packets do not carry.
+    // see each other's identifiers, so one of them can still take another
+    // member's place. Closing that needs a secret handed out with the place,
+    // which the packets do not carry.
     Member* member = FindByIdentifier(identifier);
-    if (member == nullptr || member->Name != playerName || member->Connection) {
+    if (member == nullptr || member->Name != playerName) {
         return false;
+    }
+    if (replaced != nullptr && member->Connection != connection) {
+        *replaced = member->Connection;
     }
     member->HasHeardAnswer = true; // it knows its identifier
     Reattach(*member, connection);

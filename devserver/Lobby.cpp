@@ -160,13 +160,22 @@ bool Lobby::JoinGroup(ConnectionId connection, const JoinGroupRequestPacket& pac
     }
 
     if (packet.PlayerIdentifier != 0) {
+        std::optional<ConnectionId> replaced;
         if (!group.Rejoin(packet.PlayerIdentifier, packet.PlayerName.value_or(std::string{}),
-                          connection)) {
+                          connection, &replaced)) {
             Fail(connection, FailMessage::InvalidRequest,
                  "Group " + key + " keeps no place for member " +
                      std::to_string(packet.PlayerIdentifier) + " called " +
                      Quoted(packet.PlayerName.value_or(std::string{})));
             return false;
+        }
+        if (replaced) {
+            // The member came back while its old line still looked alive:
+            // that line is dead or about to be, and the member is here.
+            groupOfConnection.erase(*replaced);
+            sink.Close(*replaced, "member " + std::to_string(packet.PlayerIdentifier) +
+                                      " of group " + key + " rejoined on " +
+                                      ConnectionText(connection));
         }
         Leave(connection);
         groupOfConnection[connection] = key;
