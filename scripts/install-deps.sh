@@ -11,7 +11,7 @@ PACKAGES=(
     libssl-dev libutf8proc-dev nlohmann-json3-dev libcli11-dev libfmt-dev libasio-dev libglm-dev libsqlite3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libprotobuf-dev protobuf-compiler libflatbuffers-dev flatbuffers-compiler
-    libsdl2-dev libimgui-dev libepoxy-dev libpng-dev libfreetype-dev
+    libsdl2-dev libimgui-dev libepoxy-dev libpng-dev libfreetype-dev libharfbuzz-dev
     fonts-dejavu-core fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
     xvfb xauth libgl1-mesa-dri
 )
