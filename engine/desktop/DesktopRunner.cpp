@@ -693,6 +693,16 @@ FrameImage DesktopRunner::TakeCapture() {
     return std::exchange(impl->capture, FrameImage{});
 }
 
+bool DesktopRunner::ResizeWindow(int width, int height, std::string& error) {
+    if (impl->window == nullptr) {
+        error = "no window";
+        return false;
+    }
+    // The size-changed event that follows tells the game, as a drag would.
+    SDL_SetWindowSize(impl->window, width, height);
+    return true;
+}
+
 const FontSet& DesktopRunner::fonts() const {
     return impl->fonts;
 }

@@ -80,6 +80,10 @@ public:
     // The kept picture (empty when none was drawn since the request).
     FrameImage TakeCapture();
 
+    // Asks the window manager for a new inner size in pixels; the game sees
+    // it from the next frame on. False with the reason when SDL refused.
+    bool ResizeWindow(int width, int height, std::string& error);
+
     void SetMuted(bool isMuted);
     // The UI's fonts as the last frame drew with them.
     const FontSet& fonts() const;
