@@ -442,6 +442,7 @@ void DesktopRunner::Impl::PrepareFonts(const std::vector<UiElement>& elements) {
 
 void DesktopRunner::Impl::Draw(Scene& scene) {
     const std::vector<UiElement> elements = UiTree::Collect(scene);
+    interaction.Update(elements);
     PrepareFonts(elements);
     ImGui_ImplOpenGL3_NewFrame();
     hasFontTexture = true;

@@ -35,7 +35,25 @@ Rect RectTransform::ParentReferenceRect() const {
         return screen;
     }
     const auto* parentRect = parent->GetComponentInParent<RectTransform>(true);
-    return parentRect != nullptr ? parentRect->ReferenceRect() : screen;
+    if (parentRect == nullptr) {
+        return screen;
+    }
+    Rect rect = parentRect->ReferenceRect();
+    if (!parentRect->isReferenceColumn) {
+        return rect;
+    }
+    const float reference[2] = {REFERENCE_WIDTH, REFERENCE_HEIGHT};
+    float* origin[2] = {&rect.X, &rect.Y};
+    float* extent[2] = {&rect.Width, &rect.Height};
+    for (int axis = 0; axis < 2; ++axis) {
+        const float anchor = AnchorMin[axis];
+        const bool isInside = anchor == AnchorMax[axis] && anchor > 0.0f && anchor < 1.0f;
+        if (isInside && *extent[axis] > reference[axis]) {
+            *origin[axis] += (*extent[axis] - reference[axis]) * 0.5f;
+            *extent[axis] = reference[axis];
+        }
+    }
+    return rect;
 }
 
 Rect RectTransform::ReferenceRect() const {
