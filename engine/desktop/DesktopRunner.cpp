@@ -460,6 +460,7 @@ void DesktopRunner::Impl::Draw(Scene& scene) {
     if (isWorldShown) {
         items = WorldView::Collect(scene, *camera);
         view = WorldView::CameraFor(*camera, screenWidth, screenHeight);
+        WorldView::HideEffectsUnderPanels(items, elements, view, screenWidth, screenHeight);
     }
     UiDrawer drawer(*ImGui::GetBackgroundDrawList(), fonts, screenHeight);
     drawer.DrawUi(elements, interaction, static_cast<double>(SDL_GetTicks()) / 1000.0);
