@@ -12,6 +12,7 @@
 #include "engine/audio/AudioBackend.h"
 #include "engine/desktop/FontSet.h"
 #include "engine/desktop/FramePacer.h"
+#include "engine/desktop/FreedMemory.h"
 #include "engine/desktop/KeyMap.h"
 #include "engine/desktop/SdlAudio.h"
 #include "engine/desktop/SdlClipboard.h"
@@ -116,7 +117,8 @@ struct DesktopRunner::Impl {
     bool isConsoleOpen{false};
     std::optional<std::string> pendingAction;
     bool isCaptureRequested{false};
-    bool hasDrawn{false}; // whether this frame put a new picture on the screen
+    bool hasDrawn{false};  // whether this frame put a new picture on the screen
+    bool isResized{false}; // since the last frame drawn
     FrameImage capture;
 
     ~Impl();
@@ -306,6 +308,7 @@ void DesktopRunner::Impl::HandleEvent(const SDL_Event& event, Scene& scene) {
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             Screen::SetSize(event.window.data1, event.window.data2);
+            isResized = true;
         } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             ReleaseAllKeys(scene);
         }
@@ -446,6 +449,9 @@ void DesktopRunner::Impl::Draw(Scene& scene) {
     PrepareFonts(elements);
     ImGui_ImplOpenGL3_NewFrame();
     hasFontTexture = true;
+    // Uploaded: the atlas's pixels in memory are of no more use until the
+    // next Rebuild makes new ones.
+    ImGui::GetIO().Fonts->ClearTexData();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
 
@@ -487,6 +493,10 @@ void DesktopRunner::Impl::Draw(Scene& scene) {
         isCaptureRequested = false;
     }
     SDL_GL_SwapWindow(window);
+    if (std::exchange(isResized, false)) {
+        // The pictures of the old size are gone now.
+        ReturnFreedMemory();
+    }
 }
 
 bool DesktopRunner::Impl::HasWorldChanged(const Color& background, int width, int height,

@@ -1,6 +1,7 @@
 #include "engine/desktop/FontSet.h"
 
 #include "engine/Debug.h"
+#include "engine/desktop/FreedMemory.h"
 #include "support/LogText.h"
 #include "support/Utf8.h"
 
@@ -327,6 +328,10 @@ void FontSet::PaintShapedGlyphs() {
             picture.RectIndex = -1;
             continue;
         }
+        picture.UvMin = {static_cast<float>(rect->X) * atlas.TexUvScale.x,
+                         static_cast<float>(rect->Y) * atlas.TexUvScale.y};
+        picture.UvMax = {static_cast<float>(rect->X + rect->Width) * atlas.TexUvScale.x,
+                         static_cast<float>(rect->Y + rect->Height) * atlas.TexUvScale.y};
         for (int y = 0; y < picture.Height; ++y) {
             std::copy_n(picture.Rgba.begin() + static_cast<std::ptrdiff_t>(y) * picture.Width * 4,
                         picture.Width * 4,
@@ -447,6 +452,11 @@ void FontSet::Bake() {
     }
     PaintEmoji();
     PaintShapedGlyphs();
+    // ImGui keeps its own copy of every font's bytes for every size (a CJK
+    // face is 20 MB, baked at twelve sizes and weights): once the glyphs are
+    // baked they are of no more use. FontSet keeps the one copy of each file.
+    atlas.ClearInputData();
+    ReturnFreedMemory();
     if (regular.empty()) {
         ImFont* builtIn = atlas.AddFontDefault();
         regular.emplace_back(builtIn->FontSize, builtIn);
@@ -637,16 +647,12 @@ void FontSet::DrawShaped(ImDrawList& drawList, bool isBold, float pixelSize, flo
         if (picture.RectIndex < 0) {
             continue;
         }
-        const ImFontAtlasCustomRect* rect =
-            const_cast<ImFontAtlas&>(atlas).GetCustomRectByIndex(picture.RectIndex);
         const ImVec2 min{x + glyph.X * pixelSize + picture.Left * ratio,
                          baseline - glyph.Y * pixelSize - picture.Top * ratio};
         const ImVec2 max{min.x + static_cast<float>(picture.Width) * ratio,
                          min.y + static_cast<float>(picture.Height) * ratio};
-        const ImVec2 uvMin{static_cast<float>(rect->X) * atlas.TexUvScale.x,
-                           static_cast<float>(rect->Y) * atlas.TexUvScale.y};
-        const ImVec2 uvMax{static_cast<float>(rect->X + rect->Width) * atlas.TexUvScale.x,
-                           static_cast<float>(rect->Y + rect->Height) * atlas.TexUvScale.y};
+        const ImVec2 uvMin{picture.UvMin.x, picture.UvMin.y};
+        const ImVec2 uvMax{picture.UvMax.x, picture.UvMax.y};
         drawList.PrimReserve(6, 4);
         drawList.PrimRectUV(min, max, uvMin, uvMax, picture.IsColored ? untinted : color);
     }

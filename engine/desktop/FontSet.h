@@ -121,7 +121,9 @@ private:
         float Left{0.0f}; // pixels right of the pen, at the baked size
         float Top{0.0f};  // pixels above the baseline, at the baked size
         bool IsColored{false};
-        int RectIndex{-1}; // in the atlas of the last bake
+        int RectIndex{-1};         // in the atlas of the last bake
+        Vector2 UvMin{0.0f, 0.0f}; // where the last bake put it in the texture
+        Vector2 UvMax{0.0f, 0.0f};
     };
     void SetShaperFonts();
     const TextShaper::Line& ShapedLine(std::string_view text, bool isBold) const;
