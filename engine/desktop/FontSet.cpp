@@ -702,4 +702,16 @@ float FontSet::LineHeight(bool /*isBold*/, float pixelSize) const {
     return pixelSize;
 }
 
+StandaloneFonts::StandaloneFonts(const std::string& fontDirectory)
+    : context(ImGui::CreateContext())
+    , set(std::make_unique<FontSet>()) {
+    ImGui::SetCurrentContext(context);
+    set->Load(fontDirectory);
+}
+
+StandaloneFonts::~StandaloneFonts() {
+    set.reset();
+    ImGui::DestroyContext(context);
+}
+
 } // namespace Engine::Desktop

@@ -38,6 +38,7 @@
 
 struct ImFont;
 struct ImDrawList;
+struct ImGuiContext;
 
 namespace Engine::Desktop {
 
@@ -162,6 +163,21 @@ private:
     bool hasExtraCharacters{false}; // any beyond the start set: the fallbacks are needed
     Faces regular;
     Faces bold;
+};
+
+// A FontSet with an ImGui context of its own, to measure and lay out texts
+// as the window would without one (tests). Makes its context current.
+class StandaloneFonts final {
+public:
+    explicit StandaloneFonts(const std::string& fontDirectory);
+    ~StandaloneFonts();
+    StandaloneFonts(const StandaloneFonts&) = delete;
+    StandaloneFonts& operator=(const StandaloneFonts&) = delete;
+    FontSet& fonts() { return *set; }
+
+private:
+    ImGuiContext* context{nullptr};
+    std::unique_ptr<FontSet> set;
 };
 
 } // namespace Engine::Desktop
