@@ -2,6 +2,7 @@
 
 #include "protocol/io/Errors.h"
 #include "protocol/packets/PacketSender.h"
+#include "support/DeadLine.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -157,7 +158,9 @@ void Server::Accept(asio::ip::tcp::socket socket) {
         return;
     }
     socket.set_option(asio::ip::tcp::no_delay(true), ignored);
-    socket.set_option(asio::socket_base::keep_alive(true), ignored);
+    // A member whose line went silent is dropped within seconds, and its place
+    // kept for its rejoin, as for any loss.
+    Support::DeadLine::Watch(socket.native_handle());
     const ConnectionId id = nextConnectionId++;
     ++connectionsPerPeer[address];
     auto connection = std::make_shared<Connection>(
@@ -238,6 +241,13 @@ void Server::Send(ConnectionId connection,
     const auto found = connections.find(connection);
     if (found != connections.end()) {
         found->second->Send(packet);
+    }
+}
+
+void Server::Close(ConnectionId connection, const std::string& reason) {
+    const auto found = connections.find(connection);
+    if (found != connections.end()) {
+        found->second->Close(reason);
     }
 }
 

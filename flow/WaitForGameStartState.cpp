@@ -4,10 +4,10 @@
 #include "common/VectorHelper.h"
 #include "connection/ClientConnection.h"
 #include "engine/Debug.h"
-#include "flow/ChallengeFinishedState.h"
 #include "flow/GameStateMachine.h"
 #include "flow/GameplayState.h"
 #include "flow/GroupFlow.h"
+#include "flow/LeaveGroup.h"
 #include "flow/StateCallback.h"
 #include "group/ServerNumbers.h"
 #include "protocol/packets/GroupMemberStatePacket.h"
@@ -37,7 +37,13 @@ void WaitForGameStartState::Enter(std::shared_ptr<WaitForGameStartStateData> dat
         });
     GroupFlow::GoHomeWhenRejoinRefused(*this);
     if (WaitingScreen* screen = WaitingScreen::Instance()) {
-        screen->Activate({});
+        screen->Activate({}, StateCallback::WhileCurrent(*this, [](WaitForGameStartState& state) {
+                             // The own run is about to start: its countdown
+                             // runs to the end.
+                             if (!CountdownPopUp::Instance().IsCounting()) {
+                                 LeaveGroupForHome(state);
+                             }
+                         }));
     }
     // After a run the server counts the runner ready itself.
     if (data) {
@@ -123,9 +129,5 @@ void WaitForGameStartState::OnCountdownFinished(const RunStartPacket& packet) {
 
 void WaitForGameStartState::OnGroupFinishedPacketReceived(
     const std::shared_ptr<GroupFinishedPacket>& packet) {
-    if (GameStateMachine* machine = stateMachine()) {
-        machine->StartState<ChallengeFinishedState>(
-            std::make_shared<ChallengeFinishedState::ChallengeFinishedStateStateData>(packet),
-            true);
-    }
+    GroupFlow::ShowResults(*this, packet);
 }

@@ -32,6 +32,9 @@ Group::Group(const GroupInformationPacket& packet)
             if (model->Identifier == packet.LocalPlayerIdentifier) {
                 LocalPlayer = member;
             }
+            if (model->State == PlayerState::Running) {
+                openRuns.push_back(model->Identifier);
+            }
             players.push_back(std::move(member));
         }
     }
@@ -71,6 +74,12 @@ void Group::UpdateGroupSize(const UpdateGroupSizePacket& packet) {
         return;
     }
     const std::uint16_t leftIndex = (*leaving)->StartIndex;
+    if ((*leaving)->RunCount > 0) {
+        departed.push_back(*leaving);
+        if (departed.size() > MAX_DEPARTED) {
+            departed.erase(departed.begin());
+        }
+    }
     players.erase(std::next(leaving).base());
     for (const auto& member : players) {
         if (member->StartIndex > leftIndex) {
@@ -88,6 +97,10 @@ std::shared_ptr<PlayerData> Group::UpdatePlayerInfo(std::int32_t playerID, Playe
         return nullptr;
     }
     (*found)->UpdateState(readyState);
+    if (readyState == PlayerState::Running &&
+        std::find(openRuns.begin(), openRuns.end(), (*found)->Identifier) == openRuns.end()) {
+        openRuns.push_back((*found)->Identifier);
+    }
     if (runTargetLimit != 0) {
         (*found)->RunTargetLimit = runTargetLimit;
     }
@@ -101,6 +114,14 @@ std::shared_ptr<PlayerData> Group::NotifyPlayerFinish(const GroupMemberFinishedP
                            " is not available");
         return nullptr;
     }
+    const auto open = std::find(openRuns.begin(), openRuns.end(), packet.PlayerID);
+    if (open == openRuns.end()) {
+        Engine::Debug::Log("The run of member " + std::to_string(packet.PlayerID) +
+                           " is counted already");
+        member->UpdateState(PlayerState::Ready);
+        return member;
+    }
+    openRuns.erase(open);
     const float time = ServerNumbers::Seconds(
         packet.Time, 0.0F, "the run time of member " + std::to_string(packet.PlayerID));
     TotalRunTime += time;
@@ -108,6 +129,18 @@ std::shared_ptr<PlayerData> Group::NotifyPlayerFinish(const GroupMemberFinishedP
     member->NotifyFinishResult(time, packet.RemovedTargets);
     member->UpdateState(PlayerState::Ready);
     return member;
+}
+
+void Group::KeepTotalsOf(const Group& earlier) {
+    if (earlier.GroupKey != GroupKey) {
+        return;
+    }
+    for (const auto& member : players) {
+        if (const std::shared_ptr<PlayerData> known = earlier.GetPlayer(member->Identifier)) {
+            member->KeepTotalsOf(*known);
+        }
+    }
+    departed = earlier.departed;
 }
 
 std::shared_ptr<PlayerData> Group::GetPlayer(std::uint16_t id) const {

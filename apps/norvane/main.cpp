@@ -18,6 +18,7 @@
 #include "engine/automation/TcpChannel.h"
 #include "engine/net/IpEndpoint.h"
 #include "scenes/SceneRegistry.h"
+#include "screens/JoinLink.h"
 #ifdef NORVANE_HAS_DESKTOP
 #include "engine/desktop/DesktopAutomation.h"
 #include "engine/desktop/DesktopRunner.h"
@@ -110,6 +111,7 @@ struct CommandLine {
     std::string sceneName{"game"};
     bool isHeadless{false};
     std::string serverText;
+    std::string joinLinkBase;
     std::string automation; // empty: off
     std::string platformText;
     std::string windowText; // empty: the phone's portrait proportions
@@ -203,6 +205,11 @@ std::optional<int> CheckOptions(const CommandLine& options,
             return Apps::EXIT_USAGE;
         }
         ClientConnection::SetEndpointOverride(server->Address(), server->Port());
+    }
+    if (!options.joinLinkBase.empty() && !JoinLink::SetBase(options.joinLinkBase)) {
+        std::cerr << "norvane: --join-link-base: '" << options.joinLinkBase
+                  << "' is no http or https address (without spaces or a \"#\")\n";
+        return Apps::EXIT_USAGE;
     }
     if (!options.platformText.empty()) {
         platform = ARPlatform::Parse(options.platformText);
@@ -366,6 +373,10 @@ int main(int argc, char** argv) {
                    "The game server as ADDRESS:PORT, a numeric address (IPv6 in [ ])");
     app.add_option("--automation", options.automation,
                    "Accept automation requests on stdio or on a loopback TCP port (0 picks one)");
+    app.add_option("--join-link-base", options.joinLinkBase,
+                   "The game page's address that the waiting room's QR code opens with the "
+                   "group's key, e.g. https://192.168.1.5:8443/ (default " +
+                       std::string(JoinLink::DEFAULT_BASE) + ")");
     app.add_option("--platform", options.platformText,
                    "Pose source and area raycaster: mobile (the AR camera, simulated here) or "
                    "desktop (keyboard-moved player, floor raycast); default desktop in a window, "

@@ -29,7 +29,9 @@ using Testkit::BinaryDir;
 using Testkit::ChildProcess;
 using Testkit::Click;
 using Testkit::Get;
+using Testkit::Pose;
 using Testkit::ReadFile;
+using Testkit::Step;
 using Json = nlohmann::json;
 using namespace std::chrono_literals;
 
@@ -213,10 +215,8 @@ TEST_F(DesktopClientTest, TheWindowShowsTheHomeAndTheSelectAreaScreens) {
         << first.dump() << "; the client said " << ReadFile(folder / "client.err");
     EXPECT_EQ(automation->Request({{"cmd", "screenshot"}, {"path", "../first.ppm"}})["ok"], false);
 
-    automation->Value(
-        {{"cmd", "type"}, {"path", "Canvas/SettingsScreen/NameInput"}, {"text", "Ada"}});
-    ASSERT_EQ(automation->Request(Click("Canvas/SettingsScreen/ConfirmButton"))["ok"], true);
-    ASSERT_TRUE(automation->WaitForValue(STATE, "GroupConnectionState"));
+    std::string failedStep;
+    ASSERT_TRUE(Testkit::EnterWithName(*automation, "Ada", failedStep)) << failedStep;
     EXPECT_EQ(automation->Value(SCREEN), "HomeScreen");
     automation->WaitForChange(Get("Canvas/HomeScreen/ChallengeInfoText"), "Loading event data...");
     const Picture home = Screenshot("home");
@@ -225,16 +225,7 @@ TEST_F(DesktopClientTest, TheWindowShowsTheHomeAndTheSelectAreaScreens) {
     ExpectNotBlank(home);
     ExpectLabelDrawn(home, "Canvas/HomeScreen/NameText", "Ada");
 
-    ASSERT_EQ(automation->Request(Click("Canvas/HomeScreen/CreateGroupButton"))["ok"], true);
-    ASSERT_NE(automation->WaitForChange(Get("Canvas/CreateGroupScreen/EventDropdown", "options"),
-                                        Json::array()),
-              Json::array());
-    automation->Value({{"cmd", "type"},
-                       {"path", "Canvas/CreateGroupScreen/GroupNameInput"},
-                       {"text", "Windows"}});
-    ASSERT_EQ(automation->Request(Click("Canvas/CreateGroupScreen/CreateButton"))["ok"], true);
-    ASSERT_TRUE(automation->WaitForValue(SCREEN, "GameInfoScreen"));
-    ASSERT_EQ(automation->Request(Click("Canvas/GameInfoScreen/ContinueButton"))["ok"], true);
+    ASSERT_TRUE(Testkit::CreateGroupFromHome(*automation, "Windows", failedStep)) << failedStep;
     ASSERT_TRUE(automation->WaitForValue(SCREEN, "WaitingScreen"));
     ASSERT_EQ(automation->Request(Click("Canvas/WaitingScreen/PrepareButton"))["ok"], true);
     ASSERT_TRUE(automation->WaitForValue(SCREEN, "ARWarningScreen"));
@@ -270,14 +261,6 @@ TEST_F(DesktopClientTest, TheWindowOpensAtTheSizeAsked) {
     EXPECT_NEAR(button[0].get<float>() + button[2].get<float>() / 2, 320.0F, 1.0F);
     EXPECT_EQ(automation->Request({{"cmd", "quit"}})["ok"], true);
     EXPECT_EQ(client->WaitForExit(20s), 0) << ReadFile(folder / "client.err");
-}
-
-Json Pose(float x, float y, float z) {
-    return {{"cmd", "pose"}, {"position", {x, y, z}}, {"forward", {0.0F, 0.0F, 1.0F}}};
-}
-
-Json Step(int frames) {
-    return {{"cmd", "step"}, {"frames", frames}};
 }
 
 // The resident memory of a process, in megabytes; -1 when unknown.

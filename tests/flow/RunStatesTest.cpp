@@ -17,7 +17,9 @@
 #include "flow/GroupConnectionState.h"
 #include "flow/ScanningState.h"
 #include "flow/WaitForGameStartState.h"
+#include "flow/WaitForScanningState.h"
 #include "group/GroupConnection.h"
+#include "group/RunData.h"
 #include "protocol/filters/DateFilter.h"
 #include "protocol/objects/GroupResult.h"
 #include "protocol/objects/Target.h"
@@ -34,6 +36,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace FlowTests {
@@ -258,6 +261,7 @@ struct RunEnd {
     float lastRemovalAt; // seconds after the entry at which the last removal starts
     float expectedTime;  // seconds
     std::uint8_t expectedRemoved;
+    const char* summary; // the run summary's two lines
 };
 
 class RunTimingTest : public RunStatesTest, public ::testing::WithParamInterface<RunEnd> {};
@@ -291,6 +295,9 @@ TEST_P(RunTimingTest, TheFinishCarriesTheRunsTimeAndRemovedCount) {
     EXPECT_EQ(sent[0], Frame(NorvanePacketLibrary::Packets::RunFinishPacket(end.expectedTime,
                                                                             end.expectedRemoved)));
     EXPECT_FALSE(Monitor().IsChallengeActive());
+    EXPECT_EQ(fixture.Text("Canvas/WaitingScreen/RunSummary/TitleText") + " " +
+                  fixture.Text("Canvas/WaitingScreen/RunSummary/DetailText"),
+              end.summary);
 
     // The clock stops for the wait; other members' confirmations are no answer.
     const std::string timeText = fixture.Text("Canvas/GameplayScreen/RemainingTimeText");
@@ -310,9 +317,11 @@ TEST_P(RunTimingTest, TheFinishCarriesTheRunsTimeAndRemovedCount) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, RunTimingTest,
-    ::testing::Values(RunEnd{"AllFlagsRemoved", 3, 41.0F - 1.0F / FRAMES_PER_SECOND, 42.5F, 3},
-                      RunEnd{"TimeLimitReached", 2, 10.0F, 60.0F, 2},
-                      RunEnd{"NothingRemoved", 0, 0.0F, 60.0F, 0}),
+    ::testing::Values(
+        RunEnd{"AllFlagsRemoved", 3, 41.0F - 1.0F / FRAMES_PER_SECOND, 42.5F, 3,
+               "All flags removed! 3/3 flags in 42.5 s"},
+        RunEnd{"TimeLimitReached", 2, 10.0F, 60.0F, 2, "Time's up! 2/3 flags in 60.0 s"},
+        RunEnd{"NothingRemoved", 0, 0.0F, 60.0F, 0, "Time's up! 0/3 flags in 60.0 s"}),
     [](const ::testing::TestParamInfo<RunEnd>& info) { return info.param.name; });
 
 // What the rejoin's group information says of this player decides whether
@@ -377,14 +386,33 @@ TEST_F(RunStatesTest, AReportAwaitingItsConfirmationGoesAgainAfterEachRejoin) {
 }
 
 // A refused rejoin (the server restarted, or kept the place too briefly)
-// takes the player home with a warning, from the waiting room or a run.
-class RefusedRejoinTest : public RunStatesTest, public ::testing::WithParamInterface<bool> {};
+// takes the player home with a warning, from every state of the group.
+enum class RefusedWhere { WaitingRoom, Scanning, WaitingForTheRun, Run };
+
+class RefusedRejoinTest : public RunStatesTest,
+                          public ::testing::WithParamInterface<RefusedWhere> {};
 
 TEST_P(RefusedRejoinTest, TakesThePlayerHomeWithAWarning) {
-    ScanToReady();
-    if (GetParam()) {
+    switch (GetParam()) {
+    case RefusedWhere::WaitingRoom:
+        RunData::Instance().PlayerID = RunFixture::LOCAL_ID;
+        fixture.machine->StartState<WaitForScanningState>(
+            std::make_shared<WaitForScanningState::WaitForScanningStateData>(
+                RunFixture::GroupInfo()),
+            true);
+        fixture.RunFrames(1);
+        break;
+    case RefusedWhere::Scanning:
+        fixture.EnterScanning();
+        break;
+    case RefusedWhere::WaitingForTheRun:
+        ScanToReady();
+        break;
+    case RefusedWhere::Run:
+        ScanToReady();
         StartRun(THREE_TARGETS, 60.0F);
         ASSERT_TRUE(fixture.machine->StateIsActive<GameplayState>());
+        break;
     }
     const std::vector<Bytes> sent = fixture.CutAndRefuseRejoin();
     EXPECT_TRUE(fixture.machine->StateIsActive<GroupConnectionState>());
@@ -397,10 +425,69 @@ TEST_P(RefusedRejoinTest, TakesThePlayerHomeWithAWarning) {
                         std::vector<DateFilter>{DateFilter::Current, DateFilter::Next}))}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Where, RefusedRejoinTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "InARun" : "InTheWaitingRoom";
+INSTANTIATE_TEST_SUITE_P(Where, RefusedRejoinTest,
+                         ::testing::Values(RefusedWhere::WaitingRoom, RefusedWhere::Scanning,
+                                           RefusedWhere::WaitingForTheRun, RefusedWhere::Run),
+                         [](const ::testing::TestParamInfo<RefusedWhere>& info) {
+                             switch (info.param) {
+                             case RefusedWhere::WaitingRoom:
+                                 return "InTheWaitingRoom";
+                             case RefusedWhere::Scanning:
+                                 return "WhileScanning";
+                             case RefusedWhere::WaitingForTheRun:
+                                 return "WaitingForTheRun";
+                             case RefusedWhere::Run:
+                                 return "InARun";
+                             }
+                             return "";
                          });
+
+// A late joiner can still be in the waiting room or laying its play area
+// when the others finish the group's game: the results come all the same,
+// and nothing of the scan goes on behind them.
+class GroupEndWhileScanningTest
+    : public RunStatesTest,
+      public ::testing::WithParamInterface<std::optional<RunFixture::ScanStep>> {};
+
+TEST_P(GroupEndWhileScanningTest, ShowsTheResults) {
+    if (const std::optional<RunFixture::ScanStep> step = GetParam()) {
+        fixture.EnterScanning();
+        ASSERT_TRUE(fixture.ScanArea(true, *step));
+    } else {
+        RunData::Instance().PlayerID = RunFixture::LOCAL_ID;
+        fixture.machine->StartState<WaitForScanningState>(
+            std::make_shared<WaitForScanningState::WaitForScanningStateData>(
+                RunFixture::GroupInfo()),
+            true);
+        fixture.RunFrames(1);
+    }
+    fixture.Answer(GroupFinishedPacket(nullptr, nullptr, 100.0F, RunFixture::TARGET_GOAL));
+    EXPECT_TRUE(fixture.machine->StateIsActive<ChallengeFinishedState>());
+    EXPECT_EQ(fixture.ActiveScreen(), "ChallengeFinishedScreen");
+    const HitCornerAssignment* area = fixture.State<ScanningState>().ScanAreaAssignment();
+    EXPECT_FALSE(area != nullptr && area->IsAssignmentActive());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Where, GroupEndWhileScanningTest,
+    ::testing::Values(std::nullopt, RunFixture::ScanStep::AreaPlaced,
+                      RunFixture::ScanStep::CornerWalk, RunFixture::ScanStep::CornersReached),
+    [](const ::testing::TestParamInfo<std::optional<RunFixture::ScanStep>>& info) {
+        if (!info.param) {
+            return "InTheWaitingRoom";
+        }
+        switch (*info.param) {
+        case RunFixture::ScanStep::AreaPlaced:
+            return "PlacingTheArea";
+        case RunFixture::ScanStep::CornerWalk:
+            return "WalkingTheCorners";
+        case RunFixture::ScanStep::CornersReached:
+            return "ConfirmingTheArea";
+        case RunFixture::ScanStep::Confirmed:
+            break;
+        }
+        return "";
+    });
 
 TEST_F(RunStatesTest, TheGroupsEndDuringARunShowsTheResults) {
     ScanToReady();
@@ -410,6 +497,25 @@ TEST_F(RunStatesTest, TheGroupsEndDuringARunShowsTheResults) {
     EXPECT_TRUE(fixture.machine->StateIsActive<ChallengeFinishedState>());
     EXPECT_EQ(fixture.ActiveScreen(), "ChallengeFinishedScreen");
     EXPECT_FALSE(monitor.IsChallengeActive());
+}
+
+// Targets far outside any area, on either side, or at no number at all are
+// left out; the run goes on over the others, in their order.
+TEST_F(RunStatesTest, ARunStartsOverTheTargetsThatHaveAPlace) {
+    ScanToReady();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    StartRun(Targets({{-1.0e30F, 1.0F, 1.0F},
+                      {1.0F, 1.0F, 1.0F},
+                      {1.0F, -1.0e30F, 1.0F},
+                      {1.0F, 1.0F, 1.0e30F},
+                      {nan, 1.0F, 1.0F},
+                      {2.0F, 0.5F, 1.5F}}),
+             60.0F);
+    ASSERT_TRUE(fixture.machine->StateIsActive<GameplayState>());
+    const auto& targets = fixture.State<GameplayState>().StateData()->Targets;
+    ASSERT_EQ(targets.size(), 2U);
+    EXPECT_FLOAT_EQ(targets[0].x, 1.0F);
+    EXPECT_FLOAT_EQ(targets[1].x, 2.0F);
 }
 
 TEST_F(RunStatesTest, ASecondRunReusesTheAreaAndTheFlagAndEarlyConfirmationsAreIgnored) {
@@ -543,16 +649,19 @@ TEST_P(FinishTest, TheGoalDecidesTheVersionTheMusicAndTheEffect) {
     EXPECT_EQ(fixture.Object("FinishEffect").GetComponent<Engine::ParticleSystem>()->isPlaying(),
               finish.isSuccess);
     EXPECT_TRUE(fixture.TakeSent().empty());
+    // The group's flags as the server counted them, whatever runs were heard.
+    EXPECT_EQ(GroupConnection::Instance().Group()->RemovedTargets, finish.removed);
+    EXPECT_EQ(fixture.Text("Canvas/WaitingScreen/TargetProgressText"),
+              std::to_string(finish.removed) + "/" + std::to_string(RunFixture::TARGET_GOAL));
 }
 
-INSTANTIATE_TEST_SUITE_P(Goals, FinishTest,
-                         ::testing::Values(Finish{"GoalReached", 20, true, FINISH_MUSIC, "07:42"},
-                                           Finish{"GoalExceeded", 25, true, FINISH_MUSIC, "07:42"},
-                                           Finish{"GoalMissed", 13, false, MENU_MUSIC,
-                                                  "There were <size=167%>7</size> flags left!"}),
-                         [](const ::testing::TestParamInfo<Finish>& info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Goals, FinishTest,
+    ::testing::Values(Finish{"GoalReached", 20, true, FINISH_MUSIC, "07:42.00"},
+                      Finish{"GoalExceeded", 25, true, FINISH_MUSIC, "07:42.00"},
+                      Finish{"GoalMissed", 13, false, MENU_MUSIC,
+                             "There were <size=167%>7</size> flags left!"}),
+    [](const ::testing::TestParamInfo<Finish>& info) { return info.param.name; });
 
 TEST_F(RunStatesTest, HomeLeavesTheGroupAfterTheLobbysEventRequest) {
     ScanToReady();
@@ -573,6 +682,65 @@ TEST_F(RunStatesTest, HomeLeavesTheGroupAfterTheLobbysEventRequest) {
     // The group connection hears nothing more.
     fixture.Answer(GroupMemberStatePacket(PlayerState::Running, RunFixture::OTHER_ID));
     EXPECT_EQ(group.Group()->GetPlayer(RunFixture::OTHER_ID)->State, PlayerState::Idle);
+}
+
+// Leaving the waiting room, before the scan and after it: home, the group's
+// packets no longer heard, and the server told with the one leave the
+// protocol has, after the lobby's event request as from the results.
+class LeaveTest : public RunStatesTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LeaveTest, TheWaitingRoomsLeaveButtonGoesHomeAndTellsTheServer) {
+    const bool isScanned = GetParam();
+    if (isScanned) {
+        ScanToReady();
+    } else {
+        const auto info = RunFixture::GroupInfo();
+        RunData::Instance().PlayerID = info->LocalPlayerIdentifier;
+        fixture.machine->StartState<WaitForScanningState>(
+            std::make_shared<WaitForScanningState::WaitForScanningStateData>(info), true);
+        fixture.RunFrames(1);
+    }
+    ASSERT_EQ(fixture.ActiveScreen(), "WaitingScreen");
+    ASSERT_TRUE(fixture.Click("Canvas/WaitingScreen/LeaveButton"));
+    EXPECT_TRUE(fixture.machine->StateIsActive<GroupConnectionState>());
+    EXPECT_EQ(fixture.ActiveScreen(), "HomeScreen");
+    EXPECT_FALSE(GroupConnection::Instance().IsListening());
+    EXPECT_EQ(fixture.TakeSent(2),
+              (std::vector<Bytes>{Frame(EventDurationRequestPacket(std::vector<DateFilter>{
+                                      DateFilter::Current, DateFilter::Next})),
+                                  LEAVE_AFTER_FINISH_FRAME}));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPhases, LeaveTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "AfterTheScan" : "BeforeTheScan";
+                         });
+
+TEST_F(RunStatesTest, TheLeaveButtonWaitsOutTheOwnRunsCountdown) {
+    ScanToReady();
+    fixture.Answer(RunStartPacket(60.0F, RunFixture::LOCAL_ID, THREE_TARGETS));
+    ASSERT_TRUE(CountdownPopUp::Instance().IsCounting());
+    fixture.Click("Canvas/WaitingScreen/LeaveButton");
+    EXPECT_TRUE(fixture.machine->StateIsActive<WaitForGameStartState>());
+}
+
+TEST_F(RunStatesTest, TheRunEndsWhenTheGroupsTimeIsUpBeforeItsOwnLimit) {
+    ScanToReady();
+    // The other member's run used 290 s of the group's 300.
+    fixture.Answer(RunStartPacket(300.0F, RunFixture::OTHER_ID, THREE_TARGETS));
+    fixture.Answer(GroupMemberFinishedPacket(RunFixture::OTHER_ID, 1, 290.0F));
+    MoveAway();
+    StartRun(THREE_TARGETS, 60.0F);
+    ASSERT_TRUE(fixture.machine->StateIsActive<GameplayState>());
+    fixture.RunFrames(1);
+    EXPECT_EQ(fixture.Text("Canvas/GameplayScreen/RemainingTimeText").substr(0, 13),
+              "You have 10.0");
+    GameplayState& gameplay = fixture.State<GameplayState>();
+    ASSERT_TRUE(fixture.RunFramesUntil(
+        [&] { return gameplay.IsWaitingForServerFinishConfirmation(); }, 11 * FRAMES_PER_SECOND));
+    EXPECT_EQ(fixture.TakeSent(1),
+              std::vector<Bytes>{Frame(NorvanePacketLibrary::Packets::RunFinishPacket(10.0F, 0))});
+    EXPECT_EQ(fixture.Text("Canvas/WaitingScreen/RunSummary/TitleText"), "Time's up!");
 }
 
 } // namespace

@@ -120,7 +120,7 @@ TEST_F(SettingsStateTest, ConnectShowsTheTextAFrameBeforeTheAttemptThenSendsTheV
 TEST_F(SettingsStateTest, AConnectionLostBeforeTheVerdictCarriesTheVersionAgain) {
     ConnectAndSendVersion();
     fixture.server.CloseConnections();
-    // The client reconnects by itself one second after the loss.
+    // The client reconnects by itself after its delay.
     ASSERT_TRUE(fixture.RunUntil([&] { return fixture.Sent().size() == 2; }, 4s));
     EXPECT_EQ(fixture.Sent().at(1), ExpectedVersionFrame());
     EXPECT_EQ(fixture.server.AcceptCount(), 2);
@@ -151,10 +151,25 @@ TEST_F(SettingsStateTest, AnOutdatedVersionStopsTheClientForGood) {
     EXPECT_FALSE(fixture.Click(CONFIRM));
 
     fixture.server.CloseConnections();
-    fixture.RunFor(1500ms); // longer than the reconnect delay
+    fixture.RunFor(5 * SceneFixture::RECONNECT_DELAY);
     EXPECT_EQ(fixture.server.AcceptCount(), 1);
     EXPECT_FALSE(fixture.connection->IsConnected());
     EXPECT_EQ(fixture.machine->CurrentStateName(), "SettingsState");
+}
+
+// A refusal that follows the verdict, and the verdict's time-out, change
+// nothing: the version stays out of date and connect stays locked.
+TEST_F(SettingsStateTest, AnOutdatedVersionStaysTheLastWord) {
+    ConnectAndSendVersion();
+    Bytes frames = Frame(ServerFailMessagePacket(FailMessage::VersionOutOfDate));
+    const Bytes later = Frame(ServerFailMessagePacket(FailMessage::InvalidRequest, "later"));
+    frames.insert(frames.end(), later.begin(), later.end());
+    fixture.server.Send(frames);
+    ASSERT_TRUE(fixture.RunUntil([&] { return fixture.Text(ERROR_TEXT) == VERSION_OUT_OF_DATE; }));
+    fixture.RunFor(300ms);
+    fixture.RunFrames(static_cast<int>(SettingsState::VERDICT_TIMEOUT * 60.0F) + 5);
+    EXPECT_EQ(fixture.Text(ERROR_TEXT), VERSION_OUT_OF_DATE);
+    EXPECT_TRUE(AreControlsLocked());
 }
 
 struct RefusalCase {

@@ -49,12 +49,28 @@ inline nlohmann::json Click(const std::string& path) {
     return {{"cmd", "click"}, {"path", path}};
 }
 
+// The camera (or the desktop player) at a point, looking along +z.
+inline nlohmann::json Pose(float x, float y, float z) {
+    return {{"cmd", "pose"}, {"position", {x, y, z}}, {"forward", {0.0F, 0.0F, 1.0F}}};
+}
+
+inline nlohmann::json Step(int frames) {
+    return {{"cmd", "step"}, {"frames", frames}};
+}
+
 // From the first screen to the waiting room of a new group for the server's
 // event, as a player does it: the name typed and confirmed, Create on the
 // home screen, the group's name, Create, Continue. False (with the step that
 // failed) when a screen did not come.
 bool CreateGroupThroughTheScreens(AutomationClient& automation, const std::string& playerName,
                                   const std::string& groupName, std::string& failedStep);
+// Its two halves, for a test that looks at the home screen between them:
+// the name typed and confirmed, until the home screen's state; then from the
+// home screen to the waiting room.
+bool EnterWithName(AutomationClient& automation, const std::string& playerName,
+                   std::string& failedStep);
+bool CreateGroupFromHome(AutomationClient& automation, const std::string& groupName,
+                         std::string& failedStep);
 
 // The top of the newest flag in the "lines" of a log request's reply: a flag
 // logs its top as "(x, y, z), (pole scale)" when it is placed.

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The address that opens the game's page with a group's key filled in on
+// the join screen: the page's base address, then "#join=" and the key. The
+// base is one setting for the whole program: the page sets its own address,
+// the desktop takes it from its command line (--join-link-base). Main loop
+// only.
+class JoinLink {
+public:
+    JoinLink() = delete;
+
+    // Where the development page is served by default.
+    static constexpr std::string_view DEFAULT_BASE{"https://127.0.0.1:8443/"};
+
+    // An http or https address without spaces, control characters or a "#"
+    // of its own; false (the base unchanged) otherwise.
+    static bool SetBase(std::string_view base);
+    static bool IsValidBase(std::string_view base);
+    static const std::string& Base();
+
+    // The key comes from the server: everything but letters, digits and
+    // "-._~" goes percent-encoded, so it can neither end the address early
+    // nor add to it.
+    static std::string For(std::string_view groupKey);
+};
