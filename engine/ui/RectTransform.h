@@ -66,6 +66,9 @@ public:
     // The whole canvas in reference pixels: REFERENCE_WIDTH x
     // REFERENCE_HEIGHT or larger along the Screen's longer side.
     static Rect CanvasReferenceRect();
+    // The reference screen centred in the canvas (reference pixels): where a
+    // screen's widgets placed at a fraction of it lie (isReferenceColumn).
+    static Rect ReferenceColumnRect();
 
 private:
     Rect ParentReferenceRect() const;

@@ -171,17 +171,19 @@ protected:
 
 TEST_F(ScreenLayoutTest, NoTextOverlapsAnotherOrLeavesItsCardAtAnySize) {
     // Each screen as a player sees it: the results in their success or their
-    // failed version, never both.
+    // failed version, never both; the waiting room with its join code or,
+    // once scanned, the line over the camera view in its place.
     const struct {
         const char* name;
         const char* hidden; // a child left out, if any
-    } screens[] = {{"SettingsScreen", nullptr},           {"HomeScreen", nullptr},
-                   {"CreateGroupScreen", nullptr},        {"JoinGroupScreen", nullptr},
-                   {"GameInfoScreen", nullptr},           {"WaitingScreen", nullptr},
-                   {"ARWarningScreen", nullptr},          {"SelectAreaScreen", "ARUnavailable"},
-                   {"CheckCornerScreen", nullptr},        {"ConfirmAreaScreen", nullptr},
-                   {"GameplayScreen", nullptr},           {"ChallengeFinishedScreen", "Fail"},
-                   {"ChallengeFinishedScreen", "Success"}};
+    } screens[] = {
+        {"SettingsScreen", nullptr},           {"HomeScreen", nullptr},
+        {"CreateGroupScreen", nullptr},        {"JoinGroupScreen", nullptr},
+        {"GameInfoScreen", nullptr},           {"WaitingScreen", "WaitForScanInfoContainer"},
+        {"WaitingScreen", "JoinCodeCard"},     {"ARWarningScreen", nullptr},
+        {"SelectAreaScreen", "ARUnavailable"}, {"CheckCornerScreen", nullptr},
+        {"ConfirmAreaScreen", nullptr},        {"GameplayScreen", nullptr},
+        {"ChallengeFinishedScreen", "Fail"},   {"ChallengeFinishedScreen", "Success"}};
     // The phone's portrait first: the cards each text lies on there are the
     // ones it must lie on at every other size.
     const std::pair<int, int> sizes[] = {{540, 960},  {360, 640},  {400, 900},  {360, 1000},
