@@ -532,7 +532,11 @@ struct WorldView::Gpu {
         glUniform3f(fogColor, sky.R, sky.G, sky.B);
         glUniform2f(fogRange, FOG_START_METRES, FOG_END_METRES);
         glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
+        // A lower layer's push back is steep where the floor meets the view
+        // at a grazing angle (a phone held low): its depth is clamped to the
+        // far end there, which must still pass, or the sky shows through in
+        // dashes along the horizon.
+        glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_TRUE);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glDisable(GL_BLEND);
