@@ -4,13 +4,13 @@
 #include "engine/Clipboard.h"
 #include "engine/Culture.h"
 #include "engine/Debug.h"
+#include "engine/JoinLink.h"
 #include "engine/Time.h"
 #include "engine/ui/QrCode.h"
 #include "engine/ui/RectTransform.h"
 #include "group/GroupConnection.h"
 #include "group/RunData.h"
 #include "screens/InvokeCallback.h"
-#include "screens/JoinLink.h"
 
 #include <algorithm>
 #include <cmath>
@@ -296,7 +296,8 @@ void WaitingScreen::ShowJoinCode(const std::string& groupKey) {
         return;
     }
     const std::optional<Engine::UI::QrCode> code =
-        groupKey.empty() ? std::nullopt : Engine::UI::QrCode::Encode(JoinLink::For(groupKey));
+        groupKey.empty() ? std::nullopt
+                         : Engine::UI::QrCode::Encode(Engine::JoinLink::For(groupKey));
     if (!code) {
         grid->Clear();
         return;

@@ -3,6 +3,7 @@
 # As root: installs what is missing (a no-op when everything is there).
 # As another user: prints the one command that would do it and exits non-zero
 # when something is missing.
+# With --web, also what the browser build and its tests need (scripts/web.sh).
 set -euo pipefail
 
 PACKAGES=(
@@ -18,6 +19,12 @@ PACKAGES=(
     # The silent-line fault test: a private network namespace whose packets nft drops.
     nftables iproute2
 )
+if [ "${1:-}" = "--web" ]; then
+    # dpkg-dev unpacks the C libraries' source packages that the page is built from.
+    PACKAGES+=(emscripten dpkg-dev xz-utils chromium websockify nodejs openssl)
+    # Debian packages npm apart from node; some node packages carry it inside.
+    command -v npm >/dev/null || PACKAGES+=(npm)
+fi
 
 missing=()
 for package in "${PACKAGES[@]}"; do

@@ -2,6 +2,7 @@
 
 #include "ScreensTestSupport.h"
 #include "engine/Clipboard.h"
+#include "engine/JoinLink.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ModuleGrid.h"
 #include "engine/ui/Panel.h"
@@ -12,7 +13,6 @@
 #include "group/IWaitingRoomScreen.h"
 #include "group/RunData.h"
 #include "protocol/packets/GroupInformationPacket.h"
-#include "screens/JoinLink.h"
 #include "screens/PlayerInfoWidget.h"
 #include "screens/Theme.h"
 #include "screens/WaitingScreenBuilder.h"
@@ -354,12 +354,12 @@ TEST_F(WaitingScreenTest, CopyKeyButtonSaysCopiedForAMoment) {
 }
 
 TEST_F(WaitingScreenTest, TheJoinCodeReadsAsThePagesAddressWithTheKey) {
-    ASSERT_TRUE(JoinLink::SetBase("https://192.168.1.5:8443/"));
+    ASSERT_TRUE(Engine::JoinLink::SetBase("https://192.168.1.5:8443/"));
     screen->Activate([] {});
     const auto& grid =
         fixture.Widget<Engine::UI::ModuleGrid>("WaitingScreen/JoinCodeCard/JoinCode");
     EXPECT_EQ(Decode(grid), std::vector<std::string>{"https://192.168.1.5:8443/#join=K3Y9"});
-    JoinLink::SetBase(JoinLink::DEFAULT_BASE);
+    Engine::JoinLink::SetBase(Engine::JoinLink::DEFAULT_BASE);
 
     // A new group's key, a new code; the wait for the scan takes its place.
     GroupInformationPacket info;
@@ -367,7 +367,7 @@ TEST_F(WaitingScreenTest, TheJoinCodeReadsAsThePagesAddressWithTheKey) {
     GroupConnection::Instance().SetGroup(std::make_shared<Group>(info));
     screen->Activate([] {});
     EXPECT_EQ(Decode(grid),
-              std::vector<std::string>{std::string(JoinLink::DEFAULT_BASE) + "#join=Q7W2"});
+              std::vector<std::string>{std::string(Engine::JoinLink::DEFAULT_BASE) + "#join=Q7W2"});
     ASSERT_TRUE(Button("PrepareButton").Click());
     EXPECT_FALSE(fixture.IsActive(std::string(ROOT) + "JoinCodeCard"));
     screen->HideScanInfoContainer();

@@ -1,19 +1,48 @@
-#include "screens/JoinLink.h"
+#include "engine/JoinLink.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
-namespace ScreensTests {
 namespace {
 
-// Puts the base back for the suites that follow.
+using Engine::JoinLink;
+
 class JoinLinkTest : public ::testing::Test {
 protected:
-    ~JoinLinkTest() override { JoinLink::SetBase(JoinLink::DEFAULT_BASE); }
+    void TearDown() override {
+        JoinLink::SetBase(JoinLink::DEFAULT_BASE);
+        JoinLink::TakeStartKey();
+    }
 };
 
+TEST_F(JoinLinkTest, TheStartKeyFromAnAddressIsAKeyOrNothingAndIsTakenOnce) {
+    const struct {
+        std::string offered;
+        std::optional<std::string> taken;
+    } cases[] = {
+        {"MYS3M7", "MYS3M7"},
+        {"#MYS3M7", "MYS3M7"},
+        {"", std::nullopt},
+        {"#", std::nullopt},
+        {"MYS 3M7", std::nullopt},
+        {"MYS3M7\n", std::nullopt},
+        {"<b>KEY</b>", std::nullopt},
+        {"K\xC3\xA9Y", std::nullopt},
+        {std::string(JoinLink::MAX_KEY_LENGTH, 'A'), std::string(JoinLink::MAX_KEY_LENGTH, 'A')},
+        {std::string(JoinLink::MAX_KEY_LENGTH + 1, 'A'), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        JoinLink::OfferStartKey("EARLIER");
+        JoinLink::OfferStartKey(c.offered);
+        EXPECT_EQ(JoinLink::TakeStartKey(), c.taken) << c.offered;
+        EXPECT_EQ(JoinLink::TakeStartKey(), std::nullopt) << c.offered;
+    }
+}
+
 TEST_F(JoinLinkTest, TheKeyFollowsTheBaseAndCannotEndOrExtendTheAddress) {
+    EXPECT_EQ(JoinLink::For("K3Y9"), std::string(JoinLink::DEFAULT_BASE) + "#join=K3Y9");
     ASSERT_TRUE(JoinLink::SetBase("https://192.168.1.5:8443/"));
     const struct {
         const char* key;
@@ -41,4 +70,3 @@ TEST_F(JoinLinkTest, OnlyAPlainWebAddressBecomesTheBase) {
 }
 
 } // namespace
-} // namespace ScreensTests

@@ -1,8 +1,13 @@
-#include "screens/JoinLink.h"
+#include "engine/JoinLink.h"
 
 #include <array>
+#include <utility>
+
+namespace Engine {
 
 namespace {
+
+std::optional<std::string> startKey;
 
 std::string& StoredBase() {
     static std::string base{JoinLink::DEFAULT_BASE};
@@ -63,3 +68,30 @@ std::string JoinLink::For(std::string_view groupKey) {
     }
     return link;
 }
+
+void JoinLink::OfferStartKey(std::string_view key) {
+    // From an address anyone can send: a key's letters and digits only,
+    // after the '#' a shown key starts with, and no longer than a key.
+    if (!key.empty() && key.front() == '#') {
+        key.remove_prefix(1);
+    }
+    std::string kept;
+    for (const char c : key) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (((byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+             (byte >= 'a' && byte <= 'z')) &&
+            kept.size() < MAX_KEY_LENGTH) {
+            kept.push_back(c);
+        } else {
+            startKey.reset();
+            return;
+        }
+    }
+    startKey = kept.empty() ? std::nullopt : std::optional<std::string>(std::move(kept));
+}
+
+std::optional<std::string> JoinLink::TakeStartKey() {
+    return std::exchange(startKey, std::nullopt);
+}
+
+} // namespace Engine
