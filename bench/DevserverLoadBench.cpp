@@ -26,7 +26,8 @@
 //
 // Everything is bounded: setup has 20 s, the traffic 2 s of warm-up and 10 s
 // of measurement, the server 5 s to stop after SIGTERM before SIGKILL.
-// NORVANE_DEVSERVER overrides the server binary.
+// NORVANE_DEVSERVER overrides the server binary; NORVANE_DEVSERVER_DB gives a
+// database file instead of one in memory, so every change is written to disk.
 #include "protocol/io/BinaryStreamReader.h"
 #include "protocol/io/MemoryStream.h"
 #include "protocol/objects/Event.h"
@@ -142,6 +143,8 @@ int ConnectTo(std::uint16_t port) {
 class ServerProcess {
 public:
     ServerProcess(const std::string& binary, int core) {
+        const char* file = std::getenv("NORVANE_DEVSERVER_DB");
+        const std::string database = file != nullptr && *file != '\0' ? file : ":memory:";
         int pipeFds[2];
         if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
             throw std::runtime_error(std::string{"pipe: "} + std::strerror(errno));
@@ -156,8 +159,9 @@ public:
             CPU_SET(core, &cores);
             ::sched_setaffinity(0, sizeof cores, &cores);
             ::dup2(pipeFds[1], STDOUT_FILENO);
-            const char* arguments[] = {binary.c_str(), "--port",        "0",   "--db", ":memory:",
-                                       "--demo-event", "--min-version", "0.1", nullptr};
+            const char* arguments[] = {
+                binary.c_str(), "--port",        "0",   "--db", database.c_str(),
+                "--demo-event", "--min-version", "0.1", nullptr};
             ::execv(binary.c_str(), const_cast<char* const*>(arguments));
             std::perror("execv");
             ::_exit(127);

@@ -46,6 +46,8 @@ public:
     // Upper-case letters and digits without the look-alikes I, O, 0 and 1.
     static constexpr std::string_view KEY_ALPHABET = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 
+    // Restores the groups in progress that the store keeps, every member's
+    // place kept for a rejoin.
     Lobby(IPacketSink& sink, EventStore& store, EventCache& events, const IClock& clock, Log log,
           std::uint32_t seed);
 
@@ -80,8 +82,12 @@ private:
     bool TakeBackUnanswered(ConnectionId connection, Group& group,
                             const std::optional<std::string>& playerName);
     void Leave(ConnectionId connection);
-    // After any change: finishes the group or starts its next run.
+    // After any change: finishes the group or starts its next run, and
+    // stores it.
     void Advance(Group& group);
+    // Queues the group's state for the store, for a restart of the server;
+    // the server writes it before the replies go out (GameService::Commit).
+    void Save(const Group& group);
     void RemoveIfEmpty(const std::string& key);
     std::string NewKey();
     void Fail(ConnectionId connection,
@@ -96,6 +102,7 @@ private:
     std::mt19937 random;
     std::map<std::string, std::unique_ptr<Group>> groups;            // by key
     std::unordered_map<ConnectionId, std::string> groupOfConnection; // connected members only
+    std::unordered_map<std::string, std::vector<std::uint8_t>> savedSnapshots; // by key
 };
 
 } // namespace DevServer

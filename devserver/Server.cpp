@@ -177,6 +177,7 @@ void Server::Accept(asio::ip::tcp::socket socket) {
             game.Disconnect(closed);
         },
         log);
+    connection->OnBeforeWrite = [this] { game.Commit(); };
     connections.emplace(id, connection);
     game.Connect(id, connection->Peer());
     connection->Start();

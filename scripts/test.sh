@@ -2,13 +2,16 @@
 # Sets up, builds and runs every test: the default build, then the sanitizer
 # build (AddressSanitizer + UndefinedBehaviorSanitizer), then the threading
 # suites under ThreadSanitizer, then the fuzz corpora replay and short fuzz runs
-# (scripts/fuzz-replay.sh). Pass preset names to run only those suites, e.g.
-# `scripts/test.sh default`.
+# (scripts/fuzz-replay.sh), then the browser build and the real-browser suite
+# (tests/web: the page in Debian's chromium against the development server
+# and the bridge). Pass preset names to run only those suites, e.g.
+# `scripts/test.sh default`; `web` is the browser build and its suite (it
+# needs the default build's server and bot).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 presets=("$@")
 isFullRun=false
-[ ${#presets[@]} -gt 0 ] || { presets=(default asan); isFullRun=true; }
+[ ${#presets[@]} -gt 0 ] || { presets=(default asan web); isFullRun=true; }
 # The suites spend most of their time waiting on sockets, child processes and
 # timers rather than on the CPU, so four run at once per core (eight on two
 # cores), up to sixteen; TEST_JOBS sets another number.
@@ -16,6 +19,12 @@ cores="$(nproc)"
 testJobs="${TEST_JOBS:-$(( cores * 4 < 16 ? cores * 4 : 16 ))}"
 for preset in "${presets[@]}"; do
     echo "== $preset"
+    if [ "$preset" = web ]; then
+        [ -x build/default/apps/norvane-devserver/norvane-devserver ] || scripts/build.sh default
+        scripts/web.sh
+        tests/web/run.sh
+        continue
+    fi
     scripts/build.sh "$preset"
     ctest --preset "$preset" -j "$testJobs" -LE load
 done

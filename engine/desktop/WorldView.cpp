@@ -1,6 +1,7 @@
 #include "engine/desktop/WorldView.h"
 
 #include "engine/Transform.h"
+#include "engine/desktop/GlApi.h"
 #include "engine/effects/ParticleSystem.h"
 #include "engine/ui/Panel.h"
 
@@ -13,7 +14,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <epoxy/gl.h>
 #include <optional>
 
 namespace Engine::Desktop {
@@ -214,8 +214,8 @@ void AddItem(const ShapeRenderer& renderer, const glm::mat4& shapeToWorld,
 
 // ---- OpenGL ----------------------------------------------------------------------
 
-constexpr const char* VERTEX_SHADER = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
+// Both shaders follow GLSL_HEADER.
+constexpr const char* VERTEX_SHADER = R"(layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 uniform mat4 uShapeToWorld;
 uniform mat4 uViewProjection;
@@ -230,8 +230,7 @@ void main() {
 )";
 
 // uTiles: metres along the plane's x and z, zero for other shapes.
-constexpr const char* FRAGMENT_SHADER = R"(#version 330 core
-in vec3 vNormal;
+constexpr const char* FRAGMENT_SHADER = R"(in vec3 vNormal;
 in vec3 vLocal;
 uniform vec4 uColor;
 uniform vec3 uLightDirection;
@@ -259,7 +258,8 @@ void main() {
 
 GLuint Compile(GLenum type, const char* source, std::string& error) {
     const GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
+    const std::array<const char*, 2> parts{GLSL_HEADER, source};
+    glShaderSource(shader, static_cast<GLsizei>(parts.size()), parts.data(), nullptr);
     glCompileShader(shader);
     GLint isCompiled = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &isCompiled);
@@ -462,7 +462,7 @@ struct WorldView::Gpu {
 
     GLuint DrawTarget() const { return samples > 0 ? sampledFramebuffer : framebuffer; }
 
-    void Resolve() const {
+    void Resolve(GLuint window) const {
         if (samples == 0) {
             return;
         }
@@ -470,15 +470,15 @@ struct WorldView::Gpu {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
         glBlitFramebuffer(0, 0, pictureWidth, pictureHeight, 0, 0, pictureWidth, pictureHeight,
                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, window);
     }
 
-    void CopyToWindow() const {
+    void CopyToWindow(GLuint window) const {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, window);
         glBlitFramebuffer(0, 0, pictureWidth, pictureHeight, 0, 0, pictureWidth, pictureHeight,
                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, window);
     }
 
     void DrawItems(const std::vector<WorldDrawItem>& items, const WorldCamera& camera) {
@@ -623,10 +623,9 @@ WorldView::~WorldView() = default;
 
 bool WorldView::Create(std::string& error) {
     auto created = std::make_unique<Gpu>();
-    if (epoxy_gl_version() < 33) {
+    if (GlVersion() < 33) {
         error = "the 3-D view needs OpenGL 3.3, this context has " +
-                std::to_string(epoxy_gl_version() / 10) + "." +
-                std::to_string(epoxy_gl_version() % 10);
+                std::to_string(GlVersion() / 10) + "." + std::to_string(GlVersion() % 10);
         return false;
     }
     if (!created->Link(error)) {
@@ -653,21 +652,30 @@ void WorldView::Draw(const std::vector<WorldDrawItem>& items, const WorldCamera&
         gpu->hasPicture = false;
     }
     if (canKeep && !isChanged && gpu->hasPicture) {
-        gpu->CopyToWindow();
+        gpu->CopyToWindow(windowFramebuffer);
         return;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, canKeep ? gpu->DrawTarget() : 0);
-    glClearColor(background.R, background.G, background.B, 1.0f);
-    glClearDepth(1.0);
+    glBindFramebuffer(GL_FRAMEBUFFER, canKeep ? gpu->DrawTarget() : windowFramebuffer);
+    // A transparent background shows what lies behind the window: a
+    // phone's camera image in an AR session.
+    glClearColor(background.R, background.G, background.B, background.A);
+    ClearDepth(1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (gpu != nullptr && !items.empty()) {
         gpu->DrawItems(items, camera);
     }
     if (canKeep) {
-        gpu->Resolve();
+        gpu->Resolve(windowFramebuffer);
         gpu->hasPicture = true;
-        gpu->CopyToWindow();
+        gpu->CopyToWindow(windowFramebuffer);
     }
+}
+
+void WorldView::SetWindowFramebuffer(unsigned framebuffer) {
+    if (framebuffer != windowFramebuffer && gpu != nullptr) {
+        gpu->hasPicture = false;
+    }
+    windowFramebuffer = framebuffer;
 }
 
 } // namespace Engine::Desktop
