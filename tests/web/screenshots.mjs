@@ -38,9 +38,7 @@ try {
   await player.waitFor('the waiting room', web.STATE, 'WaitForScanningState');
   await shoot('waiting-room');
   await player.layArea(shoot);
-  // The run's picture is left out: its 3-D view draws black in the page
-  // (the corner walk's draws), a fault still open.
-  await player.runToTheEnd();
+  await player.runToTheEnd(shoot);
   await player.results();
   await shoot('results');
 } finally {
