@@ -7,6 +7,7 @@
 #include "flow/GameStateMachine.h"
 #include "flow/GameplayState.h"
 #include "flow/GroupFlow.h"
+#include "flow/LeaveGroup.h"
 #include "flow/StateCallback.h"
 #include "group/ServerNumbers.h"
 #include "protocol/packets/GroupMemberStatePacket.h"
@@ -36,7 +37,13 @@ void WaitForGameStartState::Enter(std::shared_ptr<WaitForGameStartStateData> dat
         });
     GroupFlow::GoHomeWhenRejoinRefused(*this);
     if (WaitingScreen* screen = WaitingScreen::Instance()) {
-        screen->Activate({});
+        screen->Activate({}, StateCallback::WhileCurrent(*this, [](WaitForGameStartState& state) {
+                             // The own run is about to start: its countdown
+                             // runs to the end.
+                             if (!CountdownPopUp::Instance().IsCounting()) {
+                                 LeaveGroupForHome(state);
+                             }
+                         }));
     }
     // After a run the server counts the runner ready itself.
     if (data) {

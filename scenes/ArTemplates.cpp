@@ -1,6 +1,7 @@
 #include "scenes/ArTemplates.h"
 
 #include "ar/ARAvailabilityTester.h"
+#include "ar/ARPlatform.h"
 #include "ar/ARPlayer.h"
 #include "ar/AreaCorner.h"
 #include "ar/ChallengeInitializer.h"
@@ -105,8 +106,12 @@ Engine::GameObject& BuildArRig(Engine::Scene& scene, Engine::GameObject* parent)
 
     Engine::GameObject& floor = rig.CreateChild("Desktop Floor");
     floor.AddComponent<Engine::PlaneCollider>();
-    AddShape(floor, Engine::ShapeType::Plane, Engine::Color::FromBytes(70, 74, 80),
-             {2.0f * FLOOR_HALF_EXTENT, 0.0f, 2.0f * FLOOR_HALF_EXTENT}, {0.0f, 0.0f, 0.0f}, -2);
+    // Over a real device's camera image the real floor shows instead.
+    if (session.simulated() != nullptr || ARPlatform::IsDesktop()) {
+        AddShape(floor, Engine::ShapeType::Plane, Engine::Color::FromBytes(70, 74, 80),
+                 {2.0f * FLOOR_HALF_EXTENT, 0.0f, 2.0f * FLOOR_HALF_EXTENT}, {0.0f, 0.0f, 0.0f},
+                 -2);
+    }
 
     auto& controller = rig.AddComponent<PlayerController>();
     controller.editorPlayer = &editorPlayer;

@@ -10,7 +10,8 @@ PACKAGES=(
     cmake ninja-build g++ pkg-config
     clang libclang-rt-14-dev
     libssl-dev libutf8proc-dev nlohmann-json3-dev libcli11-dev libfmt-dev libasio-dev libglm-dev libsqlite3-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libqrencode-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libzbar-dev
     libprotobuf-dev protobuf-compiler libflatbuffers-dev flatbuffers-compiler
     libsdl2-dev libimgui-dev libepoxy-dev libpng-dev libfreetype-dev
     fonts-dejavu-core fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji

@@ -225,6 +225,12 @@ for xz in "${CORNERS[@]}"; do
         req '{"cmd":"pose","position":[-1.2,1.4,-1.5],"forward":[1.2,-1.2,3.5]}'
         req '{"cmd":"step","frames":10}'
         shot corner-walk
+        # The controls' help, opened and closed with H.
+        req '{"cmd":"key","key":"H"}'
+        req '{"cmd":"step","frames":5}'
+        shot controls-help
+        req '{"cmd":"key","key":"H"}'
+        req '{"cmd":"step","frames":5}'
     fi
 done
 wait_screen ConfirmAreaScreen
@@ -242,6 +248,10 @@ req '{"cmd":"pose","position":[0,1.6,-2.5],"forward":[0,-1.2,4.5]}'
 wait_screen GameplayScreen 600
 req '{"cmd":"step","frames":90}'
 shot run
+# Turned away from the flag: the sign says it is behind.
+req '{"cmd":"pose","position":[0,1.6,-2.5],"forward":[0,-0.3,-1]}'
+req '{"cmd":"step","frames":5}'
+shot run-behind
 # Back in the waiting room over the camera view while the others finish.
 wait_screen WaitingScreen 6000
 req '{"cmd":"step","frames":30}'

@@ -11,19 +11,24 @@
 #include "engine/JoinLink.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Scene.h"
+#include "engine/ar/ARSession.h"
+#include "engine/ar/WebXRFeed.h"
 #include "engine/automation/AutomationServer.h"
 #include "engine/desktop/DesktopAutomation.h"
 #include "engine/desktop/DesktopRunner.h"
 #include "engine/web/PageAutomationChannel.h"
 #include "engine/web/PageBridge.h"
 #include "engine/web/PageClipboard.h"
+#include "engine/web/WebXRPage.h"
 #include "scenes/SceneRegistry.h"
 
+#include <array>
 #include <clocale>
 #include <cstdint>
 #include <emscripten/emscripten.h>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -59,6 +64,16 @@ void RunFrame(void*) {
     }
 }
 
+// The AR session layer's framebuffer while one of its frames runs.
+std::optional<Engine::Desktop::DesktopSettings::DrawTarget> SessionTarget() {
+    const std::array<int, 4> viewport = Engine::WebXRFeed::TargetViewport();
+    if (viewport[2] <= 0 || viewport[3] <= 0) {
+        return std::nullopt;
+    }
+    return Engine::Desktop::DesktopSettings::DrawTarget{Engine::WebXRFeed::TargetFramebuffer(),
+                                                        viewport[2], viewport[3]};
+}
+
 std::string FragmentValue(const char* name) {
     return Engine::Web::PageText([name](char* buffer, int capacity) {
         return norvane_page_fragment_value(name, buffer, capacity);
@@ -75,8 +90,15 @@ int main() {
     Engine::PlayerPrefs::Default();
     Engine::JoinLink::SetBase(Engine::Web::PageText(norvane_page_join_link_base));
     Engine::JoinLink::OfferStartKey(FragmentValue("join"));
-    // The touch/keyboard player and the floor raycast.
-    ARPlatform::Set(ARPlatform::Kind::Desktop);
+    // The phone's AR camera over WebXR where the browser has immersive-ar,
+    // else the touch/keyboard player and the floor raycast.
+    const bool hasAR = norvane_page_webxr_is_supported() != 0;
+    ARPlatform::Set(hasAR ? ARPlatform::Kind::Mobile : ARPlatform::Kind::Desktop);
+    if (hasAR) {
+        Engine::ARSession::SetFrameworkFactory(&Engine::WebXRPage::CreateFramework);
+    } else {
+        norvane_page_webxr_show_no_ar();
+    }
 
     const std::string sceneName = Engine::Web::PageText([](char* buffer, int capacity) {
         return norvane_page_query_value("scene", buffer, capacity);
@@ -89,6 +111,10 @@ int main() {
     Engine::Desktop::DesktopSettings settings;
     settings.IsPacedByHost = true;
     settings.ShowKeyboard = [](bool isTyping) { norvane_page_show_keyboard(isTyping ? 1 : 0); };
+    settings.ExternalTarget = &SessionTarget;
+    if (!hasAR) {
+        settings.WorldShown = [](bool isShown) { norvane_page_show_touch_player(isShown ? 1 : 0); };
+    }
     std::string error;
     Page& page = ThePage();
     page.runner = Engine::Desktop::DesktopRunner::Create(
@@ -106,6 +132,8 @@ int main() {
         Engine::Desktop::AttachAutomation(*page.automation, *page.runner, "/screenshots");
     }
     norvane_page_watch_network();
+    // While an AR session runs, its frames run the game instead.
+    Engine::WebXRPage::SetFrameCallback(&RunFrame, nullptr);
     emscripten_set_main_loop_arg(&RunFrame, nullptr, 0, false);
     return 0;
 }

@@ -45,8 +45,9 @@ namespace Engine::Desktop {
 
 namespace {
 
-constexpr Color SKY{0.55f, 0.70f, 0.85f, 1.0f};   // behind the 3-D view
-constexpr Color BLANK{0.12f, 0.12f, 0.14f, 1.0f}; // no camera, or a screen over the view
+constexpr Color SKY{0.55f, 0.70f, 0.85f, 1.0f};       // behind the 3-D view
+constexpr Color BLANK{0.12f, 0.12f, 0.14f, 1.0f};     // no camera, or a screen over the view
+constexpr Color CAMERA_IMAGE{0.0f, 0.0f, 0.0f, 0.0f}; // an AR session's: the camera shows through
 
 #ifndef NORVANE_FONT_DIR
 #define NORVANE_FONT_DIR "/usr/share/fonts/truetype/dejavu"
@@ -114,6 +115,7 @@ struct DesktopRunner::Impl {
     PictureCheck uiPicture;
     bool isConsoleOpen{false};
     bool isKeyboardShown{false}; // what settings.ShowKeyboard was last told
+    bool wasWorldShown{false};   // what settings.WorldShown was last told
     std::optional<std::string> pendingAction;
     bool isCaptureRequested{false};
     bool hasDrawn{false}; // whether this frame put a new picture on the screen
@@ -153,6 +155,8 @@ bool DesktopRunner::Impl::Open(std::string& error) {
     // The world draws into a picture with a depth buffer of its own; this
     // one serves where such a picture cannot be made.
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    // A page's AR session shows its camera image through the canvas.
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, IS_GL_ES ? 8 : 0);
     const WindowPlacement placement = PlaceWindow(settings.WindowWidth, settings.WindowHeight);
     window = SDL_CreateWindow(settings.Title.c_str(), placement.X, placement.Y, placement.Width,
                               placement.Height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
@@ -460,6 +464,10 @@ void DesktopRunner::Impl::Draw(Scene& scene) {
     // Behind an opaque screen the world costs nothing.
     const bool isWorldShown =
         camera != nullptr && !WorldView::IsCovered(elements, screenWidth, screenHeight);
+    if (settings.WorldShown && isWorldShown != wasWorldShown) {
+        wasWorldShown = isWorldShown;
+        settings.WorldShown(isWorldShown);
+    }
     std::vector<WorldDrawItem> items;
     WorldCamera view;
     if (isWorldShown) {
@@ -476,15 +484,29 @@ void DesktopRunner::Impl::Draw(Scene& scene) {
     int width = 0;
     int height = 0;
     SDL_GL_GetDrawableSize(window, &width, &height);
-    const Color& background = isWorldShown ? SKY : BLANK;
+    const std::optional<DesktopSettings::DrawTarget> target =
+        settings.ExternalTarget ? settings.ExternalTarget() : std::nullopt;
+    if (target) {
+        // The UI keeps its layout in the window's size, drawn at the layer's.
+        ImDrawData* drawn = ImGui::GetDrawData();
+        if (drawn != nullptr && drawn->DisplaySize.x > 0.0f && drawn->DisplaySize.y > 0.0f) {
+            drawn->FramebufferScale =
+                ImVec2(static_cast<float>(target->Width) / drawn->DisplaySize.x,
+                       static_cast<float>(target->Height) / drawn->DisplaySize.y);
+        }
+        width = target->Width;
+        height = target->Height;
+    }
+    const Color& background = isWorldShown ? (target ? CAMERA_IMAGE : SKY) : BLANK;
     // Both checks run, so that each keeps its own last picture.
     const bool isWorldChanged = HasWorldChanged(background, width, height, items, view);
     const bool isUiChanged = HasUiChanged();
-    hasDrawn = isWorldChanged || isUiChanged || isCaptureRequested;
+    hasDrawn = isWorldChanged || isUiChanged || isCaptureRequested || target.has_value();
     if (!hasDrawn) {
         return;
     }
-    world->Draw(items, view, width, height, background, isWorldChanged);
+    world->SetWindowFramebuffer(target ? target->Framebuffer : 0);
+    world->Draw(items, view, width, height, background, isWorldChanged || target.has_value());
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     if (isCaptureRequested) {
         ReadFramebuffer();

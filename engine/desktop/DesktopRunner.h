@@ -46,6 +46,21 @@ struct DesktopSettings {
     // takes the focus and false when none has it; the text then comes
     // through TypeText and TypeKey. Unset: SDL's text input.
     std::function<void(bool isTyping)> ShowKeyboard;
+    // Where a frame draws in place of the window: a page's AR session's
+    // layer (its framebuffer as a GL object id, 0 for the canvas's own, and
+    // its size in pixels), which shows the camera image wherever the world
+    // leaves it transparent and wants every frame drawn. Asked at each
+    // frame's drawing; unset, or none: the window.
+    struct DrawTarget {
+        unsigned Framebuffer{0};
+        int Width{0}; // pixels
+        int Height{0};
+    };
+    std::function<std::optional<DrawTarget>()> ExternalTarget;
+    // Called when the 3-D view comes out from behind the screens (true) or
+    // goes behind an opaque one (false): a page shows its touch player's
+    // controls only over the view.
+    std::function<void(bool isWorldShown)> WorldShown;
     std::string FontDirectory; // empty: the system's DejaVu fonts
 };
 

@@ -5,6 +5,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/ModuleGrid.h"
 #include "engine/ui/Panel.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
@@ -117,6 +118,9 @@ void UiDrawer::DrawElement(const UiElement& element, const UiInteraction& intera
     }
     if (element.Slider != nullptr) {
         DrawSlider(element);
+    }
+    if (element.Grid != nullptr) {
+        DrawGrid(element);
     }
     if (element.Label != nullptr) {
         DrawLabel(element);
@@ -246,6 +250,46 @@ void UiDrawer::DrawSlider(const UiElement& element) {
                              ToImColor(Tint(DEFAULT_WIDGET_COLOR, tint)));
     drawList.AddCircle(ImVec2{fillX, cy}, std::max(rect.Height * 0.4f, 4.0f),
                        ToImColor(Tint(BORDER_COLOR, tint)), 0, BORDER_THICKNESS);
+}
+
+void UiDrawer::DrawGrid(const UiElement& element) {
+    const UI::ModuleGrid& grid = *element.Grid;
+    const std::size_t side = grid.Side();
+    if (side == 0) {
+        return;
+    }
+    const Rect& rect = element.ScreenRect;
+    const auto modules = static_cast<float>(side + 2 * grid.QuietZone);
+    float module = std::min(rect.Width, rect.Height) / modules;
+    // Whole pixels keep the modules' edges sharp for a camera, where they fit.
+    if (module >= 2.0f) {
+        module = std::floor(module);
+    }
+    const float extent = module * modules;
+    const float left = std::round(rect.XMin() + (rect.Width - extent) * 0.5f);
+    const float top = std::round(screenHeight - rect.YMax() + (rect.Height - extent) * 0.5f);
+    drawList.AddRectFilled(ImVec2{left, top}, ImVec2{left + extent, top + extent},
+                           ToImColor(grid.LightColor));
+    const ImU32 dark = ToImColor(grid.DarkColor);
+    const float origin = static_cast<float>(grid.QuietZone) * module;
+    for (std::size_t row = 0; row < side; ++row) {
+        // One rectangle per run of dark modules in the row.
+        std::size_t column = 0;
+        while (column < side) {
+            if (!grid.IsDark(row, column)) {
+                ++column;
+                continue;
+            }
+            const std::size_t start = column;
+            while (column < side && grid.IsDark(row, column)) {
+                ++column;
+            }
+            const float y = top + origin + static_cast<float>(row) * module;
+            drawList.AddRectFilled(
+                ImVec2{left + origin + static_cast<float>(start) * module, y},
+                ImVec2{left + origin + static_cast<float>(column) * module, y + module}, dark);
+        }
+    }
 }
 
 void UiDrawer::DrawOpenList(const UI::Dropdown& dropdown) {

@@ -5,7 +5,8 @@
 //  - every UiElement in order: panel colour, the widget's own parts
 //    (field text or placeholder, masked for passwords, with a caret while
 //    it has the keyboard; dropdown caption and arrow; slider track and
-//    handle), then the label's laid-out rich text
+//    handle; a module grid's dark modules), then the label's laid-out rich
+//    text
 //  - an open dropdown's list last, over everything
 // A panel's fill has rounded corners and an outline when it asks for them;
 // on a widget's object the widget's state colours (normal, hovered, pressed,
@@ -41,6 +42,7 @@ private:
     void DrawField(const UiElement& element, bool isFocused, std::size_t caret, double timeSeconds);
     void DrawDropdownCaption(const UiElement& element);
     void DrawSlider(const UiElement& element);
+    void DrawGrid(const UiElement& element);
     void DrawOpenList(const UI::Dropdown& dropdown);
     // Which part of a one-line text that is too wide stays in view.
     enum class PlainTextFit {

@@ -462,7 +462,7 @@ struct WorldView::Gpu {
 
     GLuint DrawTarget() const { return samples > 0 ? sampledFramebuffer : framebuffer; }
 
-    void Resolve() const {
+    void Resolve(GLuint window) const {
         if (samples == 0) {
             return;
         }
@@ -470,15 +470,15 @@ struct WorldView::Gpu {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
         glBlitFramebuffer(0, 0, pictureWidth, pictureHeight, 0, 0, pictureWidth, pictureHeight,
                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, window);
     }
 
-    void CopyToWindow() const {
+    void CopyToWindow(GLuint window) const {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, window);
         glBlitFramebuffer(0, 0, pictureWidth, pictureHeight, 0, 0, pictureWidth, pictureHeight,
                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, window);
     }
 
     void DrawItems(const std::vector<WorldDrawItem>& items, const WorldCamera& camera) {
@@ -653,21 +653,30 @@ void WorldView::Draw(const std::vector<WorldDrawItem>& items, const WorldCamera&
         gpu->hasPicture = false;
     }
     if (canKeep && !isChanged && gpu->hasPicture) {
-        gpu->CopyToWindow();
+        gpu->CopyToWindow(windowFramebuffer);
         return;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, canKeep ? gpu->DrawTarget() : 0);
-    glClearColor(background.R, background.G, background.B, 1.0f);
+    glBindFramebuffer(GL_FRAMEBUFFER, canKeep ? gpu->DrawTarget() : windowFramebuffer);
+    // A transparent background shows what lies behind the window: a
+    // phone's camera image in an AR session.
+    glClearColor(background.R, background.G, background.B, background.A);
     ClearDepth(1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (gpu != nullptr && !items.empty()) {
         gpu->DrawItems(items, camera);
     }
     if (canKeep) {
-        gpu->Resolve();
+        gpu->Resolve(windowFramebuffer);
         gpu->hasPicture = true;
-        gpu->CopyToWindow();
+        gpu->CopyToWindow(windowFramebuffer);
     }
+}
+
+void WorldView::SetWindowFramebuffer(unsigned framebuffer) {
+    if (framebuffer != windowFramebuffer && gpu != nullptr) {
+        gpu->hasPicture = false;
+    }
+    windowFramebuffer = framebuffer;
 }
 
 } // namespace Engine::Desktop

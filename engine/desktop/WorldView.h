@@ -72,11 +72,15 @@ public:
     // framebuffer bound and depth test, culling and blending off.
     void Draw(const std::vector<WorldDrawItem>& items, const WorldCamera& camera, int width,
               int height, const Color& background, bool isChanged);
+    // The framebuffer that stands for the window (0: the window's own; a
+    // page's AR session: its layer's), for the frames from now on.
+    void SetWindowFramebuffer(unsigned framebuffer);
 
 private:
     struct Gpu;
     std::unique_ptr<Gpu> gpu;
     bool wasChanged{false}; // in the last frame drawn
+    unsigned windowFramebuffer{0};
 };
 
 } // namespace Engine::Desktop

@@ -60,6 +60,56 @@ void norvane_page_automation_reply(std::uint32_t id, const char* line);
 // Writes the settings folder back to IndexedDB (it was read before main).
 void norvane_page_store_settings(void);
 
+// ---- AR (library_norvane_webxr.js) ----
+// Poses are 7 floats: position x, y, z (metres) then orientation x, y, z, w,
+// in WebXR's own right-handed frame of the local-floor reference space; the
+// C++ side converts them (engine/ar/WebXRConversion.h).
+// Whether the browser offered immersive-ar when the page started (asked
+// before main): the game's AR camera then, else the touch player.
+int norvane_page_webxr_is_supported(void);
+// Shows the page's notice that this browser has no AR and how the touch
+// player walks.
+void norvane_page_webxr_show_no_ar(void);
+// Shows (1) or hides (0) the touch player's controls over the 3-D view:
+// arrows and a drag pad to walk, a height slider (library_norvane_touch_player.js).
+void norvane_page_show_touch_player(int isShown);
+// Asks whether the browser offers immersive-ar; the answer comes back as a
+// status (Checking, then NotSupported or Available).
+void norvane_page_webxr_check_support(void);
+// Shows (1) or hides (0) the page's "Enter AR" button, whose press (the
+// user gesture WebXR needs) starts the session.
+void norvane_page_webxr_offer_session(int isOffered);
+// Ends a running session; the status becomes Ended.
+void norvane_page_webxr_end_session(void);
+// The function that runs one frame of the game while a session runs; the
+// page's own main loop is paused meanwhile and resumed when the session ends.
+void norvane_page_webxr_set_frame_callback(void (*runFrame)(void*), void* user);
+
+// Called by library_norvane_webxr.js (defined in engine/ar/WebXRFeed.cpp,
+// which every build compiles, so that the tests feed the same entry points).
+// WebXRStatus values: 0 unknown, 1 checking, 2 not supported, 3 available,
+// 4 starting, 5 running, 6 ended, 7 failed to start.
+void norvane_on_webxr_status(int status);
+// One animation frame of the session: the viewer pose (none while tracking
+// is lost), whether its position is only estimated, the view's projection
+// (16 floats, column-major) and viewport size in pixels; then its hits and
+// planes; then the end, which makes it the latest frame.
+void norvane_on_webxr_frame_begin(int hasPose, int isEmulated, const float* pose,
+                                  const float* projection, int width, int height);
+void norvane_on_webxr_hit(const float* pose);
+// A detected plane: its id (never reused in a session), whether it is
+// horizontal, its pose (the plane's normal is its +y) and its outline as
+// pointCount (x, z) pairs in the plane's own space.
+void norvane_on_webxr_plane(unsigned id, int isHorizontal, const float* pose, const float* outline,
+                            int pointCount);
+void norvane_on_webxr_frame_end(void);
+// A buffer of at least `floats` floats (0 … 1<<20) in which the page writes
+// the poses and outlines it passes; valid until the next call.
+float* norvane_on_webxr_scratch(int floats);
+// The framebuffer (an id of Emscripten's GL object table) and viewport that
+// the frame draws into while the session runs; 0 and the canvas otherwise.
+void norvane_on_webxr_target(unsigned framebuffer, int x, int y, int width, int height);
+
 // ---- called by the page ----
 void norvane_on_network_back(void);
 void norvane_on_text_typed(const char* text);

@@ -129,7 +129,7 @@ TEST_P(WholeGameEndToEndTest, OnePlayerPlaysFromTheNameToTheResultsAndBackToTheL
     EXPECT_EQ(automation.Value(Get("Canvas/ChallengeFinishedScreen/Success", "active")), true);
     const std::string time =
         automation.Value(Get("Canvas/ChallengeFinishedScreen/Success/SuccessText"));
-    EXPECT_TRUE(std::regex_match(time, std::regex(R"(\d\d:\d\d)"))) << time;
+    EXPECT_TRUE(std::regex_match(time, std::regex(R"(\d\d:\d\d\.\d\d)"))) << time;
     EXPECT_EQ(automation.Value(Get(
                   "Canvas/ChallengeFinishedScreen/Highscores/GroupResultWidget1/GroupNameText")),
               "Runners");

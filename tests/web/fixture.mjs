@@ -162,12 +162,14 @@ export function countSockets() {
   Object.assign(window.WebSocket, { CONNECTING: 0, OPEN: 1, CLOSING: 2, CLOSED: 3 });
 }
 
-export async function openPage(browser, url, viewport = PORTRAIT, initScript = null) {
+// `prepare(page)` runs before the page loads: init scripts (countSockets),
+// an emulated AR device (xr/phoneAR.mjs).
+export async function openPage(browser, url, viewport = PORTRAIT, prepare = null) {
   const context = await browser.newContext({
     viewport, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
   });
   const page = await context.newPage();
-  if (initScript) await page.addInitScript(initScript);
+  if (prepare) await prepare(page);
   const log = [];
   page.on('console', (message) => log.push(message.text()));
   page.on('pageerror', (error) => log.push(`page error: ${error.message}`));

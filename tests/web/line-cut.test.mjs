@@ -52,7 +52,7 @@ test('back online or back in view, the page reconnects at once and rejoins', asy
   const browser = await web.launchBrowser();
   try {
     const opened = await web.openPage(browser, `${bridge.url}?automation=1`, web.PORTRAIT,
-      web.countSockets);
+      (page) => page.addInitScript(web.countSockets));
     const player = new web.PagePlayer(opened);
     const key = await player.createGroup('Ada', 'Back');
     const opens = () => opened.page.evaluate(() => window.norvaneSocketsOpened);

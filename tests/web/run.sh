@@ -7,10 +7,11 @@ set -euo pipefail
 HERE="$(cd "$(dirname "$0")" && pwd)"
 cd "$HERE"
 # playwright-core drives Debian's chromium; it never downloads a browser.
-if [ ! -d node_modules/playwright-core ]; then
+# iwer and @iwer/sem emulate the AR phone (xr/phoneAR.mjs).
+if [ ! -d node_modules/playwright-core ] || [ ! -d node_modules/iwer ] || [ ! -d node_modules/@iwer/sem ]; then
     PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
 fi
 if [ $# -eq 0 ]; then
-    set -- ./*.test.mjs
+    set -- ./*.test.mjs ./xr/*.test.mjs
 fi
 exec node --test --test-concurrency=1 "$@"
