@@ -206,6 +206,8 @@ export function needsPage() {
 // ---- playing through the page ------------------------------------------
 
 export const SCREEN = { cmd: 'screen' };
+// A won group's time on the results screen.
+export const GROUP_TIME = /^\d\d:\d\d\.\d\d$/;
 // The waiting room's count of removed flags, "12/12" once the group has won.
 export const FLAGS_PATH = 'Canvas/WaitingScreen/TargetProgressText';
 export const STATE = { cmd: 'state' };
