@@ -2,6 +2,8 @@
 
 #include "engine/Transform.h"
 #include "engine/desktop/GlApi.h"
+#include "engine/desktop/UnitMeshes.h"
+#include "engine/desktop/WorldShaders.h"
 #include "engine/effects/ParticleSystem.h"
 #include "engine/ui/Panel.h"
 
@@ -20,8 +22,6 @@ namespace Engine::Desktop {
 
 namespace {
 
-constexpr int ROUND_SEGMENTS = 24;
-constexpr int SPHERE_STACKS = 12;
 constexpr int PARTICLE_COUNT = 10;
 constexpr float PARTICLE_SPREAD_METRES = 0.6f;
 constexpr float COVER_TOLERANCE_PIXELS = 0.5f;
@@ -47,135 +47,6 @@ Vector3 ParticleDirection(int index) {
     const float radius = std::sqrt(std::max(0.0f, 1.0f - y * y));
     const float angle = 2.399963f * static_cast<float>(index);
     return {radius * std::cos(angle), y, radius * std::sin(angle)};
-}
-
-// ---- unit meshes ---------------------------------------------------------------
-
-struct Vertex {
-    Vector3 Position;
-    Vector3 Normal;
-};
-
-struct MeshBuilder {
-    std::vector<Vertex> vertices;
-    std::vector<std::uint32_t> indices;
-
-    std::uint32_t Add(Vector3 position, Vector3 normal) {
-        vertices.push_back(Vertex{position, normal});
-        return static_cast<std::uint32_t>(vertices.size() - 1);
-    }
-    // Front faces wind counter-clockwise on the screen; in this left-handed
-    // world that is where the edges' cross product points away from the
-    // outward normal.
-    void Triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c, Vector3 outward) {
-        const Vector3 pa = vertices[a].Position;
-        const Vector3 cross = glm::cross(vertices[b].Position - pa, vertices[c].Position - pa);
-        if (glm::dot(cross, outward) > 0.0f) {
-            std::swap(b, c);
-        }
-        indices.insert(indices.end(), {a, b, c});
-    }
-    void Quad(Vector3 a, Vector3 b, Vector3 c, Vector3 d, Vector3 normal) {
-        const std::uint32_t ia = Add(a, normal);
-        const std::uint32_t ib = Add(b, normal);
-        const std::uint32_t ic = Add(c, normal);
-        const std::uint32_t id = Add(d, normal);
-        Triangle(ia, ib, ic, normal);
-        Triangle(ia, ic, id, normal);
-    }
-};
-
-void BuildBox(MeshBuilder& mesh) {
-    const float h = 0.5f;
-    for (int axis = 0; axis < 3; ++axis) {
-        for (float sign : {-1.0f, 1.0f}) {
-            Vector3 normal{0.0f};
-            normal[axis] = sign;
-            const int u = (axis + 1) % 3;
-            const int v = (axis + 2) % 3;
-            std::array<Vector3, 4> corners;
-            const std::array<std::array<float, 2>, 4> signs{{{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}};
-            for (std::size_t i = 0; i < 4; ++i) {
-                corners[i][axis] = sign * h;
-                corners[i][u] = signs[i][0] * h;
-                corners[i][v] = signs[i][1] * h;
-            }
-            mesh.Quad(corners[0], corners[1], corners[2], corners[3], normal);
-        }
-    }
-}
-
-void BuildPlane(MeshBuilder& mesh) {
-    mesh.Quad({-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, {-0.5f, 0, 0.5f}, VECTOR3_UP);
-}
-
-void BuildQuad(MeshBuilder& mesh) {
-    mesh.Quad({-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}, {0, 0, -1});
-}
-
-Vector3 Circle(int segment) {
-    const float angle =
-        glm::two_pi<float>() * static_cast<float>(segment) / static_cast<float>(ROUND_SEGMENTS);
-    return {0.5f * std::cos(angle), 0.0f, 0.5f * std::sin(angle)};
-}
-
-void BuildCylinder(MeshBuilder& mesh) {
-    const Vector3 up{0.0f, 0.5f, 0.0f};
-    for (int s = 0; s < ROUND_SEGMENTS; ++s) {
-        const Vector3 a = Circle(s);
-        const Vector3 b = Circle(s + 1);
-        const std::uint32_t a0 = mesh.Add(a - up, glm::normalize(a));
-        const std::uint32_t b0 = mesh.Add(b - up, glm::normalize(b));
-        const std::uint32_t b1 = mesh.Add(b + up, glm::normalize(b));
-        const std::uint32_t a1 = mesh.Add(a + up, glm::normalize(a));
-        const Vector3 outward = glm::normalize(a + b);
-        mesh.Triangle(a0, b0, b1, outward);
-        mesh.Triangle(a0, b1, a1, outward);
-    }
-    for (float sign : {-1.0f, 1.0f}) {
-        const Vector3 normal{0.0f, sign, 0.0f};
-        const std::uint32_t centre = mesh.Add(up * sign, normal);
-        for (int s = 0; s < ROUND_SEGMENTS; ++s) {
-            const std::uint32_t a = mesh.Add(Circle(s) + up * sign, normal);
-            const std::uint32_t b = mesh.Add(Circle(s + 1) + up * sign, normal);
-            mesh.Triangle(centre, a, b, normal);
-        }
-    }
-}
-
-Vector3 SpherePoint(int slice, int stack) {
-    const float theta = glm::pi<float>() * static_cast<float>(stack) / SPHERE_STACKS;
-    const float phi =
-        glm::two_pi<float>() * static_cast<float>(slice) / static_cast<float>(ROUND_SEGMENTS);
-    return Vector3{std::sin(theta) * std::cos(phi), std::cos(theta),
-                   std::sin(theta) * std::sin(phi)};
-}
-
-void BuildSphere(MeshBuilder& mesh) {
-    for (int stack = 0; stack < SPHERE_STACKS; ++stack) {
-        for (int slice = 0; slice < ROUND_SEGMENTS; ++slice) {
-            std::array<std::uint32_t, 4> corner;
-            const std::array<std::array<int, 2>, 4> at{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
-            Vector3 centre{0.0f};
-            for (std::size_t i = 0; i < 4; ++i) {
-                const Vector3 direction = SpherePoint(slice + at[i][0], stack + at[i][1]);
-                corner[i] = mesh.Add(0.5f * direction, direction);
-                centre += direction;
-            }
-            // The poles' quads have two corners in one place; either
-            // triangle that keeps an area is enough.
-            mesh.Triangle(corner[0], corner[1], corner[2], centre);
-            mesh.Triangle(corner[0], corner[2], corner[3], centre);
-        }
-    }
-}
-
-constexpr std::array<ShapeType, 6> SHAPES{ShapeType::Box,    ShapeType::Plane,
-                                          ShapeType::Quad,   ShapeType::Cylinder,
-                                          ShapeType::Sphere, ShapeType::Shadow};
-
-bool IsClosed(ShapeType shape) {
-    return shape != ShapeType::Plane && shape != ShapeType::Quad && shape != ShapeType::Shadow;
 }
 
 // The distance over which the world fades into the sky's colour (metres):
@@ -220,87 +91,6 @@ void AddItem(const ShapeRenderer& renderer, const glm::mat4& shapeToWorld,
 
 // ---- OpenGL ----------------------------------------------------------------------
 
-// Both shaders follow GLSL_HEADER.
-constexpr const char* VERTEX_SHADER = R"(layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-uniform mat4 uShapeToWorld;
-uniform mat4 uViewProjection;
-uniform mat3 uNormalMatrix;
-out vec3 vNormal;
-out vec3 vLocal;
-out vec3 vWorld;
-void main() {
-    vLocal = aPosition;
-    vNormal = uNormalMatrix * aNormal;
-    vec4 world = uShapeToWorld * vec4(aPosition, 1.0);
-    vWorld = world.xyz;
-    gl_Position = uViewProjection * world;
-}
-)";
-
-// uTiles: metres along the plane's x and z, zero for other shapes; the
-// tiles' lines and shades fade where a tile gets smaller than a few pixels,
-// so that the distance shows no moire or dashes. uShadow: 1 for a soft
-// shadow (alpha falling from the centre to the rim). Everything fades into
-// uFog (the sky) with distance.
-constexpr const char* FRAGMENT_SHADER = R"(in vec3 vNormal;
-in vec3 vLocal;
-in vec3 vWorld;
-uniform vec4 uColor;
-uniform vec3 uLightDirection;
-uniform vec2 uTiles;
-uniform float uShadow;
-uniform vec3 uCamera;
-uniform vec3 uFog;
-uniform vec2 uFogRange;
-out vec4 fragColor;
-void main() {
-    float alpha = uColor.a;
-    if (uShadow > 0.5) {
-        float centre = clamp(1.0 - length(vLocal.xz) * 2.0, 0.0, 1.0);
-        alpha *= centre * centre;
-        fragColor = vec4(uColor.rgb, alpha);
-        return;
-    }
-    vec3 normal = normalize(vNormal);
-    if (!gl_FrontFacing) {
-        normal = -normal;
-    }
-    float light = 0.6 + 0.4 * max(dot(normal, uLightDirection), 0.0);
-    if (uTiles.x > 0.0) {
-        vec2 cell = (vLocal.xz + 0.5) * uTiles;
-        vec2 width = max(fwidth(cell), vec2(1.0e-6));
-        float detail = 1.0 - smoothstep(0.08, 0.35, max(width.x, width.y));
-        vec2 tile = floor(cell);
-        if (mod(tile.x + tile.y, 2.0) >= 1.0) {
-            light *= 1.0 - 0.08 * detail;
-        }
-        vec2 toEdge = abs(fract(cell + 0.5) - 0.5) / width;
-        float line = 1.0 - clamp(min(toEdge.x, toEdge.y), 0.0, 1.0);
-        light *= 1.0 - 0.3 * line * detail;
-    }
-    float fog = smoothstep(uFogRange.x, uFogRange.y, distance(vWorld, uCamera));
-    fragColor = vec4(mix(uColor.rgb * light, uFog, fog), alpha);
-}
-)";
-
-GLuint Compile(GLenum type, const char* source, std::string& error) {
-    const GLuint shader = glCreateShader(type);
-    const std::array<const char*, 2> parts{GLSL_HEADER, source};
-    glShaderSource(shader, static_cast<GLsizei>(parts.size()), parts.data(), nullptr);
-    glCompileShader(shader);
-    GLint isCompiled = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &isCompiled);
-    if (isCompiled != GL_TRUE) {
-        std::array<char, 1024> log{};
-        glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
-        error = std::string("shader: ") + log.data();
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
 } // namespace
 
 struct WorldView::Gpu {
@@ -313,7 +103,7 @@ struct WorldView::Gpu {
     GLuint vertexArray{0};
     GLuint vertexBuffer{0};
     GLuint indexBuffer{0};
-    std::array<Range, SHAPES.size()> ranges{};
+    std::array<Range, UNIT_SHAPES.size()> ranges{};
     GLint shapeToWorld{-1};
     GLint viewProjection{-1};
     GLint normalMatrix{-1};
@@ -353,25 +143,8 @@ struct WorldView::Gpu {
     }
 
     bool Link(std::string& error) {
-        const GLuint vertex = Compile(GL_VERTEX_SHADER, VERTEX_SHADER, error);
-        const GLuint fragment =
-            vertex != 0 ? Compile(GL_FRAGMENT_SHADER, FRAGMENT_SHADER, error) : 0;
-        if (fragment == 0) {
-            glDeleteShader(vertex);
-            return false;
-        }
-        program = glCreateProgram();
-        glAttachShader(program, vertex);
-        glAttachShader(program, fragment);
-        glLinkProgram(program);
-        glDeleteShader(vertex);
-        glDeleteShader(fragment);
-        GLint isLinked = GL_FALSE;
-        glGetProgramiv(program, GL_LINK_STATUS, &isLinked);
-        if (isLinked != GL_TRUE) {
-            std::array<char, 1024> log{};
-            glGetProgramInfoLog(program, static_cast<GLsizei>(log.size()), nullptr, log.data());
-            error = std::string("shader program: ") + log.data();
+        program = LinkWorldProgram(error);
+        if (program == 0) {
             return false;
         }
         shapeToWorld = glGetUniformLocation(program, "uShapeToWorld");
@@ -389,26 +162,9 @@ struct WorldView::Gpu {
 
     void Upload() {
         MeshBuilder mesh;
-        for (std::size_t i = 0; i < SHAPES.size(); ++i) {
+        for (std::size_t i = 0; i < UNIT_SHAPES.size(); ++i) {
             const std::size_t first = mesh.indices.size();
-            switch (SHAPES[i]) {
-            case ShapeType::Box:
-                BuildBox(mesh);
-                break;
-            case ShapeType::Plane:
-            case ShapeType::Shadow:
-                BuildPlane(mesh);
-                break;
-            case ShapeType::Quad:
-                BuildQuad(mesh);
-                break;
-            case ShapeType::Cylinder:
-                BuildCylinder(mesh);
-                break;
-            case ShapeType::Sphere:
-                BuildSphere(mesh);
-                break;
-            }
+            AppendUnitShape(UNIT_SHAPES[i], mesh);
             ranges[i] = Range{static_cast<GLsizei>(mesh.indices.size() - first), first};
         }
         glGenVertexArrays(1, &vertexArray);
@@ -568,8 +324,8 @@ struct WorldView::Gpu {
             return;
         }
         const auto index = static_cast<std::size_t>(
-            std::find(SHAPES.begin(), SHAPES.end(), item.Shape) - SHAPES.begin());
-        if (index >= SHAPES.size()) {
+            std::find(UNIT_SHAPES.begin(), UNIT_SHAPES.end(), item.Shape) - UNIT_SHAPES.begin());
+        if (index >= UNIT_SHAPES.size()) {
             return;
         }
         // A mirroring matrix turns the winding round (the normals' matrix has
