@@ -81,6 +81,9 @@ private:
     // no such place waits in `group`.
     bool TakeBackUnanswered(ConnectionId connection, Group& group,
                             const std::optional<std::string>& playerName);
+    // Whether a finished group of the event, stored or queued, has a name
+    // with this GroupName::ComparisonKey.
+    bool IsNameOfAFinishedGroup(std::int32_t eventId, const std::string& nameKey);
     void Leave(ConnectionId connection);
     // After any change: finishes the group or starts its next run, and
     // stores it.
