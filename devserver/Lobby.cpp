@@ -321,7 +321,7 @@ void Lobby::Leave(ConnectionId connection) {
     RemoveIfEmpty(key);
 }
 
-void Lobby::Disconnect(ConnectionId connection) {
+void Lobby::Disconnect(ConnectionId connection, std::chrono::milliseconds silentFor) {
     Group* group = GroupOf(connection);
     if (group == nullptr) {
         return;
@@ -331,7 +331,7 @@ void Lobby::Disconnect(ConnectionId connection) {
         " lost the connection; the place is kept for " +
         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(SLOT_KEEP_TIME).count()) +
         " s");
-    group->Lose(connection, clock.UtcNow());
+    group->Lose(connection, clock.UtcNow(), silentFor);
     Advance(*group);
 }
 
