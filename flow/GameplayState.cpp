@@ -98,7 +98,7 @@ void GameplayState::OnGroupMemberFinishedPacketReceived(
         return;
     }
     waitForServerFinishConfirmation = false;
-    report->Answered();
+    report->MarkAnswered();
     if (GameStateMachine* machine = stateMachine()) {
         machine->StartState<WaitForGameStartState>(nullptr, true);
     }

@@ -53,7 +53,7 @@ void WaitForGameStartState::Enter(std::shared_ptr<WaitForGameStartStateData> dat
         Subscription().OnPacket<GroupMemberStatePacket>(
             Packets::GroupMemberState, [this](const std::shared_ptr<GroupMemberStatePacket>&) {
                 if (ready && IsReadyCounted()) {
-                    ready->Answered();
+                    ready->MarkAnswered();
                 }
             });
         ready = Subscription().Request(std::make_shared<PlayerStatePacket>(PlayerState::Ready),
@@ -79,7 +79,7 @@ void WaitForGameStartState::OnRunStartPacketReceived(
         return;
     }
     if (ready) {
-        ready->Answered();
+        ready->MarkAnswered();
     }
     // The server repeats the run start after a rejoin: one countdown.
     if (CountdownPopUp::Instance().IsCounting()) {

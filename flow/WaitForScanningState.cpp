@@ -93,7 +93,7 @@ void WaitForScanningState::OnPlayerStatePacketReceived(
 }
 
 void WaitForScanningState::StartScanning() {
-    scanning->Answered();
+    scanning->MarkAnswered();
     if (GameStateMachine* machine = stateMachine()) {
         machine->StartState<ScanningState>(std::make_shared<ScanningStateData>(areaSize), true);
     }

@@ -123,7 +123,7 @@ void GroupConnection::OnGroupChanged(const std::shared_ptr<GroupInformationPacke
         screen->UpdateGroup(group->Players());
     }
     if (IsRejoinPending()) {
-        rejoin->Answered();
+        rejoin->MarkAnswered();
         OnRejoined.Raise();
     }
 }

@@ -158,13 +158,19 @@ GuidanceOverlay::PointerFor(const Guidance& guidance) const {
     }
     const Engine::Vector2 scale = Engine::UI::RectTransform::ScreenScale();
     const Vector2 canvas{width / scale.x, height / scale.y};
+    // Heights as the screens lay theirs out: within the reference screen
+    // centred in a taller window.
+    const Engine::Rect column = Engine::UI::RectTransform::ReferenceColumnRect();
+    const auto atHeight = [&column](float fraction) {
+        return column.YMin() + column.Height * fraction;
+    };
     const std::string distance = Metres(HorizontalDistance(top, guidance.Player));
     Pointer pointer;
     const auto wordSign = [&](Sign kind, const std::string& words) {
         pointer.Kind = kind;
         pointer.Text = words + ": " + distance;
         pointer.Size = WORD_SIGN_SIZE;
-        pointer.Centre = {canvas.x * 0.5F, canvas.y * WORD_SIGN_HEIGHT};
+        pointer.Centre = {canvas.x * 0.5F, atHeight(WORD_SIGN_HEIGHT)};
         return pointer;
     };
     float angle = 0.0F;
@@ -183,7 +189,7 @@ GuidanceOverlay::PointerFor(const Guidance& guidance) const {
         pointer.Text = isRight ? distance + " \u2192" : "\u2190 " + distance;
         pointer.Size = POINTER_SIZE;
         const float inset = edgeInset + POINTER_SIZE.x * 0.5F;
-        pointer.Centre = {isRight ? canvas.x - inset : inset, canvas.y * TURN_SIGN_HEIGHT};
+        pointer.Centre = {isRight ? canvas.x - inset : inset, atHeight(TURN_SIGN_HEIGHT)};
         return pointer;
     }
     // Ahead, but above or below what the camera sees.

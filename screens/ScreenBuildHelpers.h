@@ -80,7 +80,9 @@ T& BuildOverlay(Engine::GameObject& parent, Fill&& fill) {
     parent.scene().Instantiate(
         [&](Engine::Scene& /*scene*/, Engine::GameObject* under) -> Engine::GameObject& {
             Engine::GameObject& object = under->CreateChild(Engine::TypeNameOf<T>());
-            object.AddComponent<Engine::UI::RectTransform>().Stretch();
+            auto& rect = object.AddComponent<Engine::UI::RectTransform>();
+            rect.Stretch();
+            rect.isReferenceColumn = true;
             overlay = &object.AddComponent<T>();
             fill(object, *overlay);
             return object;

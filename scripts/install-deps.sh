@@ -13,7 +13,7 @@ PACKAGES=(
     libqrencode-dev
     libgtest-dev libgmock-dev libbenchmark-dev libzbar-dev
     libprotobuf-dev protobuf-compiler libflatbuffers-dev flatbuffers-compiler
-    libsdl2-dev libimgui-dev libepoxy-dev libpng-dev libfreetype-dev
+    libsdl2-dev libimgui-dev libepoxy-dev libpng-dev libfreetype-dev libharfbuzz-dev
     fonts-dejavu-core fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
     xvfb xauth libgl1-mesa-dri
     # The silent-line fault test: a private network namespace whose packets nft drops.

@@ -8,19 +8,24 @@
 #
 #   scripts/screenshots.sh [--window WIDTHxHEIGHT] [FOLDER]
 #
-# BUILD_DIR=build/default by default. The window is the phone's portrait
-# 540x960 unless --window asks for another size, e.g. landscape:
+# BUILD_DIR=build/default by default. Without --window it takes them at the
+# three sizes the docs show, one after the other: the phone's portrait
+# 540x960 into FOLDER, a narrow portrait 360x640 into FOLDER/narrow and a
+# landscape 1280x720 into FOLDER/landscape. --window takes one size only:
 #   scripts/screenshots.sh --window 1280x720 docs/screenshots/landscape
 #
 # Takes a few minutes: the runs are played in real time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-window=540x960
-if [ "${1:-}" = --window ]; then
-    window=${2:-}
-    shift 2 || true
+if [ "${1:-}" != --window ]; then
+    folder=${1:-docs/screenshots}
+    "$0" --window 540x960 "$folder"
+    "$0" --window 360x640 "$folder/narrow"
+    exec "$0" --window 1280x720 "$folder/landscape"
 fi
+window=${2:-}
+shift 2 || true
 if ! [[ $window =~ ^([0-9]+)x([0-9]+)$ ]]; then
     echo "screenshots.sh: --window takes WIDTHxHEIGHT in pixels, e.g. 1280x720" >&2
     exit 2

@@ -12,6 +12,11 @@ cd "$(dirname "$0")/.."
 presets=("$@")
 isFullRun=false
 [ ${#presets[@]} -gt 0 ] || { presets=(default asan web); isFullRun=true; }
+# The suites spend most of their time waiting on sockets, child processes and
+# timers rather than on the CPU, so four run at once per core (eight on two
+# cores), up to sixteen; TEST_JOBS sets another number.
+cores="$(nproc)"
+testJobs="${TEST_JOBS:-$(( cores * 4 < 16 ? cores * 4 : 16 ))}"
 for preset in "${presets[@]}"; do
     echo "== $preset"
     if [ "$preset" = web ]; then
@@ -21,7 +26,7 @@ for preset in "${presets[@]}"; do
         continue
     fi
     scripts/build.sh "$preset"
-    ctest --preset "$preset" -j "$(nproc)" -LE load
+    ctest --preset "$preset" -j "$testJobs" -LE load
 done
 if $isFullRun; then
     # The suites where threads meet: the socket threads and the main loop
@@ -31,7 +36,7 @@ if $isFullRun; then
     echo "== tsan (threading suites)"
     cmake --preset tsan -DNORVANE_WERROR=ON >/dev/null
     cmake --build --preset tsan --target support_tests engine_tests group_tests connection_tests
-    ctest --preset tsan -L '^(support|engine|group|connection)$' -j "$(nproc)"
+    ctest --preset tsan -L '^(support|engine|group|connection)$' -j "$testJobs"
     echo "== fuzz"
     scripts/fuzz-replay.sh
 fi

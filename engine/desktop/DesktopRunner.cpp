@@ -12,6 +12,7 @@
 #include "engine/audio/AudioBackend.h"
 #include "engine/desktop/FontSet.h"
 #include "engine/desktop/FramePacer.h"
+#include "engine/desktop/FreedMemory.h"
 #include "engine/desktop/GlApi.h"
 #include "engine/desktop/KeyMap.h"
 #include "engine/desktop/SdlAudio.h"
@@ -118,7 +119,8 @@ struct DesktopRunner::Impl {
     bool wasWorldShown{false};   // what settings.WorldShown was last told
     std::optional<std::string> pendingAction;
     bool isCaptureRequested{false};
-    bool hasDrawn{false}; // whether this frame put a new picture on the screen
+    bool hasDrawn{false};  // whether this frame put a new picture on the screen
+    bool isResized{false}; // since the last frame drawn
     FrameImage capture;
 
     ~Impl();
@@ -316,6 +318,7 @@ void DesktopRunner::Impl::HandleEvent(const SDL_Event& event, Scene& scene) {
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             Screen::SetSize(event.window.data1, event.window.data2);
+            isResized = true;
         } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             ReleaseAllKeys(scene);
         }
@@ -452,9 +455,13 @@ void DesktopRunner::Impl::PrepareFonts(const std::vector<UiElement>& elements) {
 
 void DesktopRunner::Impl::Draw(Scene& scene) {
     const std::vector<UiElement> elements = UiTree::Collect(scene);
+    interaction.Update(elements);
     PrepareFonts(elements);
     ImGui_ImplOpenGL3_NewFrame();
     hasFontTexture = true;
+    // Uploaded: the atlas's pixels in memory are of no more use until the
+    // next Rebuild makes new ones.
+    ImGui::GetIO().Fonts->ClearTexData();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
 
@@ -473,6 +480,7 @@ void DesktopRunner::Impl::Draw(Scene& scene) {
     if (isWorldShown) {
         items = WorldView::Collect(scene, *camera);
         view = WorldView::CameraFor(*camera, screenWidth, screenHeight);
+        WorldView::HideEffectsUnderPanels(items, elements, view, screenWidth, screenHeight);
     }
     UiDrawer drawer(*ImGui::GetBackgroundDrawList(), fonts, screenHeight);
     drawer.DrawUi(elements, interaction, static_cast<double>(SDL_GetTicks()) / 1000.0);
@@ -513,6 +521,10 @@ void DesktopRunner::Impl::Draw(Scene& scene) {
         isCaptureRequested = false;
     }
     SDL_GL_SwapWindow(window);
+    if (std::exchange(isResized, false)) {
+        // The pictures of the old size are gone now.
+        ReturnFreedMemory();
+    }
 }
 
 bool DesktopRunner::Impl::HasWorldChanged(const Color& background, int width, int height,
@@ -722,6 +734,16 @@ void DesktopRunner::RequestCapture() {
 
 FrameImage DesktopRunner::TakeCapture() {
     return std::exchange(impl->capture, FrameImage{});
+}
+
+bool DesktopRunner::ResizeWindow(int width, int height, std::string& error) {
+    if (impl->window == nullptr) {
+        error = "no window";
+        return false;
+    }
+    // The size-changed event that follows tells the game, as a drag would.
+    SDL_SetWindowSize(impl->window, width, height);
+    return true;
 }
 
 const FontSet& DesktopRunner::fonts() const {

@@ -105,6 +105,9 @@ public:
     // The kept picture (empty when none was drawn since the request).
     FrameImage TakeCapture();
 
+    // Asks the window manager for a new inner size in pixels; the game sees
+    // it from the next frame on. False with the reason when SDL refused.
+    bool ResizeWindow(int width, int height, std::string& error);
     // Typing from outside the window's events (see ShowKeyboard): text into
     // the focused field, or one press of an editing key.
     void TypeText(std::string_view text);

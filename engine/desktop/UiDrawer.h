@@ -15,6 +15,7 @@
 // caption and options show their start.
 
 #include "engine/Color.h"
+#include "engine/desktop/RichTextLayout.h"
 #include "engine/desktop/UiInteraction.h"
 #include "engine/desktop/UiTree.h"
 
@@ -28,6 +29,15 @@ class FontSet;
 
 class UiDrawer {
 public:
+    // No text is drawn smaller, whatever the window's size (screen pixels).
+    static constexpr float MIN_TEXT_PIXELS = 14.0f;
+    // A text's size in screen pixels: its reference size scaled, at most
+    // `room`, but never below MIN_TEXT_PIXELS.
+    static float TextPixels(float referencePixels, float uiScale, float room);
+    // A label's text as DrawLabel places it in the element's rectangle.
+    static TextLayout LayoutLabel(const UiElement& element, const ITextMeasurer& measurer,
+                                  float uiScale);
+
     UiDrawer(ImDrawList& drawList, const FontSet& fonts, float screenHeight);
 
     // timeSeconds drives the caret's blinking.
@@ -39,7 +49,8 @@ private:
                      double timeSeconds);
     void DrawLabel(const UiElement& element);
     // caret: characters of the text before the caret, drawn while focused.
-    void DrawField(const UiElement& element, bool isFocused, std::size_t caret, double timeSeconds);
+    void DrawField(const UiElement& element, bool isFocused, bool isAllSelected, std::size_t caret,
+                   double timeSeconds);
     void DrawDropdownCaption(const UiElement& element);
     void DrawSlider(const UiElement& element);
     void DrawGrid(const UiElement& element);

@@ -25,18 +25,12 @@ using Testkit::ChildProcess;
 using Testkit::Click;
 using Testkit::Get;
 using Testkit::NewestFlag;
+using Testkit::Pose;
+using Testkit::Step;
 using Json = nlohmann::json;
 
 const Json SCREEN{{"cmd", "screen"}};
 const Json STATE{{"cmd", "state"}};
-
-Json Pose(float x, float y, float z) {
-    return {{"cmd", "pose"}, {"position", {x, y, z}}, {"forward", {0.0F, 0.0F, 1.0F}}};
-}
-
-Json Step(int frames) {
-    return {{"cmd", "step"}, {"frames", frames}};
-}
 
 // Both pose paths: the AR camera (simulated) and the desktop player with its
 // floor raycast.
