@@ -2,6 +2,7 @@
 
 #include "protocol/io/Errors.h"
 #include "protocol/packets/PacketSender.h"
+#include "support/DeadLine.h"
 
 #include <algorithm>
 #include <exception>
@@ -40,12 +41,6 @@ std::string SecondsText(std::chrono::milliseconds span) {
     const auto tenths = span.count() / 100;
     return std::to_string(tenths / 10) +
            (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "") + " s";
-}
-
-// Nothing to say when the client went away; a line that went silent (the
-// keep-alive or the user time-out gave it up) is worth a line in the log.
-std::string LossReason(const asio::error_code& error) {
-    return error == asio::error::timed_out ? "the line went silent (nothing acknowledged)" : "";
 }
 
 } // namespace
@@ -101,7 +96,7 @@ void Connection::DoRead() {
                 return;
             }
             if (error) {
-                self->Close(LossReason(error));
+                self->CloseLost(error);
                 return;
             }
             self->incoming.insert(self->incoming.end(), self->readBuffer.begin(),
@@ -284,7 +279,7 @@ void Connection::DoWriteFrame() {
                               return;
                           }
                           if (error) {
-                              self->Close(LossReason(error));
+                              self->CloseLost(error);
                               return;
                           }
                           if (++self->writtenFrames < self->writingFrameEnds.size()) {
@@ -306,6 +301,21 @@ void Connection::DoWriteFrame() {
                       });
 }
 
+void Connection::CloseLost(const asio::error_code& error) {
+    if (error != asio::error::timed_out) {
+        Close(""); // the client went away: nothing to say
+        return;
+    }
+    // The game counts the loss from when the line died, not from when the
+    // kernel gave up on it seconds later; never from before the connection.
+    const auto age =
+        std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - connectedAt);
+    silentFor = std::clamp(Support::DeadLine::SinceLastHeard(socket.native_handle())
+                               .value_or(std::chrono::milliseconds{0}),
+                           std::chrono::milliseconds{0}, age);
+    Close("the line went silent (nothing heard for " + SecondsText(silentFor) + ")");
+}
+
 void Connection::Close(const std::string& reason) {
     if (isClosed) {
         return;
@@ -323,7 +333,8 @@ void Connection::Close(const std::string& reason) {
     reader.Dispose();
     // Deferred, so that whoever called Close (a send in the middle of a
     // broadcast, say) finishes before the game hears of it.
-    asio::post(socket.get_executor(), [self = shared_from_this()] { self->onClosed(self->id); });
+    asio::post(socket.get_executor(),
+               [self = shared_from_this()] { self->onClosed(self->id, self->silentFor); });
 }
 
 } // namespace DevServer

@@ -75,8 +75,9 @@ public:
     using PacketHandler =
         std::function<bool(ConnectionId, const NorvanePacketLibrary::Packets::BasePacket&)>;
     // Called once, after the socket is closed, from a fresh handler (never from
-    // inside a Send or a packet handler).
-    using ClosedHandler = std::function<void(ConnectionId)>;
+    // inside a Send or a packet handler). `silentFor`: for a line given up as
+    // silent, how long before that the client was last heard, else 0.
+    using ClosedHandler = std::function<void(ConnectionId, std::chrono::milliseconds silentFor)>;
 
     Connection(asio::ip::tcp::socket socket, ConnectionId id, ConnectionLimits limits,
                QueuedBytes& totalQueued, PacketHandler onPacket, ClosedHandler onClosed, Log log);
@@ -119,6 +120,9 @@ private:
     // Takes every complete frame of `incoming`; false when the connection closed.
     bool TakeFrames();
     bool IsWithinRate();
+    // After a failed read or write: a client that went away, or a line that
+    // the keep-alive or the user time-out gave up.
+    void CloseLost(const asio::error_code& error);
     void ReleaseQueued(std::size_t bytes);
 
     asio::ip::tcp::socket socket;
@@ -137,6 +141,7 @@ private:
     std::optional<SteadyClock::time_point> frameBegunAt; // while part of a frame waits
     SteadyClock::time_point writeBegunAt{connectedAt};
     bool hasSentAFrame{false};
+    std::chrono::milliseconds silentFor{0}; // see ClosedHandler
 
     NorvanePacketLibrary::Packets::PacketReader reader;
     std::shared_ptr<NorvanePacketLibrary::Packets::BasePacket> decoded; // set by the reader's event

@@ -423,6 +423,21 @@ std::vector<GroupResult> EventStore::HighScores(std::int32_t eventId, int limit)
     return results;
 }
 
+std::vector<std::string> EventStore::GroupNames(std::int32_t eventId) {
+    Statement query{database, "SELECT DISTINCT group_name FROM group_results WHERE event_id = ?1"};
+    query.Bind(1, std::int64_t{eventId});
+    std::vector<std::string> names;
+    while (query.Step()) {
+        names.push_back(query.Text(0));
+    }
+    for (const GroupResultRecord& pending : pendingResults) {
+        if (pending.EventId == eventId) {
+            names.push_back(pending.GroupName);
+        }
+    }
+    return names;
+}
+
 // The pending file: a format line, then the queued results and group
 // changes in the protocol's binary codec.
 

@@ -81,6 +81,9 @@ public:
     // equal times in the order they finished. Queued results count.
     std::vector<NorvanePacketLibrary::Packets::Objects::GroupResult>
     HighScores(std::int32_t eventId, int limit);
+    // The names of the event's finished groups, each once, queued results
+    // too, as they were stored.
+    std::vector<std::string> GroupNames(std::int32_t eventId);
 
     // Lets the database grow to `pages` pages at most, as a full disk would:
     // for tests.

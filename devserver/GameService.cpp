@@ -110,12 +110,12 @@ void GameService::Connect(ConnectionId connection, const std::string& peer) {
     log("connection " + std::to_string(connection) + " from " + peer);
 }
 
-void GameService::Disconnect(ConnectionId connection) {
+void GameService::Disconnect(ConnectionId connection, std::chrono::milliseconds silentFor) {
     if (sessions.erase(connection) == 0) {
         return;
     }
     log("connection " + std::to_string(connection) + " closed");
-    lobby.Disconnect(connection);
+    lobby.Disconnect(connection, silentFor);
 }
 
 void GameService::Tick() {

@@ -54,7 +54,9 @@ public:
     // must be closed: anything but the version (or a rejoin of a kept group
     // place, or an event creation) before the version check passed.
     bool Receive(ConnectionId connection, const NorvanePacketLibrary::Packets::BasePacket& packet);
-    void Disconnect(ConnectionId connection);
+    // The connection is gone; see Lobby::Disconnect.
+    void Disconnect(ConnectionId connection,
+                    std::chrono::milliseconds silentFor = std::chrono::milliseconds{0});
     // Expiries of the lobby, and changes that wait for the store; called
     // about twice a second.
     void Tick();

@@ -174,7 +174,7 @@ void Group::SendInformation(const Member& member) {
     sink.Send(*member.Connection, information);
 }
 
-void Group::Lose(ConnectionId connection, Support::DateTime now) {
+void Group::Lose(ConnectionId connection, Support::DateTime now, Support::TimeSpan silentFor) {
     Member* member = FindByConnection(connection);
     if (member == nullptr) {
         return;
@@ -182,7 +182,8 @@ void Group::Lose(ConnectionId connection, Support::DateTime now) {
     member->Connection.reset();
     member->LostAt = now;
     if (run && run->RunnerIdentifier == member->Identifier && !run->LostAt) {
-        run->LostAt = now;
+        const Support::DateTime lastHeard = now - std::max(silentFor, Support::TimeSpan{0});
+        run->LostAt = lastHeard < run->StartedAt ? run->StartedAt : lastHeard;
     }
     // A run goes on without its connection: the player is still running and
     // the client reconnects by itself, rejoins and reports. A runner who does

@@ -116,9 +116,12 @@ public:
                                                      ConnectionId connection);
     // Resends the group to a member, for a repeated request.
     void SendInformation(const Member& member);
-    // The member's connection is gone; its slot stays, and so does a run it
-    // is doing.
-    void Lose(ConnectionId connection, Support::DateTime now);
+    // The member's connection is gone; its slot stays, kept from `now`, and
+    // so does a run it is doing. A line that died silently was noticed
+    // `silentFor` after it last carried anything: a run may have ended from
+    // then on (never before its start).
+    void Lose(ConnectionId connection, Support::DateTime now,
+              Support::TimeSpan silentFor = Support::TimeSpan{0});
     // The member leaves for good; the others are told and move up.
     void Leave(std::uint16_t identifier, Support::DateTime now);
     // Lost members whose slot has been kept for `keepTime` or longer, or for

@@ -4,6 +4,7 @@
 #include "devserver/GroupName.h"
 #include "protocol/packets/EnumNames.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -126,6 +127,12 @@ void Lobby::CreateGroup(ConnectionId connection, const CreateGroupPacket& packet
             return;
         }
     }
+    if (IsNameOfAFinishedGroup(event->EventId, nameKey)) {
+        // Its high scores would show two groups that look the same.
+        Fail(connection, FailMessage::DuplicateGroupName,
+             "The event already had a group called " + Quoted(name));
+        return;
+    }
     Leave(connection);
 
     const std::string key = NewKey();
@@ -210,6 +217,22 @@ bool Lobby::JoinGroup(ConnectionId connection, const JoinGroupRequestPacket& pac
         ", member " + std::to_string(member.Identifier) + ", " +
         std::to_string(group.Members().size()) + " members)");
     return true;
+}
+
+bool Lobby::IsNameOfAFinishedGroup(std::int32_t eventId, const std::string& nameKey) {
+    std::vector<std::string> names;
+    try {
+        names = store.GroupNames(eventId);
+    } catch (const StoreError& error) {
+        // A name taken twice is a lesser harm than no group at all.
+        log("cannot read the group names of event " + std::to_string(eventId) + ": " +
+            error.what());
+        return false;
+    }
+    // Rows of older servers may hold the spaces around a name.
+    return std::any_of(names.begin(), names.end(), [&](const std::string& stored) {
+        return GroupName::ComparisonKey(GroupName::Trimmed(stored)) == nameKey;
+    });
 }
 
 bool Lobby::TakeBackUnanswered(ConnectionId connection, Group& group,
@@ -298,7 +321,7 @@ void Lobby::Leave(ConnectionId connection) {
     RemoveIfEmpty(key);
 }
 
-void Lobby::Disconnect(ConnectionId connection) {
+void Lobby::Disconnect(ConnectionId connection, std::chrono::milliseconds silentFor) {
     Group* group = GroupOf(connection);
     if (group == nullptr) {
         return;
@@ -308,7 +331,7 @@ void Lobby::Disconnect(ConnectionId connection) {
         " lost the connection; the place is kept for " +
         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(SLOT_KEEP_TIME).count()) +
         " s");
-    group->Lose(connection, clock.UtcNow());
+    group->Lose(connection, clock.UtcNow(), silentFor);
     Advance(*group);
 }
 

@@ -63,7 +63,9 @@ public:
     void Notify(ConnectionId connection,
                 NorvanePacketLibrary::Packets::NotificationPacket::Notification reason);
     // The connection is gone; its member slot is kept for SLOT_KEEP_TIME.
-    void Disconnect(ConnectionId connection);
+    // `silentFor`: the line died that long before the loss was noticed.
+    void Disconnect(ConnectionId connection,
+                    std::chrono::milliseconds silentFor = std::chrono::milliseconds{0});
     // Expires slots and overdue runs; called about twice a second.
     void Tick();
     // How much longer than others the connection may stay silent: a member
@@ -81,6 +83,9 @@ private:
     // no such place waits in `group`.
     bool TakeBackUnanswered(ConnectionId connection, Group& group,
                             const std::optional<std::string>& playerName);
+    // Whether a finished group of the event, stored or queued, has a name
+    // with this GroupName::ComparisonKey.
+    bool IsNameOfAFinishedGroup(std::int32_t eventId, const std::string& nameKey);
     void Leave(ConnectionId connection);
     // After any change: finishes the group or starts its next run, and
     // stores it.

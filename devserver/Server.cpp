@@ -168,13 +168,13 @@ void Server::Accept(asio::ip::tcp::socket socket) {
         [this](ConnectionId from, const NorvanePacketLibrary::Packets::BasePacket& packet) {
             return game.Receive(from, packet);
         },
-        [this, address](ConnectionId closed) {
+        [this, address](ConnectionId closed, std::chrono::milliseconds silentFor) {
             connections.erase(closed);
             if (const auto found = connectionsPerPeer.find(address);
                 found != connectionsPerPeer.end() && --found->second == 0) {
                 connectionsPerPeer.erase(found);
             }
-            game.Disconnect(closed);
+            game.Disconnect(closed, silentFor);
         },
         log);
     connection->OnBeforeWrite = [this] { game.Commit(); };

@@ -1,6 +1,8 @@
 #include "support/DeadLine.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -44,6 +46,21 @@ int Watch(int socketHandle) {
     }
 #endif
     return error;
+}
+
+std::optional<std::chrono::milliseconds> SinceLastHeard(int socketHandle) {
+#if defined(__linux__) && defined(TCP_INFO)
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (::getsockopt(socketHandle, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
+        size < offsetof(tcp_info, tcpi_last_ack_recv) + sizeof info.tcpi_last_ack_recv) {
+        return std::nullopt;
+    }
+    return std::chrono::milliseconds{std::min(info.tcpi_last_data_recv, info.tcpi_last_ack_recv)};
+#else
+    (void)socketHandle;
+    return std::nullopt;
+#endif
 }
 
 } // namespace Support::DeadLine

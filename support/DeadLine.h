@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 
 namespace Support::DeadLine {
 
@@ -31,5 +32,11 @@ inline constexpr std::chrono::seconds DETECTION_TIME = USER_TIMEOUT + KEEPALIVE_
 // time-out. Returns 0, or the errno of the first option that failed (a
 // platform without one of the options skips it).
 int Watch(int socketHandle);
+
+// How long ago the peer last sent anything on the socket, data or a bare
+// acknowledgement (a keep-alive's answer too): for a line given up as
+// silent, when it died, give or take one keep-alive idle time. nullopt where
+// the system does not tell. Read it before the socket is closed.
+std::optional<std::chrono::milliseconds> SinceLastHeard(int socketHandle);
 
 } // namespace Support::DeadLine

@@ -245,6 +245,34 @@ TEST_F(ConversationTest, LookAlikeGroupNamesOfOneEventAreDuplicates) {
     EXPECT_NE(stranger->Expect<GroupInformationPacket>(), nullptr);
 }
 
+// A finished group's name stays taken for its event, also once the group
+// has closed and only its result is left, and for results stored by an
+// older server with the spaces still around the name.
+TEST_F(ConversationTest, TheNamesOfFinishedGroupsStayTakenForTheirEvent) {
+    server.Store.AddGroupResult({currentEventId, " Old team ", 90.0F, 6, true, StartTime()});
+    server.Store.AddGroupResult({nextEventId, "Elsewhere", 90.0F, 6, true, StartTime()});
+    server.Start();
+    std::shared_ptr<GroupInformationPacket> info;
+    std::shared_ptr<RunStartPacket> start;
+    auto solo = StartSoloRun(info, start);
+    ASSERT_NE(start, nullptr);
+    solo->Send(RunFinishPacket{10.0F, 4});
+    ASSERT_NE(solo->WaitFor<RunStartPacket>(), nullptr);
+    solo->Send(RunFinishPacket{10.0F, 2});
+    ASSERT_NE(solo->WaitFor<GroupFinishedPacket>(), nullptr);
+    // Its only member leaves: the group closes before the next request.
+    solo->Send(NotificationPacket{NotificationPacket::Notification::LeaveGroupAfterFinish});
+    for (const std::string name : {"Solo", "\uFF53\uFF4F\uFF4C\uFF4F ", "OLD TEAM"}) {
+        solo->Send(CreateGroupPacket{name, "Ann", currentEventId});
+        EXPECT_EQ(FailOf(solo->WaitFor<ServerFailMessagePacket>()), FailMessage::DuplicateGroupName)
+            << DevServer::Quoted(name);
+    }
+    solo->Send(CreateGroupPacket{"Elsewhere", "Ann", currentEventId});
+    const auto created = solo->WaitFor<GroupInformationPacket>();
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->DisplayName, "Elsewhere");
+}
+
 // Replies that pile up while a write is under way go out together; every
 // member still hears every change, once, in the order it was made.
 TEST_F(ConversationTest, ABurstOfStateChangesReachesEveryMemberInOrder) {

@@ -258,6 +258,48 @@ TEST(GroupReportTest, ReportsAreHeldWithinTheRunsLimitsAndTheTimeTheServerSaw) {
     EXPECT_EQ(finished.back()->Time, 5.0F);
 }
 
+// A line that died silently is noticed seconds later (the keep-alive's
+// time-out): the run may have ended from when the line was last heard, so
+// the seconds of the detection must not enter the run's or the group's time.
+TEST(GroupReportTest, ASilentLineCountsFromWhenItWasLastHeard) {
+    RecordingSink sink;
+    std::mt19937 random{7};
+    auto event = MakeEvent("Long", -1, 1);
+    event.GroupTargetCount = 100;
+    event.GroupTimeLimit = 1000;
+    Group group{"ABCDEF", "Runner", event, sink, [](const std::string&) {}};
+    const std::uint16_t ann = group.Join(1, "Ann", random).Identifier;
+    group.ChangeState(1, PlayerState::Ready);
+    struct Case {
+        int NoticedAfter; // seconds after the run's start
+        int SilentFor;    // seconds before the notice the line was last heard
+        float HeldTime;   // for a report of 1 s
+    };
+    const std::vector<Case> cases{
+        {14, 12, 1.0F},  // died 2 s into the run: nothing of the 14 s holds
+        {32, 12, 15.0F}, // heard until 20 s: 20 less the countdown and tolerance
+        {14, 30, 1.0F},  // dead before the run began
+        {20, 0, 15.0F},  // a plain loss, noticed at once
+    };
+    Support::DateTime now = StartTime();
+    DevServer::ConnectionId connection = 1;
+    float total = 0.0F;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(group.TryStartRun(now, random));
+        const Support::DateTime noticed = now + std::chrono::seconds{c.NoticedAfter};
+        group.Lose(connection, noticed, std::chrono::seconds{c.SilentFor});
+        ASSERT_TRUE(group.Rejoin(ann, "Ann", ++connection));
+        now = noticed + std::chrono::seconds{1};
+        ASSERT_TRUE(group.FinishRun(connection, 1.0F, 4, now));
+        const auto finished = sink.TakeOf<GroupMemberFinishedPacket>(connection);
+        ASSERT_FALSE(finished.empty());
+        EXPECT_EQ(finished.back()->Time, c.HeldTime)
+            << "noticed after " << c.NoticedAfter << " s, silent for " << c.SilentFor << " s";
+        total += c.HeldTime;
+        EXPECT_EQ(group.RunningTime(), total);
+    }
+}
+
 TEST_F(GroupTest, ALostRunnerRunsOnRejoinsAndReportsAndARepeatedReportGetsTheSameFinish) {
     AddReadyMembers(2);
     ASSERT_EQ(StartRun(), 1);

@@ -238,8 +238,22 @@ TEST_P(SilentLine, ThePlayerNoticesReconnectsRejoinsAndWins) {
     // replaced by the rejoin.
     const auto closes = LinesStartingWith(serverOutput, "connection 1 closed by the server: ");
     ASSERT_EQ(closes.size(), 1U) << report();
-    EXPECT_TRUE(closes[0] == "the line went silent (nothing acknowledged)" ||
-                closes[0].find("rejoined on connection 2") != std::string::npos)
+    if (closes[0].find("rejoined on connection 2") != std::string::npos) {
+        return;
+    }
+    // Given up as silent: the loss counts from when the line was last heard,
+    // at least the user time-out before the notice (the kernel's timers),
+    // and at most a keep-alive idle time before the cut on top of the
+    // detection. The detection's seconds stay out of the run's time.
+    static const std::regex SILENT{R"(the line went silent \(nothing heard for ([0-9.]+) s\))"};
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(closes[0], match, SILENT)) << closes[0];
+    const double silentFor = std::stod(match[1]);
+    std::cout << "cut at " << cut.Name << ": the server last heard the line " << silentFor
+              << " s before it gave it up\n";
+    EXPECT_GE(silentFor, Seconds(Support::DeadLine::USER_TIMEOUT) - 0.5) << closes[0];
+    EXPECT_LE(silentFor,
+              Seconds(Support::DeadLine::DETECTION_TIME + Support::DeadLine::KEEPALIVE_IDLE + 2s))
         << closes[0];
 }
 
