@@ -28,6 +28,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int KILL_COUNT = 50;
+// Kills go on past KILL_COUNT until one has landed inside a write: on a busy
+// machine the moment of a write is hard to hit.
+constexpr int MAX_KILL_COUNT = 500;
 constexpr std::size_t LARGE_VALUE_SIZE = 512 * 1024; // bytes; long enough to be killed mid-write
 constexpr std::size_t SMALL_VALUE_SIZE = 16;
 constexpr const char* NAME = "runner";
@@ -115,7 +118,8 @@ TEST_F(PlayerPrefsKillTest, FileHoldsAWrittenVersionAfterEveryKill) {
     long lastVersion = 0;
     int tornWrites = 0; // kills between creating a temporary file and renaming it
 
-    for (int kill = 0; kill < KILL_COUNT; ++kill) {
+    int kill = 0;
+    for (; kill < KILL_COUNT || (tornWrites == 0 && kill < MAX_KILL_COUNT); ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
         int progress[2];
         ASSERT_EQ(::pipe2(progress, O_CLOEXEC | O_NONBLOCK), 0);
@@ -171,7 +175,7 @@ TEST_F(PlayerPrefsKillTest, FileHoldsAWrittenVersionAfterEveryKill) {
         ADD_FAILURE() << "logged: " << entry.text;
     }
     // Kills that all fell between writes would prove nothing about a torn one.
-    EXPECT_GT(tornWrites, 0) << "no kill of " << KILL_COUNT << " landed inside a write";
+    EXPECT_GT(tornWrites, 0) << "no kill of " << kill << " landed inside a write";
     RecordProperty("versionsWritten", static_cast<int>(lastVersion));
     RecordProperty("killsDuringWrite", tornWrites);
 }
