@@ -303,8 +303,9 @@ private:
     }
 
     // The walk that every client makes from the waiting room's scan button to
-    // the confirmed area: the area lies where the standing camera aims, 2 m
-    // ahead, from x -1.5 to 1.5 and z 0.5 to 3.5.
+    // the confirmed area: the area lies where a camera 8 m back aims, 2 m
+    // ahead of the start, from x -1.5 to 1.5 and z 0.5 to 3.5 (from there the
+    // desktop sees it whole, so the placement takes that aim).
     static void ScanArea(Automation& client) {
         client.Click("Canvas/WaitingScreen/PrepareButton");
         client.WaitForScreen("ARWarningScreen");
@@ -313,6 +314,8 @@ private:
                         {"path", "Canvas/SelectAreaScreen/ConfirmButton"},
                         {"property", "active"}},
                        true);
+        client.Value(Pose(0.0F, 1.4F, -6.0F, {0.0F, -1.4F, 8.0F}));
+        client.Request({{"cmd", "step"}, {"frames", 2}});
         client.Click("Canvas/SelectAreaScreen/ConfirmButton");
         client.WaitForScreen("CheckCornerScreen");
         for (const auto& [x, z] : {std::pair{-1.5F, 0.5F}, std::pair{-1.5F, 3.5F},
