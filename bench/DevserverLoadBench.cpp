@@ -25,8 +25,11 @@
 // would.
 //
 // Everything is bounded: setup has 20 s, the traffic 2 s of warm-up and 10 s
-// of measurement, the server 5 s to stop after SIGTERM before SIGKILL.
+// of measurement, the server 5 s to stop after SIGTERM before SIGKILL. The
+// smoke run (BenchRun.h) plays every row with at most SMOKE_CONNECTIONS bots
+// for half a second.
 // NORVANE_DEVSERVER overrides the server binary.
+#include "BenchRun.h"
 #include "protocol/io/BinaryStreamReader.h"
 #include "protocol/io/MemoryStream.h"
 #include "protocol/objects/Event.h"
@@ -88,8 +91,10 @@ using namespace std::chrono_literals;
 
 constexpr std::size_t GROUP_SIZE = 4;
 constexpr auto SETUP_LIMIT = 20s;
-constexpr auto WARM_UP = 2s;
-constexpr auto WINDOW = 10s;
+const auto WARM_UP = Bench::Measured<std::chrono::milliseconds>(2s, 200ms);
+const auto WINDOW = Bench::Measured<std::chrono::milliseconds>(10s, 500ms);
+// The smoke run plays each row with at most this many connections.
+constexpr std::size_t SMOKE_CONNECTIONS = 400;
 constexpr auto ECHO_LIMIT = 2s;
 constexpr auto STOP_LIMIT = 5s;
 constexpr int BOT_THREADS = 4;
@@ -683,7 +688,9 @@ double Percentile(std::vector<std::int64_t>& values, double fraction) {
 }
 
 void DevserverEcho(benchmark::State& state) {
-    const auto connections = static_cast<std::size_t>(state.range(0));
+    const auto connections =
+        Bench::Measured(static_cast<std::size_t>(state.range(0)),
+                        std::min<std::size_t>(state.range(0), SMOKE_CONNECTIONS));
     const auto groups = connections / GROUP_SIZE;
     RunPlan plan;
     plan.Interval = std::chrono::milliseconds{state.range(1)};

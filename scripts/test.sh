@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the default build, then the sanitizer
+# Sets up, builds and runs every test: the default build (and one short run
+# of every benchmark, scripts/bench.sh's smoke run), then the sanitizer
 # build (AddressSanitizer + UndefinedBehaviorSanitizer), then the threading
 # suites under ThreadSanitizer, then the fuzz corpora replay and short fuzz runs
 # (scripts/fuzz-replay.sh). Pass preset names to run only those suites, e.g.
@@ -13,6 +14,11 @@ for preset in "${presets[@]}"; do
     echo "== $preset"
     scripts/build.sh "$preset"
     ctest --preset "$preset" -j "$(nproc)" -LE load
+    if [ "$preset" = default ]; then
+        # Every benchmark once, briefly, so that one that breaks fails here.
+        echo "== bench smoke"
+        NORVANE_BENCH_SMOKE=1 scripts/bench.sh
+    fi
 done
 if $isFullRun; then
     # The suites where threads meet: the socket threads and the main loop

@@ -25,6 +25,10 @@ void Deallocate(void* block, std::size_t /*bytes*/) noexcept {
     ::operator delete(block);
 }
 
+std::uint64_t ReusedBlocksOnThisThread() noexcept {
+    return 0;
+}
+
 #else
 
 namespace {
@@ -98,6 +102,7 @@ Depot& SharedDepot() {
 // Trivially destructible, so still readable while the thread's other
 // thread-local objects are destroyed (which may release packets).
 thread_local bool isThreadCacheGone = false;
+thread_local std::uint64_t reusedBlocks = 0;
 
 class ThreadCache {
 public:
@@ -122,6 +127,7 @@ public:
         Block* block = free[sizeClass];
         free[sizeClass] = block->next;
         --counts[sizeClass];
+        ++reusedBlocks;
         return block;
     }
 
@@ -162,6 +168,10 @@ void* Allocate(std::size_t bytes) {
         return ::operator new(sizeClass == 0 ? 1 : sizeClass * GRANULE);
     }
     return Cache().Allocate(sizeClass);
+}
+
+std::uint64_t ReusedBlocksOnThisThread() noexcept {
+    return reusedBlocks;
 }
 
 void Deallocate(void* block, std::size_t bytes) noexcept {
