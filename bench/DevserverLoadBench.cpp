@@ -20,7 +20,8 @@
 // fraction of the window: on a shared machine this is the tail's usual
 // cause), bot_cpu (the busiest bot thread's CPU time over the window, as a
 // fraction: near 1 means the bots, not the server, set the pace), lost
-// (echoes that did not come within 2 s; the bot sends again). The server's log
+// (echoes that did not come within 2 s; the bot sends again), log_lines/s (the
+// server's log over the window, in lines per second). The server's log
 // goes through a pipe that a thread of this program drains, as a terminal
 // would.
 //
@@ -758,13 +759,17 @@ void DevserverEcho(benchmark::State& state) {
         double cpuEnd = 0.0;
         double waitStart = 0.0;
         double waitEnd = 0.0;
+        std::size_t linesStart = 0;
+        std::size_t linesEnd = 0;
         if (isSetupFine) {
             std::this_thread::sleep_until(plan.MeasureStart);
             cpuStart = server.CpuSeconds();
             waitStart = server.WaitSeconds();
+            linesStart = server.LogLines();
             std::this_thread::sleep_until(plan.MeasureEnd);
             cpuEnd = server.CpuSeconds();
             waitEnd = server.WaitSeconds();
+            linesEnd = server.LogLines();
         }
         for (auto& thread : threads) {
             thread.join();
@@ -799,15 +804,17 @@ void DevserverEcho(benchmark::State& state) {
         state.counters["server_wait"] = (waitEnd - waitStart) / window;
         state.counters["bot_cpu"] = botCpu / window;
         state.counters["lost"] = static_cast<double>(lost);
-        state.counters["log_lines"] = static_cast<double>(server.LogLines());
+        state.counters["log_lines/s"] = static_cast<double>(linesEnd - linesStart) / window;
     }
 }
 
-// 1,000 players (250 groups of four) changing state about every 100 ms, and
-// the same crowd ten times as busy.
+// 1,000 players (250 groups of four) changing state about every 100 ms, the
+// same crowd ten times as busy, and four and sixteen times the crowd.
 BENCHMARK(DevserverEcho)
     ->Args({1000, 100})
     ->Args({1000, 10})
+    ->Args({4000, 100})
+    ->Args({16000, 100})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

@@ -72,6 +72,9 @@ int main(int argc, char** argv) {
                    "SQLite database of events and results (:memory: keeps nothing); "
                    "default $XDG_DATA_HOME/norvane/devserver.db");
     app.add_flag("--demo-event", hasDemoEvent, "Make sure the event \"Demo run\" runs now");
+    app.add_flag("--log-states", options.Game.IsEachStateLogged,
+                 "Log every member state change (by default they are counted, one line "
+                 "every ten seconds)");
     app.add_option("--event-password-env", passwordVariable,
                    "Environment variable that holds the organisers' event password; "
                    "without it events cannot be created");

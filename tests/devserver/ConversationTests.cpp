@@ -239,6 +239,40 @@ TEST_F(ConversationTest, ABurstOfStateChangesReachesEveryMemberInOrder) {
     }
 }
 
+// A thousand players change states thousands of times a second: the log
+// counts them per interval, and gives each only when asked to.
+TEST(StateLogTest, StateChangesAreCountedPerIntervalUnlessEachIsAskedFor) {
+    for (const bool isEachLogged : {false, true}) {
+        DevServer::ServerOptions options = TestOptions();
+        options.Game.IsEachStateLogged = isEachLogged;
+        options.TickInterval = 20ms;
+        RunningServer server{options};
+        const std::int32_t eventId = server.Store.AddEvent(MakeEvent("Now", -1, 1));
+        server.Start();
+        auto ann = server.ConnectVerified();
+        ann->Send(CreateGroupPacket{"Counted", "Ann", eventId});
+        ASSERT_NE(ann->Expect<GroupInformationPacket>(), nullptr);
+        for (const PlayerState state :
+             {PlayerState::Scanning, PlayerState::Idle, PlayerState::Scanning}) {
+            ann->Send(PlayerStatePacket{state});
+            ASSERT_NE(ann->Expect<GroupMemberStatePacket>(), nullptr);
+        }
+        server.Clock.Advance(DevServer::Lobby::STATE_COUNT_INTERVAL);
+        const std::string counts = "member states in the last 10 s: 3 changes (Idle 1, Scanning 2, "
+                                   "Ready 0)";
+        if (isEachLogged) {
+            EXPECT_TRUE(server.WaitForLog("'Ann' is Scanning"));
+            EXPECT_FALSE(server.WaitForLog("member states in the last", 200ms));
+        } else {
+            EXPECT_TRUE(server.WaitForLog(counts));
+            const auto lines = server.LogLines();
+            EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& line) {
+                return line.find("'Ann' is") != std::string::npos;
+            }));
+        }
+    }
+}
+
 TEST_F(ConversationTest, TwoMembersPlayTheWholeGameToTheHighScores) {
     server.Store.AddGroupResult({currentEventId, "Fast", 50.0F, 6, true, StartTime()});
     server.Store.AddGroupResult({currentEventId, "Slow", 500.0F, 6, true, StartTime()});
