@@ -1,5 +1,6 @@
-// The development server under a thousand players: norvane-devserver runs as
-// its own process pinned to one core, and bots on the other cores play the
+// The development server under thousands of players: norvane-devserver runs
+// as its own process pinned to half of this program's cores (at most
+// MAX_SERVER_CORES), an I/O thread on each, and bots on the other cores play the
 // lobby part of the game over loopback TCP with plain sockets and the packet
 // library. Each bot connects, sends its VersionPacket, and creates (the first
 // of four) or joins its group of the demo event; then, for the warm-up and
@@ -15,8 +16,9 @@
 // the send to the kernel's receive stamp of the bytes that held the echo, so
 // without the time the bot thread took to get to them), echoes/s, server_cpu
 // (the server's user and system time over the window as a fraction of one
-// core, from /proc/<pid>/stat), server_wait (the time the server was ready to
-// run but another task had its core, from /proc/<pid>/schedstat, as a
+// core, from /proc/<pid>/stat; server_cores the cores it had), server_wait
+// (the time the server's threads were ready to run but another task had
+// their core, summed over its threads from /proc/<pid>/task/*/schedstat, as a
 // fraction of the window: on a shared machine this is the tail's usual
 // cause), bot_cpu (the busiest bot thread's CPU time over the window, as a
 // fraction: near 1 means the bots, not the server, set the pace), lost
@@ -64,6 +66,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -98,7 +101,11 @@ const auto WINDOW = Bench::Measured<std::chrono::milliseconds>(10s, 500ms);
 constexpr std::size_t SMOKE_CONNECTIONS = 400;
 constexpr auto ECHO_LIMIT = 2s;
 constexpr auto STOP_LIMIT = 5s;
-constexpr int BOT_THREADS = 4;
+constexpr std::size_t MIN_BOT_THREADS = 4;
+constexpr std::size_t CONNECTIONS_PER_BOT_THREAD = 1500;
+// The server's share of this program's cores (with one I/O thread each), at
+// most MAX_SERVER_CORES: the bots need the rest to keep up.
+constexpr int MAX_SERVER_CORES = 6;
 
 std::vector<std::uint8_t> FrameOf(const BasePacket& packet) {
     std::uint16_t size = 0;
@@ -143,11 +150,13 @@ int ConnectTo(std::uint16_t port) {
     return fd;
 }
 
-// The server process: pinned to one core, its log on a pipe that a thread
-// drains, stopped with SIGTERM (then SIGKILL) when this object goes.
+// The server process: pinned to its cores with an I/O thread for each, its
+// log on a pipe that a thread drains, stopped with SIGTERM (then SIGKILL)
+// when this object goes.
 class ServerProcess {
 public:
-    ServerProcess(const std::string& binary, int core) {
+    ServerProcess(const std::string& binary, const cpu_set_t& cores) {
+        const std::string threads = std::to_string(CPU_COUNT(&cores));
         int pipeFds[2];
         if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
             throw std::runtime_error(std::string{"pipe: "} + std::strerror(errno));
@@ -157,13 +166,12 @@ public:
             throw std::runtime_error(std::string{"fork: "} + std::strerror(errno));
         }
         if (pid == 0) {
-            cpu_set_t cores;
-            CPU_ZERO(&cores);
-            CPU_SET(core, &cores);
             ::sched_setaffinity(0, sizeof cores, &cores);
             ::dup2(pipeFds[1], STDOUT_FILENO);
-            const char* arguments[] = {binary.c_str(), "--port",        "0",   "--db", ":memory:",
-                                       "--demo-event", "--min-version", "0.1", nullptr};
+            const char* arguments[] = {binary.c_str(),  "--port",   "0",
+                                       "--db",          ":memory:", "--demo-event",
+                                       "--min-version", "0.1",      "--io-threads",
+                                       threads.c_str(), nullptr};
             ::execv(binary.c_str(), const_cast<char* const*>(arguments));
             std::perror("execv");
             ::_exit(127);
@@ -205,13 +213,20 @@ public:
         return port;
     }
 
-    // Time spent runnable on a run queue but not running so far, in seconds
-    // (second field of schedstat; the server is one thread).
+    // Time spent runnable on a run queue but not running so far, in seconds,
+    // over every thread (second field of each thread's schedstat).
     double WaitSeconds() const {
-        std::ifstream stat{"/proc/" + std::to_string(pid) + "/schedstat"};
-        double running = 0.0;
+        const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
         double waiting = 0.0;
-        stat >> running >> waiting;
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator{tasks, error}) {
+            std::ifstream stat{task.path() / "schedstat"};
+            double running = 0.0;
+            double waited = 0.0;
+            if (stat >> running >> waited) {
+                waiting += waited;
+            }
+        }
         return waiting / 1e9;
     }
 
@@ -688,6 +703,36 @@ double Percentile(std::vector<std::int64_t>& values, double fraction) {
     return static_cast<double>(values[index]);
 }
 
+// The cores this program may use, split once: the first ones the server's,
+// the others the bots'. This program runs on the bots' cores.
+struct CoreSplit {
+    cpu_set_t Server;
+    cpu_set_t Bots;
+};
+
+const CoreSplit& Cores() {
+    static const CoreSplit split = [] {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        ::sched_getaffinity(0, sizeof allowed, &allowed);
+        CoreSplit cores{};
+        CPU_ZERO(&cores.Server);
+        CPU_ZERO(&cores.Bots);
+        const int serverCount = std::clamp(CPU_COUNT(&allowed) / 2, 1, MAX_SERVER_CORES);
+        for (int core = 0, taken = 0; core < CPU_SETSIZE; ++core) {
+            if (CPU_ISSET(core, &allowed)) {
+                CPU_SET(core, taken++ < serverCount ? &cores.Server : &cores.Bots);
+            }
+        }
+        if (CPU_COUNT(&cores.Bots) == 0) {
+            cores.Bots = cores.Server; // one core: they share it
+        }
+        ::sched_setaffinity(0, sizeof cores.Bots, &cores.Bots);
+        return cores;
+    }();
+    return split;
+}
+
 void DevserverEcho(benchmark::State& state) {
     const auto connections =
         Bench::Measured(static_cast<std::size_t>(state.range(0)),
@@ -697,20 +742,9 @@ void DevserverEcho(benchmark::State& state) {
     plan.Interval = std::chrono::milliseconds{state.range(1)};
     RaiseDescriptorLimit(2 * connections + 256);
 
-    // The server gets the first core this program may use, the bots the rest.
-    cpu_set_t allowed;
-    ::sched_getaffinity(0, sizeof allowed, &allowed);
-    int serverCore = 0;
-    while (serverCore < CPU_SETSIZE && !CPU_ISSET(serverCore, &allowed)) {
-        ++serverCore;
-    }
-    if (CPU_COUNT(&allowed) > 1) {
-        CPU_CLR(serverCore, &allowed);
-        ::sched_setaffinity(0, sizeof allowed, &allowed);
-    }
-
+    const CoreSplit& cores = Cores();
     for (auto _ : state) {
-        ServerProcess server{ServerBinary(), serverCore};
+        ServerProcess server{ServerBinary(), cores.Server};
         const auto port = server.WaitForPort(5s);
         if (!port) {
             state.SkipWithError("the server did not start");
@@ -724,7 +758,11 @@ void DevserverEcho(benchmark::State& state) {
             return;
         }
 
-        const int threadCount = static_cast<int>(std::min<std::size_t>(BOT_THREADS, groups));
+        const int threadCount = static_cast<int>(std::min<std::size_t>(
+            std::min<std::size_t>(
+                static_cast<std::size_t>(CPU_COUNT(&cores.Bots)),
+                std::max<std::size_t>(MIN_BOT_THREADS, connections / CONNECTIONS_PER_BOT_THREAD)),
+            groups));
         std::vector<std::unique_ptr<BotGroupRunner>> runners;
         std::size_t nextGroup = 0;
         for (int i = 0; i < threadCount; ++i) {
@@ -802,6 +840,7 @@ void DevserverEcho(benchmark::State& state) {
         state.counters["p99_arrival_us"] = Percentile(arrivals, 0.99) / 1000.0;
         state.counters["server_cpu"] = (cpuEnd - cpuStart) / window;
         state.counters["server_wait"] = (waitEnd - waitStart) / window;
+        state.counters["server_cores"] = CPU_COUNT(&cores.Server);
         state.counters["bot_cpu"] = botCpu / window;
         state.counters["lost"] = static_cast<double>(lost);
         state.counters["log_lines/s"] = static_cast<double>(linesEnd - linesStart) / window;

@@ -50,8 +50,10 @@ FailMessage FailOf(const std::shared_ptr<BasePacket>& packet) {
     return fail ? fail->Message : static_cast<FailMessage>(-1);
 }
 
-// A server with the current event "Now" (and a few others) in its store.
-class ConversationTest : public ::testing::Test {
+// A server with the current event "Now" (and a few others) in its store;
+// every conversation with the connections on the game's thread and spread
+// over three I/O threads of their own.
+class ConversationTest : public ::testing::TestWithParam<std::size_t> {
 protected:
     void SetUp() override {
         server.Store.AddEvent(MakeEvent("Yesterday", -26, -24));
@@ -80,6 +82,11 @@ protected:
         return client;
     }
 
+    DevServer::ServerOptions Threaded(DevServer::ServerOptions options) const {
+        options.IoThreads = GetParam();
+        return options;
+    }
+
     std::unique_ptr<TestClient> Join(const std::string& key, const std::string& player,
                                      std::shared_ptr<GroupInformationPacket>& info) {
         auto client = server.ConnectVerified();
@@ -88,12 +95,12 @@ protected:
         return client;
     }
 
-    RunningServer server{TestOptions()};
+    RunningServer server{Threaded(TestOptions())};
     std::int32_t currentEventId{0};
     std::int32_t nextEventId{0};
 };
 
-TEST_F(ConversationTest, VersionsBelowTheMinimumAreOutOfDate) {
+TEST_P(ConversationTest, VersionsBelowTheMinimumAreOutOfDate) {
     server.Start();
     struct Case {
         const char* Text;
@@ -120,7 +127,7 @@ TEST_F(ConversationTest, VersionsBelowTheMinimumAreOutOfDate) {
     }
 }
 
-TEST_F(ConversationTest, TheLobbyGetsTheEventsOfItsFilters) {
+TEST_P(ConversationTest, TheLobbyGetsTheEventsOfItsFilters) {
     server.Start();
     auto client = server.ConnectVerified();
     struct Case {
@@ -153,7 +160,7 @@ TEST_F(ConversationTest, TheLobbyGetsTheEventsOfItsFilters) {
     EXPECT_EQ(soon.EndTime, MakeEvent("", 2, 3).EndTime);
 }
 
-TEST_F(ConversationTest, GroupsAreCreatedAndJoinedByKeyUpToFourMembers) {
+TEST_P(ConversationTest, GroupsAreCreatedAndJoinedByKeyUpToFourMembers) {
     server.Start();
     std::shared_ptr<GroupInformationPacket> annInfo;
     auto ann = Create("Runners", annInfo);
@@ -208,7 +215,7 @@ TEST_F(ConversationTest, GroupsAreCreatedAndJoinedByKeyUpToFourMembers) {
 
 // Replies that pile up while a write is under way go out together; every
 // member still hears every change, once, in the order it was made.
-TEST_F(ConversationTest, ABurstOfStateChangesReachesEveryMemberInOrder) {
+TEST_P(ConversationTest, ABurstOfStateChangesReachesEveryMemberInOrder) {
     server.Start();
     std::shared_ptr<GroupInformationPacket> annInfo;
     auto ann = Create("Burst", annInfo);
@@ -238,6 +245,8 @@ TEST_F(ConversationTest, ABurstOfStateChangesReachesEveryMemberInOrder) {
         EXPECT_EQ(member->Next(100ms), nullptr);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(IoThreads, ConversationTest, ::testing::Values(1, 3));
 
 // A thousand players change states thousands of times a second: the log
 // counts them per interval, and gives each only when asked to.
@@ -273,7 +282,7 @@ TEST(StateLogTest, StateChangesAreCountedPerIntervalUnlessEachIsAskedFor) {
     }
 }
 
-TEST_F(ConversationTest, TwoMembersPlayTheWholeGameToTheHighScores) {
+TEST_P(ConversationTest, TwoMembersPlayTheWholeGameToTheHighScores) {
     server.Store.AddGroupResult({currentEventId, "Fast", 50.0F, 6, true, StartTime()});
     server.Store.AddGroupResult({currentEventId, "Slow", 500.0F, 6, true, StartTime()});
     server.Store.AddGroupResult({currentEventId, "Gave up", 10.0F, 1, false, StartTime()});
@@ -357,7 +366,7 @@ TEST_F(ConversationTest, TwoMembersPlayTheWholeGameToTheHighScores) {
     EXPECT_EQ(left->Identifier, annId);
 }
 
-TEST_F(ConversationTest, AMemberWhoseConnectionDroppedRejoinsWithoutAVersion) {
+TEST_P(ConversationTest, AMemberWhoseConnectionDroppedRejoinsWithoutAVersion) {
     server.Start();
     std::shared_ptr<GroupInformationPacket> annInfo;
     std::shared_ptr<GroupInformationPacket> bobInfo;
@@ -389,7 +398,7 @@ TEST_F(ConversationTest, AMemberWhoseConnectionDroppedRejoinsWithoutAVersion) {
     EXPECT_NE(again->Expect<GroupMemberStatePacket>(), nullptr);
 }
 
-TEST_F(ConversationTest, ARunnerWhoRejoinsDuringItsRunGetsItsRunStartAgain) {
+TEST_P(ConversationTest, ARunnerWhoRejoinsDuringItsRunGetsItsRunStartAgain) {
     server.Start();
     std::shared_ptr<GroupInformationPacket> info;
     std::shared_ptr<RunStartPacket> start;
@@ -418,7 +427,7 @@ TEST_F(ConversationTest, ARunnerWhoRejoinsDuringItsRunGetsItsRunStartAgain) {
 
 // Text a client chose comes back cut short in replies and log lines, and a
 // refusal names exactly what was wrong.
-TEST_F(ConversationTest, OverlongTextIsRefusedWithThePreciseReasonAndQuotedShort) {
+TEST_P(ConversationTest, OverlongTextIsRefusedWithThePreciseReasonAndQuotedShort) {
     server.Start();
     std::shared_ptr<GroupInformationPacket> info;
     auto ann = Create("Runners", info);
@@ -467,7 +476,7 @@ TEST_F(ConversationTest, OverlongTextIsRefusedWithThePreciseReasonAndQuotedShort
     }
 }
 
-TEST_F(ConversationTest, ReportedRunTimesThatAreNotFiniteAreRefused) {
+TEST_P(ConversationTest, ReportedRunTimesThatAreNotFiniteAreRefused) {
     server.Start();
     std::shared_ptr<GroupInformationPacket> info;
     std::shared_ptr<RunStartPacket> start;
@@ -487,11 +496,11 @@ TEST_F(ConversationTest, ReportedRunTimesThatAreNotFiniteAreRefused) {
 
 // Lobby requests of all connections share one budget, and a filter repeated
 // costs what it costs once.
-TEST_F(ConversationTest, LobbyRequestsShareABudgetAndRepeatedFiltersFold) {
+TEST_P(ConversationTest, LobbyRequestsShareABudgetAndRepeatedFiltersFold) {
     DevServer::ServerOptions options = TestOptions();
     options.Game.LobbyRequestsPerSecond = 1.0;
     options.Game.LobbyRequestBurst = 3.0;
-    RunningServer busy{options};
+    RunningServer busy{Threaded(options)};
     busy.Store.AddEvent(MakeEvent("Now", -1, 1));
     busy.Start();
     auto first = busy.ConnectVerified();
@@ -515,7 +524,7 @@ TEST_F(ConversationTest, LobbyRequestsShareABudgetAndRepeatedFiltersFold) {
     EXPECT_NE(first->Expect<EventDurationResponsePacket>(), nullptr);
 }
 
-TEST_F(ConversationTest, AKeptPlaceExpiresAfterSixtySeconds) {
+TEST_P(ConversationTest, AKeptPlaceExpiresAfterSixtySeconds) {
     server.Start();
     std::shared_ptr<GroupInformationPacket> annInfo;
     std::shared_ptr<GroupInformationPacket> bobInfo;
