@@ -7,6 +7,7 @@
 #include "autoplay/PoseWalker.h"
 #include "engine/Component.h"
 #include "engine/ObjectRef.h"
+#include "engine/Scene.h"
 
 #include <chrono>
 #include <memory>
@@ -147,5 +148,13 @@ private:
     bool hasResults{false};
     bool hasGivenUp{false};
 };
+
+template <class T>
+T* AutoplayBot::Find(Engine::ObjectRef<T>& cache) const {
+    if (!cache) {
+        cache = scene().FindObjectOfType<T>(true);
+    }
+    return cache.Get();
+}
 
 } // namespace Autoplay

@@ -2,27 +2,20 @@
 
 #include "common/Audio.h"
 #include "engine/Debug.h"
+#include "engine/ui/WidgetEvents.h"
 
 namespace Common {
 
 void ButtonAudio::Awake() {
     button = GetComponent<Engine::UI::Button>();
     if (Engine::UI::Button* found = button.Get()) {
-        clickToken = found->onClick.Add([this] { OnButtonClick(); });
+        Engine::UI::Bind(found->onClick, *this, &ButtonAudio::OnButtonClick);
     } else {
         Engine::Debug::LogError("ButtonAudio has no Button on its object", this);
     }
     if (audioClip == nullptr) {
         Engine::Debug::LogWarning("Audio clip missing for " + gameObject().name(), &gameObject());
     }
-}
-
-void ButtonAudio::OnDestroy() {
-    // The button may outlive this component; its list must not call a freed one.
-    if (Engine::UI::Button* listened = button.Get(); listened != nullptr && clickToken != 0) {
-        listened->onClick.Remove(clickToken);
-    }
-    clickToken = 0;
 }
 
 void ButtonAudio::OnButtonClick() {

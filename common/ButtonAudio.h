@@ -4,7 +4,6 @@
 #include "engine/ObjectRef.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/ui/Button.h"
-#include "support/HandlerList.h"
 
 #include <memory>
 
@@ -22,11 +21,9 @@ public:
 
 protected:
     void Awake() override;
-    void OnDestroy() override;
 
 private:
     Engine::ObjectRef<Engine::UI::Button> button;
-    Support::HandlerList<void()>::Token clickToken{0}; // 0: not listening
 };
 
 } // namespace Common

@@ -92,17 +92,24 @@ ConnectionSubscription::Trigger ConnectionSubscription::ConnectionStarts() const
 
 std::shared_ptr<PendingRequest> ConnectionSubscription::Request(
     std::shared_ptr<const NorvanePacketLibrary::Packets::BasePacket> packet, std::string what,
-    const Trigger& resend, PendingRequest::AnsweredCheck isAnswered) {
+    const Trigger& resend, PendingRequest::AnsweredCheck isAnswered, RequestOptions options) {
     auto request = std::make_shared<PendingRequest>(connection.Get(), &owner, std::move(packet),
                                                     std::move(what), std::move(isAnswered));
     std::erase_if(requests, [](const auto& held) { return !held->IsPending(); });
     requests.push_back(request);
-    On(resend, [weak = std::weak_ptr<PendingRequest>(request)] {
+    On(resend, [weak = std::weak_ptr<PendingRequest>(request), options] {
         if (const auto held = weak.lock()) {
+            if (options.isRenewedByTrigger) {
+                held->Renew();
+            }
             held->SendAgain();
         }
     });
-    request->SendNow();
+    if (options.isSentAtOnce) {
+        request->SendNow();
+    } else {
+        request->Answered(); // nothing asked until the first raise
+    }
     return request;
 }
 

@@ -19,8 +19,10 @@ class ConnectionSubscription;
 
 // A request that must be answered: sent at once, and again each time its
 // trigger is raised (every new connection, or every rejoin of the group),
-// until Answered() drops it or the subscription that made it ends. Made by
-// ConnectionSubscription::Request. Main loop only.
+// until Answered() drops it or the subscription that made it ends. A
+// standing request (RequestOptions) is instead first sent at a raise and
+// asked anew at each later one, answered or not: the group's rejoin after
+// every loss. Made by ConnectionSubscription::Request. Main loop only.
 class PendingRequest {
 public:
     // Checked before each repeat: true when what the server said meanwhile
@@ -35,6 +37,8 @@ public:
     // Whether its last send went out on a connection.
     bool WasSent() const { return sentOnConnection != 0; }
     void Answered() { isPending = false; }
+    // Pending again, for a standing request's next trigger.
+    void Renew() { isPending = true; }
     // The order of the last sends over all requests: answers come back in
     // the order the server read the requests.
     std::uint64_t SentOrder() const { return sentOrder; }
@@ -58,6 +62,14 @@ private:
     bool isPending{true};
     std::uint64_t sentOrder{0};
     std::uint32_t sentOnConnection{0}; // ConnectionCount of the last send that went out; 0: none
+};
+
+// How ConnectionSubscription::Request sends and repeats.
+struct RequestOptions {
+    // False: first sent at the trigger's first raise, not pending before.
+    bool isSentAtOnce{true};
+    // Each raise asks anew even after an answer (a standing request).
+    bool isRenewedByTrigger{false};
 };
 
 // Everything one component hears from the connection for as long as it
@@ -97,7 +109,8 @@ public:
     // Sends `packet` now and again at each raise of `resend` while pending.
     std::shared_ptr<PendingRequest>
     Request(std::shared_ptr<const NorvanePacketLibrary::Packets::BasePacket> packet,
-            std::string what, const Trigger& resend, PendingRequest::AnsweredCheck isAnswered = {});
+            std::string what, const Trigger& resend, PendingRequest::AnsweredCheck isAnswered = {},
+            RequestOptions options = {});
     void Clear();
 
 private:

@@ -65,6 +65,13 @@ const Member* Group::FindMember(ConnectionId connection) const {
     return found == members.end() ? nullptr : &*found;
 }
 
+const Member* Group::FindUnanswered(const std::string& playerName) const {
+    const auto found = std::find_if(members.begin(), members.end(), [&](const Member& m) {
+        return !m.Connection && !m.HasHeardAnswer && m.Name == playerName;
+    });
+    return found == members.end() ? nullptr : &*found;
+}
+
 Member* Group::FindByConnection(ConnectionId connection) {
     return const_cast<Member*>(std::as_const(*this).FindMember(connection));
 }
@@ -108,17 +115,33 @@ bool Group::Rejoin(std::uint16_t identifier, ConnectionId connection) {
     if (member == nullptr || member->Connection) {
         return false;
     }
-    member->Connection = connection;
-    SendInformation(*member);
-    if (run && run->RunnerIdentifier == identifier) {
+    member->HasHeardAnswer = true; // it knows its identifier
+    Reattach(*member, connection);
+    return true;
+}
+
+std::optional<std::uint16_t> Group::TakeUnansweredPlace(const std::string& playerName,
+                                                        ConnectionId connection) {
+    const Member* unanswered = FindUnanswered(playerName);
+    if (unanswered == nullptr) {
+        return std::nullopt;
+    }
+    Member& member = *FindByIdentifier(unanswered->Identifier);
+    Reattach(member, connection);
+    return member.Identifier;
+}
+
+void Group::Reattach(Member& member, ConnectionId connection) {
+    member.Connection = connection;
+    SendInformation(member);
+    if (run && run->RunnerIdentifier == member.Identifier) {
         sink.Send(connection, *run->Start);
-    } else if (latestFinish && latestFinish == member->LastFinish) {
+    } else if (latestFinish && latestFinish == member.LastFinish) {
         sink.Send(connection, *latestFinish);
     }
     if (finishedPacket) {
         sink.Send(connection, *finishedPacket);
     }
-    return true;
 }
 
 void Group::SendInformation(const Member& member) {
@@ -187,11 +210,11 @@ void Group::Leave(std::uint16_t identifier, Support::DateTime now) {
     Broadcast(UpdateGroupSizePacket{leaver.Name, leaver.Identifier, leaver.StartIndex, true});
 }
 
-std::vector<std::uint16_t> Group::ExpiredSlots(Support::DateTime now,
-                                               Support::TimeSpan keepTime) const {
+std::vector<std::uint16_t> Group::ExpiredSlots(Support::DateTime now, Support::TimeSpan keepTime,
+                                               Support::TimeSpan unansweredKeepTime) const {
     std::vector<std::uint16_t> expired;
     for (const Member& m : members) {
-        if (!m.Connection && now - m.LostAt >= keepTime) {
+        if (!m.Connection && now - m.LostAt >= (m.HasHeardAnswer ? keepTime : unansweredKeepTime)) {
             expired.push_back(m.Identifier);
         }
     }
@@ -203,16 +226,18 @@ void Group::ChangeState(ConnectionId connection, PlayerState state) {
     if (member == nullptr) {
         return;
     }
+    member->HasHeardAnswer = true;
     member->State = state;
     Broadcast(GroupMemberStatePacket{state, member->Identifier});
 }
 
 bool Group::FinishRun(ConnectionId connection, float time, std::uint8_t removed,
                       Support::DateTime now) {
-    const Member* member = FindMember(connection);
+    Member* member = FindByConnection(connection);
     if (member == nullptr || !std::isfinite(time)) {
         return false;
     }
+    member->HasHeardAnswer = true;
     if (!run || run->RunnerIdentifier != member->Identifier) {
         // A report repeated after a reconnect, whose answer may have gone with
         // the old connection: the same answer again, not a second run.

@@ -29,6 +29,10 @@ struct Member {
         NorvanePacketLibrary::Packets::PlayerState::Idle};
     std::optional<ConnectionId> Connection; // nullopt while the connection is lost
     Support::DateTime LostAt;               // when Connection was lost
+    // Whether the member has shown that the group's answer to its join or
+    // creation reached it: it spoke in the group, or rejoined with its
+    // identifier. Until then a repeat of that request stands for it.
+    bool HasHeardAnswer{false};
     std::shared_ptr<NorvanePacketLibrary::Packets::Objects::PlayerRunResult> Results;
     // The end of its latest run, sent again for a repeated report.
     std::shared_ptr<NorvanePacketLibrary::Packets::GroupMemberFinishedPacket> LastFinish;
@@ -88,6 +92,12 @@ public:
     // when the group has finished. False when no member with this identifier
     // is waiting for its connection.
     bool Rejoin(std::uint16_t identifier, ConnectionId connection);
+    // A repeat of a join or creation whose answer went with a lost
+    // connection: a lost member of that name that never showed it heard
+    // its answer gets its place back on the new connection, as a rejoin
+    // would. Its identifier, or nullopt when no member waits so.
+    std::optional<std::uint16_t> TakeUnansweredPlace(const std::string& playerName,
+                                                     ConnectionId connection);
     // Resends the group to a member, for a repeated request.
     void SendInformation(const Member& member);
     // The member's connection is gone; its slot stays, and so does a run it
@@ -95,9 +105,10 @@ public:
     void Lose(ConnectionId connection, Support::DateTime now);
     // The member leaves for good; the others are told and move up.
     void Leave(std::uint16_t identifier, Support::DateTime now);
-    // Lost members whose slot has been kept for `keepTime` or longer.
-    std::vector<std::uint16_t> ExpiredSlots(Support::DateTime now,
-                                            Support::TimeSpan keepTime) const;
+    // Lost members whose slot has been kept for `keepTime` or longer, or for
+    // `unansweredKeepTime` when the member never showed it heard its answer.
+    std::vector<std::uint16_t> ExpiredSlots(Support::DateTime now, Support::TimeSpan keepTime,
+                                            Support::TimeSpan unansweredKeepTime) const;
 
     // Stores the member's state and echoes it to every member, the sender too.
     void ChangeState(ConnectionId connection, NorvanePacketLibrary::Packets::PlayerState state);
@@ -122,6 +133,12 @@ public:
             highScores);
 
 private:
+    // A member of that name whose connection is lost before it showed it
+    // heard the answer to its join or creation: the one a repeat of that
+    // request from a new connection stands for. nullptr when none.
+    const Member* FindUnanswered(const std::string& playerName) const;
+    // The member's place on `connection`, with what it may have missed.
+    void Reattach(Member& member, ConnectionId connection);
     Member* FindByConnection(ConnectionId connection);
     Member* FindByIdentifier(std::uint16_t identifier);
     std::uint16_t NewIdentifier();

@@ -95,6 +95,9 @@ void Lobby::CreateGroup(ConnectionId connection, const CreateGroupPacket& packet
     }
     for (const auto& [key, group] : groups) {
         if (group->GetEvent().EventId == event->EventId && group->Name() == name) {
+            if (!GroupOf(connection) && TakeBackUnanswered(connection, *group, packet.PlayerName)) {
+                return;
+            }
             Fail(connection, FailMessage::DuplicateGroupName,
                  "The event already has a group called " + Quoted(name));
             return;
@@ -155,6 +158,9 @@ bool Lobby::JoinGroup(ConnectionId connection, const JoinGroupRequestPacket& pac
         Fail(connection, FailMessage::InvalidRequest, "Group " + key + " has finished its game");
         return false;
     }
+    if (!GroupOf(connection) && TakeBackUnanswered(connection, group, packet.PlayerName)) {
+        return true;
+    }
     if (group.IsFull()) {
         Fail(connection, FailMessage::GroupIsFull, "Group " + key + " is full");
         return false;
@@ -165,6 +171,21 @@ bool Lobby::JoinGroup(ConnectionId connection, const JoinGroupRequestPacket& pac
     log(Quoted(member.Name) + " joined group " + key + " (" + ConnectionText(connection) +
         ", member " + std::to_string(member.Identifier) + ", " +
         std::to_string(group.Members().size()) + " members)");
+    return true;
+}
+
+bool Lobby::TakeBackUnanswered(ConnectionId connection, Group& group,
+                               const std::optional<std::string>& playerName) {
+    const auto identifier =
+        group.TakeUnansweredPlace(playerName.value_or(std::string{}), connection);
+    if (!identifier) {
+        return false;
+    }
+    groupOfConnection[connection] = group.Key();
+    log("group " + group.Key() + ": " + Quoted(playerName.value_or(std::string{})) +
+        " asked again for the place whose answer it missed (" + ConnectionText(connection) +
+        ", member " + std::to_string(*identifier) + ")");
+    Advance(group);
     return true;
 }
 
@@ -288,7 +309,8 @@ void Lobby::Tick() {
     for (const std::string& key : keys) {
         Group& group = *groups.at(key);
         group.EndOverdueRun(now, RUN_REPORT_GRACE);
-        for (const std::uint16_t identifier : group.ExpiredSlots(now, SLOT_KEEP_TIME)) {
+        for (const std::uint16_t identifier :
+             group.ExpiredSlots(now, SLOT_KEEP_TIME, UNANSWERED_SLOT_KEEP_TIME)) {
             log("group " + key + ": the place of member " + std::to_string(identifier) +
                 " expired");
             group.Leave(identifier, now);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -30,6 +31,11 @@ class Lobby {
 public:
     // A lost member's slot is kept this long for a rejoin.
     static constexpr Support::TimeSpan SLOT_KEEP_TIME = std::chrono::seconds{60};
+    // The slot of a member that never showed it heard the answer to its join
+    // or creation, kept for the repeat of that request: a client repeats it
+    // as soon as it is connected again, and a place nobody takes back must
+    // not keep a waiting group from being whole.
+    static constexpr Support::TimeSpan UNANSWERED_SLOT_KEEP_TIME = std::chrono::seconds{30};
     // A run whose report is this late after its limit is ended by the server
     // (the countdown before a run takes about 3 s).
     static constexpr Support::TimeSpan RUN_REPORT_GRACE = std::chrono::seconds{30};
@@ -72,6 +78,12 @@ public:
 
 private:
     Group* GroupOf(ConnectionId connection);
+    // A join or creation from a connection in no group, repeated because
+    // its answer went with a lost connection: the place it was given is
+    // taken back instead of a second one (or a duplicate name). False when
+    // no such place waits in `group`.
+    bool TakeBackUnanswered(ConnectionId connection, Group& group,
+                            const std::optional<std::string>& playerName);
     void Leave(ConnectionId connection);
     // After any change: finishes the group or starts its next run.
     void Advance(Group& group);

@@ -30,7 +30,12 @@ std::string GetEnvironment(const char* name) {
     return value != nullptr ? std::string(value) : std::string();
 }
 
-// Reads the whole file; the errno of the failure otherwise (ENOENT: missing).
+// A few names and keys take a few hundred bytes; a file far beyond that is
+// not one we wrote, and reading it whole could take the memory of the phone.
+constexpr std::size_t MAX_FILE_BYTES = 1024 * 1024;
+
+// Reads the whole file; the errno of the failure otherwise (ENOENT: missing,
+// EFBIG: more than MAX_FILE_BYTES, of which no more than that is read).
 int ReadFile(const std::filesystem::path& path, std::string& contents) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -38,6 +43,11 @@ int ReadFile(const std::filesystem::path& path, std::string& contents) {
     }
     char buffer[4096];
     while (true) {
+        if (contents.size() > MAX_FILE_BYTES) {
+            ::close(fd);
+            contents.clear();
+            return EFBIG;
+        }
         const ssize_t count = ::read(fd, buffer, sizeof buffer);
         if (count < 0) {
             if (errno == EINTR) {
@@ -209,6 +219,14 @@ void PlayerPrefs::Load() {
     std::string contents;
     const int error = ReadFile(file, contents);
     if (error == ENOENT) {
+        return;
+    }
+    if (error == EFBIG) {
+        isFileCorrupt = true;
+        Debug::LogWarning("Settings file " + file.string() + " is corrupt (larger than " +
+                          std::to_string(MAX_FILE_BYTES) +
+                          " bytes); starting with empty settings, the file is kept aside on the "
+                          "next save");
         return;
     }
     if (error != 0) {

@@ -7,6 +7,7 @@
 #include "flow/LeaveGroup.h"
 #include "flow/StateCallback.h"
 #include "group/GroupConnection.h"
+#include "group/IWaitingRoomScreen.h"
 #include "group/RunData.h"
 #include "group/ServerNumbers.h"
 #include "protocol/packets/NotificationPacket.h"
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <utility>
 
+using NorvanePacketLibrary::Packets::GroupFinishedPacket;
 using NorvanePacketLibrary::Packets::NotificationPacket;
 using NorvanePacketLibrary::Packets::Objects::GroupResult;
 
@@ -24,6 +26,7 @@ void ChallengeFinishedState::Enter(std::shared_ptr<ChallengeFinishedStateStateDa
         return;
     }
     const auto& finishPacket = *data->FinishPacket;
+    const float total = TakeServerTotals(finishPacket);
     const ChallengeFinishedScreen::Highscores highscores =
         SaneHighscores(finishPacket.GroupResultHighScores);
     const std::int32_t missing = static_cast<std::int32_t>(RunData::Instance().TargetGoal) -
@@ -40,16 +43,30 @@ void ChallengeFinishedState::Enter(std::shared_ptr<ChallengeFinishedStateStateDa
     }
     Common::Audio::Instance().PlayMusic(Common::Audio::Music::Finish);
     if (screen != nullptr) {
-        // Without a sane total the group's own sum of its confirmed runs.
-        const std::shared_ptr<Group>& group = GroupConnection::Instance().Group();
-        const float total =
-            ServerNumbers::Seconds(finishPacket.TotalRunTime, group ? group->TotalRunTime : 0.0F,
-                                   "the group's total run time");
         screen->ActivateSuccessVersion(total, highscores, std::move(onHome));
     }
     if (Engine::ParticleSystem* effect = finishEffect.Get()) {
         effect->Play();
     }
+}
+
+float ChallengeFinishedState::TakeServerTotals(const GroupFinishedPacket& finishPacket) {
+    const std::shared_ptr<Group>& group = GroupConnection::Instance().Group();
+    // Without a sane total the group's own sum of its confirmed runs.
+    const float total =
+        ServerNumbers::Seconds(finishPacket.TotalRunTime, group ? group->TotalRunTime : 0.0F,
+                               "the group's total run time");
+    if (!group) {
+        return total;
+    }
+    group->RemovedTargets = finishPacket.RemovedTargets;
+    group->TotalRunTime = total;
+    if (IWaitingRoomScreen* screen = IWaitingRoomScreen::Find()) {
+        const float limit =
+            ServerNumbers::Seconds(RunData::Instance().TimeLimit, 0.0F, "the group's time limit");
+        screen->UpdateProgressVisuals(group->RemovedTargets, limit - total);
+    }
+    return total;
 }
 
 void ChallengeFinishedState::OnHomeButtonPressed() {

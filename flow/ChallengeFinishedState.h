@@ -32,6 +32,11 @@ public:
 private:
     static constexpr std::size_t MAX_HIGHSCORES = 100; // entries shown at the most
 
+    // The group's totals as the server counted them, into the group model
+    // and the waiting room, whatever the run ends heard on the way added up
+    // to; returns the total run time.
+    static float
+    TakeServerTotals(const NorvanePacketLibrary::Packets::GroupFinishedPacket& finishPacket);
     static ChallengeFinishedScreen::Highscores
     SaneHighscores(const ChallengeFinishedScreen::Highscores& highscores);
 };

@@ -5,7 +5,6 @@
 #include "common/Audio.h"
 #include "engine/Debug.h"
 #include "engine/Time.h"
-#include "flow/ChallengeFinishedState.h"
 #include "flow/GameStateMachine.h"
 #include "flow/GroupFlow.h"
 #include "flow/StateCallback.h"
@@ -103,11 +102,7 @@ void GameplayState::OnGroupFinishedPacketReceived(
     // The group's end can overtake this run's confirmation (or the run
     // itself, when the group's time is up): the results come all the same.
     Engine::Debug::Log("The group finished during the run", this);
-    if (GameStateMachine* machine = stateMachine()) {
-        machine->StartState<ChallengeFinishedState>(
-            std::make_shared<ChallengeFinishedState::ChallengeFinishedStateStateData>(packet),
-            true);
-    }
+    GroupFlow::ShowResults(*this, packet);
 }
 
 void GameplayState::OnChallengeCompleted() {

@@ -14,6 +14,7 @@
 #include "protocol/packets/CreateGroupPacket.h"
 #include "protocol/packets/EventDurationRequestPacket.h"
 #include "protocol/packets/EventDurationResponsePacket.h"
+#include "protocol/packets/GroupFinishedPacket.h"
 #include "protocol/packets/JoinGroupRequestPacket.h"
 #include "protocol/packets/Packets.h"
 #include "screens/CreateGroupScreen.h"
@@ -27,6 +28,7 @@
 using NorvanePacketLibrary::Packets::BasePacket;
 using NorvanePacketLibrary::Packets::CreateGroupPacket;
 using NorvanePacketLibrary::Packets::EventDurationRequestPacket;
+using NorvanePacketLibrary::Packets::GroupFinishedPacket;
 using NorvanePacketLibrary::Packets::JoinGroupRequestPacket;
 using NorvanePacketLibrary::Packets::Packets;
 using NorvanePacketLibrary::Packets::Filters::DateFilter;
@@ -52,6 +54,12 @@ void GroupConnectionState::Enter() {
         });
     Subscription().OnConnectionEnded([this] { OnConnectionLost(); });
     // Between the group's information and the waiting room.
+    Subscription().OnPacket<GroupFinishedPacket>(
+        Packets::GroupFinishedPacket, [this](const std::shared_ptr<GroupFinishedPacket>& packet) {
+            if (joined) {
+                GroupFlow::ShowResults(*this, packet);
+            }
+        });
     GroupFlow::GoHomeWhenRejoinRefused(*this);
     homeEvents = RequestEvents(DateFilter::Next);
 }
@@ -139,14 +147,19 @@ void GroupConnectionState::RequestGroup(std::shared_ptr<const BasePacket> packet
     if (groupRequest) {
         groupRequest->Answered(); // a second confirm: one answer is enough
     }
-    // Not repeated on a new connection: a join or create sent twice would
-    // take a second place or meet its own group's name.
-    groupRequest = Subscription().Request(std::move(packet), what, {});
+    // The same request again on each new connection until an answer comes:
+    // the request, or its answer, may have gone with the old one. A server
+    // that gave a place to a request whose answer was lost gives that place
+    // back for its repeat.
+    groupRequest =
+        Subscription().Request(std::move(packet), what, Subscription().ConnectionStarts());
     if (!groupRequest->WasSent()) {
-        // Lost on the way out, or it could not be framed (a log line).
-        GiveUpGroupRequest(clientConnection()->IsConnected()
-                               ? WarningOverlay::Warning::Other
-                               : WarningOverlay::Warning::NoConnection);
+        if (clientConnection()->IsConnected()) {
+            // It could not be framed (a log line).
+            GiveUpGroupRequest(WarningOverlay::Warning::Other);
+        } else {
+            OnConnectionLost(); // lost on the way out: it goes on the next connection
+        }
     }
 }
 
@@ -216,6 +229,7 @@ void GroupConnectionState::OnGroupInformationPacketReceived(
     const std::shared_ptr<GroupInformationPacket>& packet) {
     if (groupRequest && groupRequest->IsPending()) {
         groupRequest->Answered();
+        WarningOverlay::Instance().Hide(); // a lost connection's, while it waited
     } else if (!joined) {
         return; // the answer to a request given up
     }
@@ -275,10 +289,11 @@ IGroupConnectionScreen* GroupConnectionState::GroupConnectionScreen() const {
 }
 
 void GroupConnectionState::OnConnectionLost() {
-    // The request, or its answer, went with the connection. The event
-    // requests go again on the next one by themselves.
+    // Every request goes again on the next connection by itself. A player
+    // who waits for a group hears why it takes longer; the screen stays
+    // locked on the request, which home gives up.
     if (groupRequest && groupRequest->IsPending()) {
-        GiveUpGroupRequest(WarningOverlay::Warning::NoConnection);
+        WarningOverlay::Instance().ShowWarning(WarningOverlay::Warning::NoConnection);
     }
 }
 

@@ -29,9 +29,11 @@ class IGroupConnectionScreen;
 // The server answers the lobby's requests one by one, in order, without
 // naming the request: each answer goes to the oldest pending request that
 // it can answer, so the home screen shows only the answer to its own event
-// request and the create screen only its list. The event requests are
-// asked again on every new connection until answered; a join or create
-// whose connection is lost before the answer is given up with a warning.
+// request and the create screen only its list. Every request is asked
+// again on each new connection until answered: a join or create whose
+// connection is lost before the answer shows the no-connection warning and
+// goes again once connected (the server gives back the place of a request
+// whose answer it could not deliver).
 class GroupConnectionState : public GameState {
 public:
     using EventDurationPacket = NorvanePacketLibrary::Packets::EventDurationPacket;
@@ -78,7 +80,7 @@ private:
     // False, after the NoConnection warning, without a connection.
     bool IsConnectedOrWarn();
     // Sends the join or create request, unless there is no connection to
-    // send it on (a warning then).
+    // send it on (a warning then); asked again on each new connection.
     void RequestGroup(std::shared_ptr<const NorvanePacketLibrary::Packets::BasePacket> packet,
                       const char* what);
     void OnConnectionLost();

@@ -1,6 +1,7 @@
 #include "flow/GroupFlow.h"
 
 #include "engine/Debug.h"
+#include "flow/ChallengeFinishedState.h"
 #include "flow/GameState.h"
 #include "flow/GameStateMachine.h"
 #include "flow/GroupConnectionState.h"
@@ -21,6 +22,25 @@ void GroupFlow::GoHomeWhenRejoinRefused(GameState& state) {
         }
         WarningOverlay::Instance().ShowWarning(WarningOverlay::Warning::GroupLost);
     });
+}
+
+void GroupFlow::ShowResultsWhenGroupFinishes(GameState& state) {
+    using NorvanePacketLibrary::Packets::GroupFinishedPacket;
+    state.Subscription().OnPacket<GroupFinishedPacket>(
+        NorvanePacketLibrary::Packets::Packets::GroupFinishedPacket,
+        [&state](const std::shared_ptr<GroupFinishedPacket>& packet) {
+            ShowResults(state, packet);
+        });
+}
+
+void GroupFlow::ShowResults(
+    GameState& state,
+    const std::shared_ptr<NorvanePacketLibrary::Packets::GroupFinishedPacket>& packet) {
+    if (GameStateMachine* machine = state.stateMachine()) {
+        machine->StartState<ChallengeFinishedState>(
+            std::make_shared<ChallengeFinishedState::ChallengeFinishedStateStateData>(packet),
+            true);
+    }
 }
 
 std::optional<std::uint16_t> GroupFlow::LocalPlayerIdentifier() {

@@ -22,6 +22,7 @@
 void ScanningState::Enter(std::shared_ptr<ScanningStateData> data) {
     stateData = std::move(data);
     GroupFlow::GoHomeWhenRejoinRefused(*this);
+    GroupFlow::ShowResultsWhenGroupFinishes(*this);
     Common::Audio::Instance().PlayMusic(Common::Audio::Music::Scanning);
     if (challengeInitializer) {
         StartScanningProcess();
@@ -36,6 +37,14 @@ void ScanningState::Enter(std::shared_ptr<ScanningStateData> data) {
 void ScanningState::Exit() {
     if (SelectAreaScreen* screen = SelectAreaScreen::Instance()) {
         screen->Deactivate();
+    }
+    // Left before the area was confirmed (the group ended, or was lost):
+    // neither the placement nor the corner walk goes on behind later screens.
+    if (ChallengeInitializer* initializer = challengeInitializer.Get()) {
+        initializer->DisableMovement();
+    }
+    if (HitCornerAssignment* area = scanAreaAssignment.Get(); area && area->IsAssignmentActive()) {
+        area->StopAssignment(true);
     }
 }
 

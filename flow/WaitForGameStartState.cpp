@@ -4,7 +4,6 @@
 #include "common/VectorHelper.h"
 #include "connection/ClientConnection.h"
 #include "engine/Debug.h"
-#include "flow/ChallengeFinishedState.h"
 #include "flow/GameStateMachine.h"
 #include "flow/GameplayState.h"
 #include "flow/GroupFlow.h"
@@ -123,9 +122,5 @@ void WaitForGameStartState::OnCountdownFinished(const RunStartPacket& packet) {
 
 void WaitForGameStartState::OnGroupFinishedPacketReceived(
     const std::shared_ptr<GroupFinishedPacket>& packet) {
-    if (GameStateMachine* machine = stateMachine()) {
-        machine->StartState<ChallengeFinishedState>(
-            std::make_shared<ChallengeFinishedState::ChallengeFinishedStateStateData>(packet),
-            true);
-    }
+    GroupFlow::ShowResults(*this, packet);
 }

@@ -62,6 +62,7 @@ void WaitForScanningState::Enter(std::shared_ptr<WaitForScanningStateData> recor
         }
     });
     GroupFlow::GoHomeWhenRejoinRefused(*this);
+    GroupFlow::ShowResultsWhenGroupFinishes(*this);
 
     if (WaitingScreen* screen = WaitingScreen::Instance()) {
         screen->Activate(StateCallback::WhileCurrent(

@@ -5,8 +5,6 @@
 // reader where the factory makes the class and through the class's
 // Deserialize in any case, to the same JSON, using every byte of the frame.
 #include "QuietStreams.h"
-#include "apps/norvane-wire/JsonInputError.h"
-#include "apps/norvane-wire/PacketJson.h"
 #include "protocol/io/BinaryStreamReader.h"
 #include "protocol/io/Errors.h"
 #include "protocol/io/MemoryStream.h"
@@ -15,6 +13,8 @@
 #include "protocol/packets/PacketReader.h"
 #include "protocol/packets/PacketSender.h"
 #include "protocol/packets/Packets.h"
+#include "wire/JsonInputError.h"
+#include "wire/PacketJson.h"
 
 #include <cstdint>
 #include <cstdio>

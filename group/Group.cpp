@@ -32,6 +32,9 @@ Group::Group(const GroupInformationPacket& packet)
             if (model->Identifier == packet.LocalPlayerIdentifier) {
                 LocalPlayer = member;
             }
+            if (model->State == PlayerState::Running) {
+                openRuns.push_back(model->Identifier);
+            }
             players.push_back(std::move(member));
         }
     }
@@ -88,6 +91,10 @@ std::shared_ptr<PlayerData> Group::UpdatePlayerInfo(std::int32_t playerID, Playe
         return nullptr;
     }
     (*found)->UpdateState(readyState);
+    if (readyState == PlayerState::Running &&
+        std::find(openRuns.begin(), openRuns.end(), (*found)->Identifier) == openRuns.end()) {
+        openRuns.push_back((*found)->Identifier);
+    }
     if (runTargetLimit != 0) {
         (*found)->RunTargetLimit = runTargetLimit;
     }
@@ -101,6 +108,14 @@ std::shared_ptr<PlayerData> Group::NotifyPlayerFinish(const GroupMemberFinishedP
                            " is not available");
         return nullptr;
     }
+    const auto open = std::find(openRuns.begin(), openRuns.end(), packet.PlayerID);
+    if (open == openRuns.end()) {
+        Engine::Debug::Log("The run of member " + std::to_string(packet.PlayerID) +
+                           " is counted already");
+        member->UpdateState(PlayerState::Ready);
+        return member;
+    }
+    openRuns.erase(open);
     const float time = ServerNumbers::Seconds(
         packet.Time, 0.0F, "the run time of member " + std::to_string(packet.PlayerID));
     TotalRunTime += time;

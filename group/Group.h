@@ -39,7 +39,11 @@ public:
                      std::uint8_t runTargetLimit = 0);
     // Adds the run to the group's totals and records it on the member, who
     // is Ready again; an unknown member's run changes nothing (nullptr and a
-    // log line). A run time that is no duration counts as 0 s.
+    // log line). A run time that is no duration counts as 0 s. Only a run
+    // the group has seen start (a run start, or the member Running in the
+    // group information) and not end counts: a finish heard again, as after
+    // a rejoin whose group information holds that run already, leaves the
+    // totals as they are.
     std::shared_ptr<PlayerData>
     NotifyPlayerFinish(const NorvanePacketLibrary::Packets::GroupMemberFinishedPacket& packet);
     std::shared_ptr<PlayerData> GetPlayer(std::uint16_t id) const;
@@ -60,4 +64,5 @@ public:
 
 private:
     std::vector<std::shared_ptr<PlayerData>> players;
+    std::vector<std::uint16_t> openRuns; // members running, as far as the group heard
 };

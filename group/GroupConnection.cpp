@@ -71,6 +71,14 @@ void GroupConnection::StartConnection(const GroupInformationPacket& packet) {
             OnServerFailed(received);
         });
     subscription.OnConnectionStarted([this] { OnClientReconnected(); });
+    // Answered by the group information or a refusal; until then each new
+    // connection asks again, and after an answer the next loss asks anew. A
+    // refusal comes back as a fail message for whichever state listens, too.
+    rejoin = subscription.Request(
+        std::make_shared<JoinGroupRequestPacket>(group->GroupKey, Persistence::Username(),
+                                                 group->LocalPlayerIdentifier),
+        "the rejoin request", subscription.ConnectionStarts(), {},
+        {.isSentAtOnce = false, .isRenewedByTrigger = true});
     isListening = true;
 
     if (IWaitingRoomScreen* screen = IWaitingRoomScreen::Find()) {
@@ -172,19 +180,6 @@ void GroupConnection::OnGroupMemberFinished(
 
 void GroupConnection::OnClientReconnected() {
     Engine::Debug::Log("Client reconnected, try to rejoin the same group", this);
-    if (!group) {
-        return;
-    }
-    // Answered by the group information or a refusal; until then each new
-    // connection asks again. A refusal comes back as a fail message for
-    // whichever state listens, too.
-    if (rejoin) {
-        rejoin->Answered();
-    }
-    rejoin = subscription.Request(
-        std::make_shared<JoinGroupRequestPacket>(group->GroupKey, Persistence::Username(),
-                                                 group->LocalPlayerIdentifier),
-        "the rejoin request", {});
 }
 
 void GroupConnection::OnServerFailed(const std::shared_ptr<ServerFailMessagePacket>& packet) {

@@ -56,9 +56,9 @@ public:
     const std::shared_ptr<::Group>& Group() const { return group; }
     void SetGroup(std::shared_ptr<::Group> value) { group = std::move(value); }
 
-    // Builds the group from `packet`, starts the five listeners and the
-    // rejoin, and rebuilds the waiting room's rows. A start while already
-    // started replaces the earlier one, so nothing is ever registered twice.
+    // Builds the group from `packet`, starts the six packet listeners, the
+    // connection handler and the rejoin, and rebuilds the waiting room's rows. A start while
+    // already started replaces the earlier one, so nothing is ever registered twice.
     void StartConnection(const GroupInformationPacket& packet);
     // As StartConnection, unless it already listens to the group of
     // `packet`'s key: the model it keeps up to date then stays.

@@ -9,7 +9,6 @@
 #include "protocol/objects/Vector2.h"
 #include "protocol/packets/CreateEventPacket.h"
 #include "protocol/packets/EnumNames.h"
-#include "protocol/packets/PacketSender.h"
 #include "protocol/packets/Packets.h"
 #include "protocol/packets/ServerFailMessagePacket.h"
 #include "protocol/packets/ServerSuccessMessagePacket.h"
@@ -29,7 +28,6 @@ namespace {
 
 using Engine::Debug;
 using NorvanePacketLibrary::Packets::CreateEventPacket;
-using NorvanePacketLibrary::Packets::PacketSender;
 using NorvanePacketLibrary::Packets::ServerFailMessagePacket;
 using NorvanePacketLibrary::Packets::ServerSuccessMessagePacket;
 using NorvanePacketLibrary::Packets::Objects::Event;
@@ -173,20 +171,20 @@ void EventPlanner::Start() {
     connection = GetComponent<ClientConnection>();
     if (connection) {
         connection->Client().ConnectAsync();
-        connection->WaitForServerPacket<ServerSuccessMessagePacket>(
-            PacketId::ServerSuccessMessage, this,
+        subscription.SetConnection(connection.Get());
+        subscription.OnPacket<ServerSuccessMessagePacket>(
+            PacketId::ServerSuccessMessage,
             [this](const std::shared_ptr<ServerSuccessMessagePacket>& packet) {
                 OnServerSuccess(*packet);
             });
-        connection->WaitForServerPacket<ServerFailMessagePacket>(
-            PacketId::ServerFailMessage, this,
+        subscription.OnPacket<ServerFailMessagePacket>(
+            PacketId::ServerFailMessage,
             [this](const std::shared_ptr<ServerFailMessagePacket>& packet) {
                 OnServerFailed(*packet);
             });
-        connectionStartedToken =
-            connection->OnConnectionStarted.Add([this] { SetStatus("Connected to the server."); });
-        connectionEndedToken = connection->OnConnectionEnded.Add(
-            [this] { SetStatus("Not connected to the server; retrying."); });
+        // Added before any request, so the status is set before a resend.
+        subscription.OnConnectionStarted([this] { OnConnectionStarted(); });
+        subscription.OnConnectionEnded([this] { OnConnectionEnded(); });
         SetStatus("Connecting to the server…");
     } else {
         Debug::LogError("EventPlanner needs a ClientConnection on its object; events cannot be "
@@ -220,11 +218,26 @@ void EventPlanner::OnDisable() {
 
 void EventPlanner::OnDestroy() {
     // The connection may outlive this component when only the planner goes.
-    if (ClientConnection* current = connection.Get()) {
-        current->StopReceivingServerPackets(this);
-        current->OnConnectionStarted.Remove(connectionStartedToken);
-        current->OnConnectionEnded.Remove(connectionEndedToken);
+    subscription.Clear();
+}
+
+void EventPlanner::OnConnectionStarted() {
+    if (!IsEventPending()) {
+        SetStatus("Connected to the server.");
+        return;
     }
+    wasSentAgain = true;
+    SetStatus("Connected again; the event " + Quoted(pendingEventName) +
+              " is sent again, since the server's answer was lost with the connection.");
+}
+
+void EventPlanner::OnConnectionEnded() {
+    if (!IsEventPending()) {
+        SetStatus("Not connected to the server; retrying.");
+        return;
+    }
+    SetStatus("Not connected to the server; retrying. The event " + Quoted(pendingEventName) +
+              " is sent again once connected, since its answer did not arrive.");
 }
 
 void EventPlanner::SetInputFieldText(Engine::UI::InputField& inputField,
@@ -381,23 +394,30 @@ void EventPlanner::SignAndSend(const std::shared_ptr<Event>& event) {
         return;
     }
 
-    bool isSent = false;
-    try {
-        isSent = PacketSender::SendAsync(packet, connection->Client());
-    } catch (const std::exception& error) {
-        // An event too large for one frame, for example a very long name.
-        Debug::LogError(std::string("Cannot submit event: ") + error.what(), this);
-        SetStatus("The event could not be sent: " + std::string(error.what()));
-        return;
+    if (createRequest) {
+        createRequest->Answered(); // a new submission replaces an unanswered one
     }
-    if (!isSent) {
-        ReportNotConnected();
+    pendingEventName = *event->Name;
+    wasSentAgain = false;
+    createRequest = subscription.Request(std::make_shared<CreateEventPacket>(std::move(packet)),
+                                         "the event", subscription.ConnectionStarts());
+    if (!createRequest->WasSent()) {
+        createRequest->Answered();
+        if (connection && connection->IsConnected()) {
+            // Framing refused it (the warning names why), e.g. a very long name.
+            SetStatus("The event could not be sent: it does not fit in one packet.");
+        } else {
+            ReportNotConnected();
+        }
         return;
     }
     SetStatus("Event " + Quoted(*event->Name) + " sent; waiting for the server's answer.");
 }
 
 void EventPlanner::OnServerSuccess(const ServerSuccessMessagePacket& packet) {
+    if (createRequest) {
+        createRequest->Answered();
+    }
     Debug::Log("Event data is succesfully received by the server!", this);
     std::string status = "The server accepted the event.";
     if (packet.Info && !packet.Info->empty()) {
@@ -409,10 +429,19 @@ void EventPlanner::OnServerSuccess(const ServerSuccessMessagePacket& packet) {
 void EventPlanner::OnServerFailed(const ServerFailMessagePacket& packet) {
     const std::string reason = NorvanePacketLibrary::Packets::ToString(packet.Message);
     Debug::LogWarning("Server failed to handle the event data: " + reason, this);
+    const bool wasRepeat = IsEventPending() && wasSentAgain;
+    if (createRequest) {
+        createRequest->Answered();
+    }
     std::string status = "The server refused the event: " + reason;
     // The fail name says what kind of refusal; the server's words say why.
     if (const std::optional<std::string> why = packet.Reason()) {
         status += " (" + Support::ShownText(*why, MAX_REASON_CHARACTERS) + ")";
+    }
+    if (wasRepeat) {
+        // The server refuses an exact replay of a signed event.
+        status += ". It was sent again after a lost connection: if the server says it is "
+                  "stored already, the first sending was accepted.";
     }
     SetStatus(std::move(status));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connection/ConnectionSubscription.h"
 #include "engine/Component.h"
 #include "engine/ObjectRef.h"
 #include "engine/ui/InputField.h"
@@ -31,10 +32,11 @@ class Event;
 // on its own object. It stands apart from the game flow.
 //
 // Start connects (asynchronously), registers the success and fail listeners
-// for the planner's lifetime (the status line also follows the connection) and fills the seven
-// remembered fields from the stored settings, each under its scene object's name; OnDisable writes
-// them back. The password is only ever the signature's key: never stored, logged or shown. Like
-// every other field it stays in the form after a submission, so that each submit stands on its
+// for the planner's lifetime (the status line also follows the connection; an
+// event whose answer was lost with the connection is sent again on the next one) and fills the
+// seven remembered fields from the stored settings, each under its scene object's name; OnDisable
+// writes them back. The password is only ever the signature's key: never stored, logged or shown.
+// Like every other field it stays in the form after a submission, so that each submit stands on its
 // own. Main loop only.
 class EventPlanner : public Engine::Component {
 public:
@@ -130,9 +132,20 @@ private:
     // Signs and sends; the caller has checked the connection.
     void SignAndSend(const std::shared_ptr<NorvanePacketLibrary::Packets::Objects::Event>& event);
 
+    // The status line's words for the connection, with the fate of a pending event.
+    void OnConnectionStarted();
+    void OnConnectionEnded();
+    bool IsEventPending() const { return createRequest && createRequest->IsPending(); }
+
     Engine::ObjectRef<ClientConnection> connection;
-    std::uint64_t connectionStartedToken{0};
-    std::uint64_t connectionEndedToken{0};
+    ConnectionSubscription subscription{*this};
+    // The last submitted event until the server answers it: a creation whose
+    // answer was lost with the connection goes out again on the next one.
+    std::shared_ptr<PendingRequest> createRequest;
+    std::string pendingEventName;
+    // Whether the pending event went out again after a loss: a refusal as an
+    // identical stored event then means the first sending was accepted.
+    bool wasSentAgain{false};
     Engine::PlayerPrefs* settings{nullptr};
     bool hasRestoredFields{false}; // OnDisable stores only what Start filled
 };

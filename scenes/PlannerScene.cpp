@@ -12,6 +12,7 @@
 #include "engine/ui/Panel.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/WidgetEvents.h"
 #include "planner/EventPlanner.h"
 #include "scenes/ConnectionIndicatorLink.h"
 #include "screens/ConnectionIndicator.h"
@@ -177,12 +178,7 @@ void PlannerScene::Build(Engine::Scene& scene) {
     AddText(submitObject, "Label", "Submit event", 0.0f, 0.0f,
             RectTransform::REFERENCE_WIDTH - 2 * MARGIN, 100.0f, 44.0f);
     Theme::Style(submit, Theme::ButtonKind::Primary);
-    Engine::ObjectRef<EventPlanner> plannerRef = planner;
-    submit.onClick.Add([plannerRef] {
-        if (plannerRef) {
-            plannerRef->Button_SubmitEvent();
-        }
-    });
+    Engine::UI::Bind(submit.onClick, planner, &EventPlanner::Button_SubmitEvent);
     cursor += 100.0f + GROUP_GAP;
 
     Text& status = AddText(form, "Status", "", MARGIN, cursor,

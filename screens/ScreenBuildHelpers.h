@@ -10,6 +10,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/WidgetEvents.h"
 #include "screens/ScreenBuilder.h"
 #include "screens/Theme.h"
 
@@ -82,24 +83,17 @@ T& BuildOverlay(Engine::GameObject& parent, Fill&& fill) {
     return *overlay;
 }
 
-// The handler runs only while the target lives.
+// Shorthands of the builders for Engine::UI::Bind: the handler runs only
+// while the target lives.
 template <class T>
 void Bind(Engine::UI::Button& button, T& target, void (T::*handler)()) {
-    button.onClick.Add([live = Engine::ObjectRef<T>(target), handler] {
-        if (T* object = live.Get()) {
-            (object->*handler)();
-        }
-    });
+    Engine::UI::Bind(button.onClick, target, handler);
 }
 
-// Every edit of the field calls the handler, only while the target lives.
+// Every edit of the field calls the handler.
 template <class T>
 void BindChanged(Engine::UI::InputField& field, T& target, void (T::*handler)()) {
-    field.onValueChanged.Add([live = Engine::ObjectRef<T>(target), handler](const std::string&) {
-        if (T* object = live.Get()) {
-            (object->*handler)();
-        }
-    });
+    Engine::UI::Bind(field.onValueChanged, target, handler);
 }
 
 // An empty object with a rectangle whose centre lies at anchor (a fraction

@@ -1,6 +1,7 @@
 #include "screens/SettingsScreen.h"
 
 #include "common/Audio.h"
+#include "engine/ui/WidgetEvents.h"
 #include "group/Persistence.h"
 #include "screens/InvokeCallback.h"
 
@@ -21,20 +22,7 @@ void SettingsScreen::Start() {
         return;
     }
     field->SetText(Persistence::Username());
-    Engine::ObjectRef<SettingsScreen> self(this);
-    usernameSubscription = field->onValueChanged.Add([self](const std::string& value) {
-        if (SettingsScreen* screen = self.Get()) {
-            screen->OnUsernameFieldValueChanged(value);
-        }
-    });
-}
-
-void SettingsScreen::OnDestroy() {
-    if (Engine::UI::InputField* field = usernameField.Get();
-        field != nullptr && usernameSubscription != 0) {
-        field->onValueChanged.Remove(usernameSubscription);
-    }
-    usernameSubscription = 0;
+    Engine::UI::Bind(field->onValueChanged, *this, &SettingsScreen::OnUsernameFieldValueChanged);
 }
 
 void SettingsScreen::OnUsernameFieldValueChanged(const std::string& value) {

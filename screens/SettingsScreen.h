@@ -50,7 +50,6 @@ public:
 protected:
     // Fills in the stored name before listening, so it is not an edit.
     void Start() override;
-    void OnDestroy() override;
 
 private:
     void SetControlsInteractable(bool isInteractable);
@@ -58,5 +57,4 @@ private:
 
     std::function<void()> onPlayerConnectButtonCallback;
     std::function<void(const std::string&)> onPlayerChangedUsernameCallback;
-    Support::HandlerList<void(const std::string&)>::Token usernameSubscription{0};
 };

@@ -1,7 +1,7 @@
 // norvane-wire: decode and encode frames of the game protocol, and sign events.
 
-#include "WireCommands.h"
 #include "apps/CommandLine.h"
+#include "wire/WireCommands.h"
 
 #include <CLI/CLI.hpp>
 

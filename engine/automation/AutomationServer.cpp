@@ -1,7 +1,8 @@
 #include "engine/automation/AutomationServer.h"
 
-// Index: request fields and object lookup, reading widget properties, the
-// server's frame turn, then the commands in the order of Dispatch.
+// Index: the server's frame turn, the command table, then the commands in
+// the table's order. Request fields and object lookup are in RequestFields,
+// widget properties in PropertyReader.
 //
 // Requests (fields beyond "cmd" and "id"):
 //   find    path                         -> active, components
@@ -17,7 +18,7 @@
 //   key     key, action (tap|press|release; default tap)
 //   pose    position [x,y,z], forward [x,y,z]
 //   console action                       runs it; without action -> actions
-//   step    frames (default 1)           -> frames
+//   step    frames (default 1, at most 1e6) -> frames
 //   wait    screen | state | path + property + (contains | equals),
 //           maxFrames                    -> frames
 //   log                                  -> lines (level, frame, text,
@@ -35,6 +36,8 @@
 #include "engine/Scene.h"
 #include "engine/Transform.h"
 #include "engine/automation/AutomationHooks.h"
+#include "engine/automation/PropertyReader.h"
+#include "engine/automation/RequestFields.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
@@ -48,6 +51,8 @@
 #include <exception>
 #include <iterator>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace Engine::Automation {
@@ -66,184 +71,6 @@ constexpr std::size_t MAX_ID_BYTES = 64;
 bool IsAcceptedId(const Json& id) {
     return id.is_number() ||
            (id.is_string() && id.get_ref<const std::string&>().size() <= MAX_ID_BYTES);
-}
-
-// A request that cannot be carried out; the text is the reply's "error".
-class CommandError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
-}
-
-const Json& Field(const Json& request, const char* name) {
-    const auto found = request.find(name);
-    if (found == request.end()) {
-        throw CommandError(std::string("missing \"") + name + "\"");
-    }
-    return *found;
-}
-
-std::string StringField(const Json& request, const char* name) {
-    const Json& value = Field(request, name);
-    if (!value.is_string()) {
-        throw CommandError(std::string("\"") + name + "\" must be a string");
-    }
-    return value.get<std::string>();
-}
-
-std::int64_t IntegerField(const Json& request, const char* name, std::int64_t fallback) {
-    const auto found = request.find(name);
-    if (found == request.end()) {
-        return fallback;
-    }
-    if (!found->is_number_integer()) {
-        throw CommandError(std::string("\"") + name + "\" must be a whole number");
-    }
-    return found->get<std::int64_t>();
-}
-
-std::int64_t FrameCountField(const Json& request, const char* name, std::int64_t fallback) {
-    const std::int64_t value = IntegerField(request, name, fallback);
-    if (value < 0) {
-        throw CommandError(std::string("\"") + name + "\" must not be negative, not " +
-                           std::to_string(value));
-    }
-    return value;
-}
-
-Vector3 VectorField(const Json& request, const char* name) {
-    const Json& value = Field(request, name);
-    if (!value.is_array() || value.size() != 3 ||
-        !std::all_of(value.begin(), value.end(), [](const Json& v) { return v.is_number(); })) {
-        throw CommandError(std::string("\"") + name + "\" must be an array of three numbers");
-    }
-    return {value[0].get<float>(), value[1].get<float>(), value[2].get<float>()};
-}
-
-GameObject& FindObject(Scene& scene, const std::string& path) {
-    GameObject* object = scene.Find(path);
-    if (object == nullptr) {
-        throw CommandError("no object at " + Quoted(path));
-    }
-    return *object;
-}
-
-template <class Widget>
-Widget& FindWidget(Scene& scene, const std::string& path, const char* widgetName) {
-    auto* widget = FindObject(scene, path).GetComponent<Widget>();
-    if (widget == nullptr) {
-        throw CommandError(std::string("no ") + widgetName + " at " + Quoted(path));
-    }
-    return *widget;
-}
-
-// Why a player could not operate the widget now, in the reply's words.
-void RequireOperable(const UI::Selectable& widget, const std::string& path,
-                     const char* widgetName) {
-    if (!widget.gameObject().activeInHierarchy()) {
-        throw CommandError(std::string("the ") + widgetName + " at " + Quoted(path) +
-                           " is not active");
-    }
-    if (!widget.enabled()) {
-        throw CommandError(std::string("the ") + widgetName + " at " + Quoted(path) +
-                           " is disabled");
-    }
-    if (!widget.isInteractable()) {
-        throw CommandError(std::string("the ") + widgetName + " at " + Quoted(path) +
-                           " is not interactable");
-    }
-}
-
-constexpr const char* PROPERTY_NAMES[] = {"text",  "interactable", "active", "enabled",
-                                          "value", "options",      "index",  "rect"};
-
-void RequireKnownProperty(const std::string& property) {
-    if (std::find(std::begin(PROPERTY_NAMES), std::end(PROPERTY_NAMES), property) ==
-        std::end(PROPERTY_NAMES)) {
-        throw CommandError("unknown property " + Quoted(property) +
-                           " (text, interactable, active, enabled, value, options, index, rect)");
-    }
-}
-
-// A password field reads as its mask: automation replies and logs must not
-// carry the secret.
-std::string ReadableText(const UI::InputField& field) {
-    return field.ContentType == UI::InputContentType::Password ? field.DisplayText() : field.text();
-}
-
-Json ReadProperty(GameObject& object, const std::string& property, const std::string& path) {
-    RequireKnownProperty(property);
-    const auto* input = object.GetComponent<UI::InputField>();
-    const auto* label = object.GetComponent<UI::Text>();
-    const auto* dropdown = object.GetComponent<UI::Dropdown>();
-    const auto* slider = object.GetComponent<UI::Slider>();
-    const auto* selectable = object.GetComponent<UI::Selectable>();
-    const auto missing = [&](const char* what) {
-        return CommandError(Quoted(path) + " has no " + what);
-    };
-    if (property == "active") {
-        return object.activeInHierarchy();
-    }
-    if (property == "rect") {
-        const auto* layout = object.GetComponent<UI::RectTransform>();
-        if (layout == nullptr) {
-            throw missing("RectTransform");
-        }
-        const Rect rect = layout->ScreenRect();
-        return Json::array({rect.X, rect.Y, rect.Width, rect.Height});
-    }
-    if (property == "text") {
-        if (input != nullptr) {
-            return ReadableText(*input);
-        }
-        if (label != nullptr) {
-            return label->text();
-        }
-        if (dropdown != nullptr) {
-            return dropdown->CaptionText();
-        }
-        throw missing("Text, InputField or Dropdown");
-    }
-    if (property == "interactable") {
-        if (selectable == nullptr) {
-            throw missing("Button, InputField, Dropdown or Slider");
-        }
-        return selectable->isInteractable();
-    }
-    if (property == "enabled") {
-        if (label != nullptr) {
-            return label->enabled();
-        }
-        if (selectable != nullptr) {
-            return selectable->enabled();
-        }
-        if (const auto* panel = object.GetComponent<UI::Panel>()) {
-            return panel->enabled();
-        }
-        throw missing("widget");
-    }
-    if (property == "value") {
-        if (slider != nullptr) {
-            return slider->value();
-        }
-        if (dropdown != nullptr) {
-            return dropdown->value();
-        }
-        if (input != nullptr) {
-            return ReadableText(*input);
-        }
-        if (label != nullptr) {
-            return label->text();
-        }
-        throw missing("Slider, Dropdown, InputField or Text");
-    }
-    if (dropdown == nullptr) {
-        throw missing("Dropdown");
-    }
-    return property == "options" ? Json(dropdown->options()) : Json(dropdown->value());
 }
 
 std::string AsText(const Json& value) {
@@ -486,56 +313,76 @@ std::optional<std::string> AutomationServer::HandleLine(const IncomingLine& line
 
 std::optional<AutomationServer::Reply> AutomationServer::Dispatch(const Json& request,
                                                                   Scene& scene) {
+    using Handler = std::optional<Reply> (*)(AutomationServer&, const Json&, Scene&);
+    // One row per command, in the order of the index above.
+    static const std::unordered_map<std::string_view, Handler> COMMANDS{
+        {"find",
+         [](AutomationServer& s, const Json& r, Scene& c) -> std::optional<Reply> {
+             return s.Find(r, c);
+         }},
+        {"click",
+         [](AutomationServer& s, const Json& r, Scene& c) -> std::optional<Reply> {
+             return s.Click(r, c);
+         }},
+        {"type",
+         [](AutomationServer& s, const Json& r, Scene& c) -> std::optional<Reply> {
+             return s.Type(r, c);
+         }},
+        {"select",
+         [](AutomationServer& s, const Json& r, Scene& c) -> std::optional<Reply> {
+             return s.Select(r, c);
+         }},
+        {"get",
+         [](AutomationServer& s, const Json& r, Scene& c) -> std::optional<Reply> {
+             return s.Get(r, c);
+         }},
+        {"screen",
+         [](AutomationServer&, const Json&, Scene&) -> std::optional<Reply> {
+             return Name(ScreenProvider());
+         }},
+        {"state",
+         [](AutomationServer&, const Json&, Scene&) -> std::optional<Reply> {
+             return Name(StateProvider());
+         }},
+        {"axis",
+         [](AutomationServer& s, const Json& r, Scene& c) -> std::optional<Reply> {
+             return s.Axis(r, c);
+         }},
+        {"key",
+         [](AutomationServer& s, const Json& r, Scene& c) -> std::optional<Reply> {
+             return s.Key(r, c);
+         }},
+        {"pose",
+         [](AutomationServer& s, const Json& r, Scene&) -> std::optional<Reply> {
+             return s.Pose(r);
+         }},
+        {"console",
+         [](AutomationServer& s, const Json& r, Scene&) -> std::optional<Reply> {
+             return s.Console(r);
+         }},
+        {"step", [](AutomationServer& s, const Json& r, Scene&) { return s.Step(r); }},
+        {"wait", [](AutomationServer& s, const Json& r, Scene& c) { return s.Wait(r, c); }},
+        {"log",
+         [](AutomationServer& s, const Json&, Scene&) -> std::optional<Reply> { return s.Log(); }},
+        {"quit",
+         [](AutomationServer& s, const Json&, Scene&) -> std::optional<Reply> {
+             s.isQuitting = true;
+             return Ok();
+         }},
+        {"screenshot", [](AutomationServer& s, const Json& r, Scene&) { return s.Screenshot(r); }},
+    };
     const std::string command = StringField(request, "cmd");
-    if (command == "find") {
-        return Find(request, scene);
+    const auto found = COMMANDS.find(command);
+    if (found == COMMANDS.end()) {
+        throw CommandError("unknown command " + Quoted(command));
     }
-    if (command == "click") {
-        return Click(request, scene);
-    }
-    if (command == "type") {
-        return Type(request, scene);
-    }
-    if (command == "select") {
-        return Select(request, scene);
-    }
-    if (command == "get") {
-        return Get(request, scene);
-    }
-    if (command == "screen" || command == "state") {
-        Reply reply = Ok();
-        reply["value"] = NameOrNull(command == "screen" ? ScreenProvider() : StateProvider());
-        return reply;
-    }
-    if (command == "axis") {
-        return Axis(request, scene);
-    }
-    if (command == "key") {
-        return Key(request, scene);
-    }
-    if (command == "pose") {
-        return Pose(request);
-    }
-    if (command == "console") {
-        return Console(request);
-    }
-    if (command == "step") {
-        return Step(request);
-    }
-    if (command == "wait") {
-        return Wait(request, scene);
-    }
-    if (command == "log") {
-        return Log();
-    }
-    if (command == "quit") {
-        isQuitting = true;
-        return Ok();
-    }
-    if (command == "screenshot") {
-        return Screenshot(request);
-    }
-    throw CommandError("unknown command " + Quoted(command));
+    return found->second(*this, request, scene);
+}
+
+AutomationServer::Reply AutomationServer::Name(const NameProvider& provider) {
+    Reply reply = Ok();
+    reply["value"] = NameOrNull(provider);
+    return reply;
 }
 
 AutomationServer::Reply AutomationServer::Find(const Json& request, Scene& scene) {

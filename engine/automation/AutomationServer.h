@@ -2,6 +2,7 @@
 
 #include "engine/Debug.h"
 #include "engine/automation/AutomationChannel.h"
+#include "engine/automation/AutomationHooks.h"
 #include "engine/automation/LineQueue.h"
 
 #include <nlohmann/json.hpp>
@@ -121,6 +122,8 @@ private:
 
     // Commands; each returns the reply's fields, or none when it set `pending`.
     std::optional<Reply> Dispatch(const Json& request, Scene& scene);
+    // screen / state: the provider's class name, or null.
+    static Reply Name(const NameProvider& provider);
     Reply Find(const Json& request, Scene& scene);
     Reply Click(const Json& request, Scene& scene);
     Reply Type(const Json& request, Scene& scene);

@@ -5,10 +5,11 @@
 #include "testkit/AutoplayGroup.h"
 #include "testkit/DevServer.h"
 #include "testkit/Files.h"
+#include "testkit/WonGame.h"
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,35 @@ bool FollowsRoad(const std::vector<std::string>& screens) {
     return next == ROAD.size();
 }
 
+// Every player of `group` ended well and shows the won results, the same
+// for all: one group, a group time as MM:SS, every flag removed and the
+// same high scores. The group time.
+std::optional<std::string> ExpectEveryPlayerWon(const AutoplayGroup& group,
+                                                const std::vector<std::optional<int>>& statuses) {
+    std::optional<WonGame> first;
+    for (std::size_t i = 0; i < group.Clients().size(); ++i) {
+        const ChildProcess& client = *group.Clients()[i];
+        const std::string output = ReadFile(client.OutputFile());
+        SCOPED_TRACE("player " + std::to_string(i + 1) + ":\n" + output);
+        EXPECT_EQ(statuses[i], 0);
+        EXPECT_TRUE(FollowsRoad(LinesStartingWith(client.OutputFile(), "autoplay: ")));
+        EXPECT_TRUE(LinesStartingWith(client.ErrorFile(), "[error]").empty())
+            << ReadFile(client.ErrorFile());
+        const WonGame game = ReadWonGame(client.OutputFile());
+        EXPECT_EQ(game.Problem, "");
+        if (!first) {
+            first = game;
+        }
+        EXPECT_EQ(game.Key, first->Key);
+        EXPECT_EQ(game.GroupTime, first->GroupTime);
+        EXPECT_EQ(game.HighScores, first->HighScores);
+    }
+    if (!first || first->GroupTime.empty()) {
+        return std::nullopt;
+    }
+    return first->GroupTime;
+}
+
 TEST(AutoplayEndToEnd, FourClientsFinishAGroupGameAndShowTheSameResults) {
     const ScratchFolder folder("end-to-end");
     DevServer server(folder);
@@ -46,31 +76,14 @@ TEST(AutoplayEndToEnd, FourClientsFinishAGroupGameAndShowTheSameResults) {
     ASSERT_TRUE(group.Join(60s)) << ReadFile(group.Clients().front()->OutputFile());
     const auto statuses = group.WaitForAll(600s);
 
-    std::optional<std::string> groupTime;
+    const std::optional<std::string> groupTime = ExpectEveryPlayerWon(group, statuses);
+    ASSERT_TRUE(groupTime);
     std::size_t removedFlags = 0;
-    for (std::size_t i = 0; i < group.Clients().size(); ++i) {
-        const ChildProcess& client = *group.Clients()[i];
-        const std::string output = ReadFile(client.OutputFile());
-        SCOPED_TRACE("player " + std::to_string(i + 1) + ":\n" + output);
-        EXPECT_EQ(statuses[i], 0);
-        EXPECT_TRUE(FollowsRoad(LinesStartingWith(client.OutputFile(), "autoplay: ")));
-        EXPECT_TRUE(LinesStartingWith(client.ErrorFile(), "[error]").empty())
-            << ReadFile(client.ErrorFile());
-        removedFlags += LinesStartingWith(client.OutputFile(), "autoplay: flag removed").size();
-
-        const auto times = LinesStartingWith(client.OutputFile(), "autoplay: group time: ");
-        ASSERT_EQ(times.size(), 1u);
-        // The success version: the group reached its goal, its time as MM:SS.
-        EXPECT_TRUE(std::regex_match(times[0], std::regex{R"(\d\d:\d\d)"})) << times[0];
-        if (!groupTime) {
-            groupTime = times[0];
-        }
-        EXPECT_EQ(times[0], *groupTime);
-        EXPECT_EQ(LinesStartingWith(client.OutputFile(), "autoplay: removed targets: "),
-                  std::vector<std::string>{"12/12"});
+    for (const auto& client : group.Clients()) {
+        removedFlags += LinesStartingWith(client->OutputFile(), "autoplay: flag removed").size();
         // The only group of the event ranks first, with the same time to the
         // hundredth.
-        const auto scores = LinesStartingWith(client.OutputFile(), "autoplay: high scores: ");
+        const auto scores = LinesStartingWith(client->OutputFile(), "autoplay: high scores: ");
         ASSERT_EQ(scores.size(), 1u);
         EXPECT_EQ(scores[0].rfind("1. Blue team " + *groupTime + ".", 0), 0u) << scores[0];
     }
@@ -90,9 +103,7 @@ TEST(AutoplayEndToEnd, FourClientsThatAllWaitForTheWholeGroupFinish) {
     ASSERT_TRUE(group.Join(60s, {"--wait-for", std::to_string(AutoplayGroup::SIZE)}))
         << ReadFile(group.Clients().front()->OutputFile());
     const auto statuses = group.WaitForAll(600s);
-    for (std::size_t i = 0; i < group.Clients().size(); ++i) {
-        EXPECT_EQ(statuses[i], 0) << ReadFile(group.Clients()[i]->OutputFile());
-    }
+    EXPECT_TRUE(ExpectEveryPlayerWon(group, statuses));
 }
 
 } // namespace

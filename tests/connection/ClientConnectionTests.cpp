@@ -10,6 +10,7 @@
 #include "protocol/packets/RunStartPacket.h"
 #include "protocol/packets/VersionPacket.h"
 #include "testkit/FakeSocketClient.h"
+#include "testkit/RunUntil.h"
 #include "testkit/TestServer.h"
 
 #include <gtest/gtest.h>
@@ -389,12 +390,7 @@ TEST_F(ClientConnectionEndpointTest, RealServerEndToEnd) {
             received.push_back({"live", packet, counter->steps});
         });
     const auto runFramesUntil = [&](const std::function<bool()>& condition) {
-        const auto deadline = Clock::now() + 10s;
-        while (!condition() && Clock::now() < deadline) {
-            loop.RunFrame();
-            std::this_thread::sleep_for(1ms);
-        }
-        return condition();
+        return Testkit::RunFramesUntil([&] { loop.RunFrame(); }, condition, 10s);
     };
 
     ASSERT_TRUE(live.Client().TryConnect(2s));
@@ -460,12 +456,9 @@ TEST_F(ClientConnectionEndpointTest, FloodingServerIsCutOffAndTheClientComesBack
     std::uint16_t size = 0;
     auto frame = PacketSender::ToByteArray(*NewVersion(1000), size);
     server.Send(std::span<const std::uint8_t>{frame.data(), size});
-    const auto deadline = Clock::now() + 10s;
-    while (Clock::now() < deadline &&
-           (received.empty() || MajorOf(received.back().packet) != 1000)) {
-        loop.RunFrame();
-        std::this_thread::sleep_for(1ms);
-    }
+    Testkit::RunFramesUntil(
+        [&] { loop.RunFrame(); },
+        [&] { return !received.empty() && MajorOf(received.back().packet) == 1000; }, 10s);
     ASSERT_FALSE(received.empty());
     EXPECT_EQ(MajorOf(received.back().packet), 1000);
     // Nothing of the flood: what was queued went with the connection.

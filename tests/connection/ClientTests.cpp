@@ -4,6 +4,7 @@
 #include "protocol/packets/PacketSender.h"
 #include "protocol/packets/VersionPacket.h"
 #include "testkit/TestServer.h"
+#include "testkit/WireFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -128,12 +129,7 @@ private:
     std::vector<std::shared_ptr<BasePacket>> packets;
 };
 
-std::vector<std::uint8_t> Frame(const BasePacket& packet) {
-    std::uint16_t size = 0;
-    auto bytes = PacketSender::ToByteArray(packet, size);
-    bytes.resize(size);
-    return bytes;
-}
+using Testkit::Frame;
 
 std::vector<std::uint8_t> VersionFrame(std::int32_t major) {
     return Frame(VersionPacket{

@@ -7,6 +7,7 @@
 #include "protocol/packets/NotificationPacket.h"
 #include "protocol/packets/PacketSender.h"
 #include "testkit/FakeSocketClient.h"
+#include "testkit/WireFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +25,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 class Owner : public Engine::Component {};
 
-Bytes Frame(const NotificationPacket& packet) {
-    std::uint16_t size = 0;
-    Bytes bytes = NorvanePacketLibrary::Packets::PacketSender::ToByteArray(packet, size);
-    bytes.resize(size);
-    return bytes;
-}
+using Testkit::Frame;
 
 const NotificationPacket LEAVE{NotificationPacket::Notification::LeaveGroupAfterFinish};
 
@@ -168,6 +164,28 @@ TEST_F(ConnectionSubscriptionTest, AnAnsweredOrClearedRequestGoesNoMore) {
     EXPECT_FALSE(cleared->IsPending());
     Reconnect();
     EXPECT_EQ(fake->sent.size(), 3U);
+}
+
+TEST_F(ConnectionSubscriptionTest, AStandingRequestIsAskedAnewAtEveryRaiseAndNotBefore) {
+    ConnectionSubscription subscription(*owner);
+    subscription.SetConnection(connection);
+    const auto standing = subscription.Request(std::make_shared<NotificationPacket>(LEAVE),
+                                               "the rejoin", subscription.ConnectionStarts(), {},
+                                               {.isSentAtOnce = false, .isRenewedByTrigger = true});
+    EXPECT_FALSE(standing->IsPending());
+    EXPECT_TRUE(fake->sent.empty());
+
+    Reconnect();
+    EXPECT_TRUE(standing->IsPending());
+    EXPECT_EQ(fake->sent.size(), 1U);
+    // Answered, the next loss asks again all the same; once per connection.
+    standing->Answered();
+    Reconnect();
+    EXPECT_TRUE(standing->IsPending());
+    EXPECT_EQ(fake->sent.size(), 2U);
+    subscription.Clear();
+    Reconnect();
+    EXPECT_EQ(fake->sent.size(), 2U);
 }
 
 } // namespace

@@ -33,7 +33,6 @@ using Json = nlohmann::json;
 using namespace std::chrono_literals;
 
 const Json SCREEN{{"cmd", "screen"}};
-const Json STATE{{"cmd", "state"}};
 
 // A binary PPM as the client writes it; empty when it is not one.
 struct Picture {
@@ -212,10 +211,8 @@ TEST_F(DesktopClientTest, TheWindowShowsTheHomeAndTheSelectAreaScreens) {
         << first.dump() << "; the client said " << ReadFile(folder / "client.err");
     EXPECT_EQ(automation->Request({{"cmd", "screenshot"}, {"path", "../first.ppm"}})["ok"], false);
 
-    automation->Value(
-        {{"cmd", "type"}, {"path", "Canvas/SettingsScreen/NameInput"}, {"text", "Ada"}});
-    ASSERT_EQ(automation->Request(Click("Canvas/SettingsScreen/ConfirmButton"))["ok"], true);
-    ASSERT_TRUE(automation->WaitForValue(STATE, "GroupConnectionState"));
+    std::string failedStep;
+    ASSERT_TRUE(Testkit::EnterWithName(*automation, "Ada", failedStep)) << failedStep;
     EXPECT_EQ(automation->Value(SCREEN), "HomeScreen");
     automation->WaitForChange(Get("Canvas/HomeScreen/ChallengeInfoText"), "Loading event data...");
     const Picture home = Screenshot("home");
@@ -224,16 +221,7 @@ TEST_F(DesktopClientTest, TheWindowShowsTheHomeAndTheSelectAreaScreens) {
     ExpectNotBlank(home);
     ExpectLabelDrawn(home, "Canvas/HomeScreen/NameText", "Ada");
 
-    ASSERT_EQ(automation->Request(Click("Canvas/HomeScreen/CreateGroupButton"))["ok"], true);
-    ASSERT_NE(automation->WaitForChange(Get("Canvas/CreateGroupScreen/EventDropdown", "options"),
-                                        Json::array()),
-              Json::array());
-    automation->Value({{"cmd", "type"},
-                       {"path", "Canvas/CreateGroupScreen/GroupNameInput"},
-                       {"text", "Windows"}});
-    ASSERT_EQ(automation->Request(Click("Canvas/CreateGroupScreen/CreateButton"))["ok"], true);
-    ASSERT_TRUE(automation->WaitForValue(SCREEN, "GameInfoScreen"));
-    ASSERT_EQ(automation->Request(Click("Canvas/GameInfoScreen/ContinueButton"))["ok"], true);
+    ASSERT_TRUE(Testkit::CreateGroupFromHome(*automation, "Windows", failedStep)) << failedStep;
     ASSERT_TRUE(automation->WaitForValue(SCREEN, "WaitingScreen"));
     ASSERT_EQ(automation->Request(Click("Canvas/WaitingScreen/PrepareButton"))["ok"], true);
     ASSERT_TRUE(automation->WaitForValue(SCREEN, "ARWarningScreen"));

@@ -534,10 +534,15 @@ TEST_P(ConversationTest, AKeptPlaceExpiresAfterSixtySeconds) {
     auto bob = Join(key, "Bob", bobInfo);
     ASSERT_NE(bobInfo, nullptr);
     ASSERT_NE(ann->Expect<UpdateGroupSizePacket>(), nullptr);
+    bob->Send(PlayerStatePacket{PlayerState::Ready}); // Bob heard the answer
+    ASSERT_NE(ann->Expect<GroupMemberStatePacket>(), nullptr);
     bob->Close();
     ASSERT_TRUE(server.WaitForLog("lost the connection"));
 
-    server.Clock.Advance(std::chrono::seconds{61});
+    server.Clock.Advance(std::chrono::seconds{59});
+    ann->Send(PlayerStatePacket{PlayerState::Idle});
+    EXPECT_NE(ann->Expect<GroupMemberStatePacket>(), nullptr); // no leave before it
+    server.Clock.Advance(std::chrono::seconds{2});
     const auto left = ann->Expect<UpdateGroupSizePacket>();
     ASSERT_NE(left, nullptr);
     EXPECT_EQ(left->JoinOrLeft, UpdateGroupSizePacket::JoinOrLeftGroup::Left);
@@ -548,6 +553,86 @@ TEST_P(ConversationTest, AKeptPlaceExpiresAfterSixtySeconds) {
     EXPECT_EQ(FailOf(late->Next()), FailMessage::InvalidRequest);
     late->Send(PlayerStatePacket{PlayerState::Ready}); // still unverified
     EXPECT_TRUE(late->IsClosedByServer());
+}
+
+// The answer to a join or a creation can go with the line: the client asks
+// again from its next connection (without a version), and gets the place it
+// was given, not a second one nor a refusal of its own group's name.
+TEST_F(ConversationTest, AJoinOrCreationWhoseAnswerWasLostTakesItsPlaceBack) {
+    server.Start();
+    std::shared_ptr<GroupInformationPacket> first;
+    auto lost = Create("Runners", first);
+    ASSERT_NE(first, nullptr);
+    lost->Close();
+    ASSERT_TRUE(server.WaitForLog("lost the connection"));
+    auto ann = server.Connect();
+    ann->Send(CreateGroupPacket{"Runners", "Ann", currentEventId});
+    const auto annInfo = ann->Expect<GroupInformationPacket>();
+    ASSERT_NE(annInfo, nullptr);
+    EXPECT_EQ(annInfo->GroupKey, first->GroupKey);
+    EXPECT_EQ(annInfo->LocalPlayerIdentifier, first->LocalPlayerIdentifier);
+    EXPECT_EQ(annInfo->PlayerData->size(), 1U);
+    const std::string key = *annInfo->GroupKey;
+
+    std::shared_ptr<GroupInformationPacket> bobFirst;
+    auto bobLost = Join(key, "Bob", bobFirst);
+    ASSERT_NE(bobFirst, nullptr);
+    ASSERT_NE(ann->Expect<UpdateGroupSizePacket>(), nullptr);
+    bobLost->Close();
+    ASSERT_TRUE(server.WaitForLog("'Bob' lost the connection"));
+    auto bob = server.Connect();
+    bob->Send(JoinGroupRequestPacket{key, "Bob", 0});
+    const auto bobInfo = bob->Expect<GroupInformationPacket>();
+    ASSERT_NE(bobInfo, nullptr);
+    EXPECT_EQ(bobInfo->LocalPlayerIdentifier, bobFirst->LocalPlayerIdentifier);
+    EXPECT_EQ(bobInfo->PlayerData->size(), 2U);
+
+    // Ann heard of no second Bob: her next packet is Bob's state.
+    bob->Send(PlayerStatePacket{PlayerState::Ready});
+    const auto state = ann->Expect<GroupMemberStatePacket>();
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->PlayerID, bobFirst->LocalPlayerIdentifier);
+
+    // Once Bob spoke his client rejoins by identifier after a loss; a first
+    // join under his name is somebody else's.
+    bob->Close();
+    ASSERT_TRUE(server.WaitForLog("'Bob' lost the connection", 5s, 2));
+    std::shared_ptr<GroupInformationPacket> otherBob;
+    auto other = Join(key, "Bob", otherBob);
+    ASSERT_NE(otherBob, nullptr);
+    EXPECT_NE(otherBob->LocalPlayerIdentifier, bobFirst->LocalPlayerIdentifier);
+    EXPECT_EQ(otherBob->PlayerData->size(), 3U);
+}
+
+// A place nobody takes back after a lost answer is freed sooner than one
+// kept for a member that played, so that a waiting group can fill up.
+TEST_F(ConversationTest, AnUnansweredPlaceIsFreedAfterThirtySeconds) {
+    server.Start();
+    std::shared_ptr<GroupInformationPacket> info;
+    auto ann = Create("Runners", info);
+    ASSERT_NE(info, nullptr);
+    const std::string key = *info->GroupKey;
+    std::vector<std::unique_ptr<TestClient>> members;
+    for (const char* name : {"Bob", "Cleo", "Dan"}) {
+        std::shared_ptr<GroupInformationPacket> joined;
+        members.push_back(Join(key, name, joined));
+        ASSERT_NE(joined, nullptr);
+        ASSERT_NE(ann->Expect<UpdateGroupSizePacket>(), nullptr);
+    }
+    members.back()->Close();
+    ASSERT_TRUE(server.WaitForLog("'Dan' lost the connection"));
+    auto eve = server.ConnectVerified();
+    eve->Send(JoinGroupRequestPacket{key, "Eve", 0});
+    EXPECT_EQ(FailOf(eve->Next()), FailMessage::GroupIsFull);
+
+    server.Clock.Advance(DevServer::Lobby::UNANSWERED_SLOT_KEEP_TIME);
+    const auto left = ann->Expect<UpdateGroupSizePacket>();
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->JoinOrLeft, UpdateGroupSizePacket::JoinOrLeftGroup::Left);
+    eve->Send(JoinGroupRequestPacket{key, "Eve", 0});
+    const auto eveInfo = eve->Expect<GroupInformationPacket>();
+    ASSERT_NE(eveInfo, nullptr);
+    EXPECT_EQ(eveInfo->PlayerData->size(), 4U);
 }
 
 class EventCreationTest : public ::testing::Test {

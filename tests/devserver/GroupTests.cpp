@@ -333,9 +333,12 @@ TEST_F(GroupTest, SlotsExpireAfterTheirKeepTimeAndRejoinNeedsALostSlot) {
     AddReadyMembers(2);
     EXPECT_FALSE(group.Rejoin(2, 9)); // still connected
     group.Lose(2, now);
-    EXPECT_TRUE(
-        group.ExpiredSlots(now + std::chrono::seconds{59}, std::chrono::seconds{60}).empty());
-    EXPECT_EQ(group.ExpiredSlots(now + std::chrono::seconds{60}, std::chrono::seconds{60}),
+    EXPECT_TRUE(group
+                    .ExpiredSlots(now + std::chrono::seconds{59}, std::chrono::seconds{60},
+                                  std::chrono::seconds{10})
+                    .empty());
+    EXPECT_EQ(group.ExpiredSlots(now + std::chrono::seconds{60}, std::chrono::seconds{60},
+                                 std::chrono::seconds{10}),
               std::vector<std::uint16_t>{2});
     EXPECT_FALSE(group.Rejoin(5, 9));
     ASSERT_TRUE(group.Rejoin(2, 9));

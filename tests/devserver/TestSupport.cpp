@@ -5,6 +5,7 @@
 #include "protocol/packets/PacketSender.h"
 #include "protocol/packets/ServerSuccessMessagePacket.h"
 #include "protocol/packets/VersionPacket.h"
+#include "testkit/WireFrames.h"
 
 #include <stdexcept>
 
@@ -32,13 +33,6 @@ Objects::Event MakeEvent(std::string name, double fromHours, double toHours) {
                           1.6F,
                           at(fromHours),
                           at(toHours)};
-}
-
-std::vector<std::uint8_t> Frame(const BasePacket& packet) {
-    std::uint16_t size = 0;
-    auto bytes = PacketSender::ToByteArray(packet, size);
-    bytes.resize(size);
-    return bytes;
 }
 
 std::shared_ptr<BasePacket> Decode(std::span<const std::uint8_t> frame) {
@@ -196,13 +190,16 @@ std::vector<std::string> RunningServer::LogLines() const {
 
 namespace DevServerTests {
 
-bool RunningServer::WaitForLog(const std::string& text, std::chrono::milliseconds timeout) const {
+bool RunningServer::WaitForLog(const std::string& text, std::chrono::milliseconds timeout,
+                               std::size_t count) const {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
+        std::size_t seen = 0;
         for (const std::string& line : LogLines()) {
-            if (line.find(text) != std::string::npos) {
-                return true;
-            }
+            seen += line.find(text) != std::string::npos ? 1 : 0;
+        }
+        if (seen >= count) {
+            return true;
         }
         std::this_thread::sleep_for(5ms);
     }

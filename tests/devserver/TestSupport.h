@@ -11,6 +11,7 @@
 #include "protocol/objects/Event.h"
 #include "protocol/packets/BasePacket.h"
 #include "protocol/packets/PacketReader.h"
+#include "testkit/WireFrames.h"
 
 #include <asio.hpp>
 
@@ -38,9 +39,7 @@ Support::DateTime StartTime();
 NorvanePacketLibrary::Packets::Objects::Event MakeEvent(std::string name, double fromHours,
                                                         double toHours);
 
-// The frame of a packet, and the packet read back from a frame (nullptr when
-// the frame is not one packet).
-std::vector<std::uint8_t> Frame(const NorvanePacketLibrary::Packets::BasePacket& packet);
+using Testkit::Frame;
 std::shared_ptr<NorvanePacketLibrary::Packets::BasePacket>
 Decode(std::span<const std::uint8_t> frame);
 
@@ -131,8 +130,9 @@ public:
     // A client that passed the version check.
     std::unique_ptr<TestClient> ConnectVerified() const;
     std::vector<std::string> LogLines() const;
-    // Whether a log line containing `text` appears within `timeout`.
-    bool WaitForLog(const std::string& text, std::chrono::milliseconds timeout = 5s) const;
+    // Whether `count` log lines containing `text` appear within `timeout`.
+    bool WaitForLog(const std::string& text, std::chrono::milliseconds timeout = 5s,
+                    std::size_t count = 1) const;
 
     DevServer::EventStore Store{":memory:"};
     DevServer::ManualClock Clock{StartTime()};

@@ -170,6 +170,8 @@ TEST_F(PlayerPrefsKillTest, FileHoldsAWrittenVersionAfterEveryKill) {
     for (const Engine::LogEntry& entry : capture->Entries()) {
         ADD_FAILURE() << "logged: " << entry.text;
     }
+    // Kills that all fell between writes would prove nothing about a torn one.
+    EXPECT_GT(tornWrites, 0) << "no kill of " << KILL_COUNT << " landed inside a write";
     RecordProperty("versionsWritten", static_cast<int>(lastVersion));
     RecordProperty("killsDuringWrite", tornWrites);
 }

@@ -144,6 +144,8 @@ TEST_F(PlayerPrefsTest, CorruptFileReadsAsEmptyWithOneWarningAndIsKeptAside) {
         "{\"a\": \"\xff\xfe\"}",
         // Nested far deeper than any settings file: no crash on reading or keeping it.
         "{\"a\": " + std::string(70'000, '[') + std::string(70'000, ']') + "}",
+        // Well formed, but beyond any size that settings reach.
+        "{\"username\": \"Ann\", \"padding\": \"" + std::string(1024 * 1024, 'x') + "\"}",
     };
     for (const std::string& contents : corruptContents) {
         SCOPED_TRACE(contents.substr(0, 40));
@@ -168,6 +170,20 @@ TEST_F(PlayerPrefsTest, CorruptFileReadsAsEmptyWithOneWarningAndIsKeptAside) {
         EXPECT_EQ(CountOf(LogLevel::Warning), 1u);
         EXPECT_EQ(CountOf(LogLevel::Error), 0u);
     }
+}
+
+TEST_F(PlayerPrefsTest, HugeFileIsSetAsideWithoutBeingReadWhole) {
+    constexpr std::uintmax_t size = 3ULL * 1024 * 1024 * 1024;
+    WriteAll(file, "{\"username\": \"Ann\"");
+    fs::resize_file(file, size); // sparse: reading it whole would take 3 GiB
+    PlayerPrefs prefs(file);
+    EXPECT_FALSE(prefs.HasKey("username"));
+    EXPECT_TRUE(log->Contains(LogLevel::Warning, "larger than 1048576 bytes"));
+    prefs.SetString("username", "Ann");
+    const std::vector<fs::path> files = FilesIn(folder);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(fs::file_size(folder / files[1]), size);
+    EXPECT_EQ(PlayerPrefs(file).GetString("username"), "Ann");
 }
 
 TEST_F(PlayerPrefsTest, FolderAtTheSettingsPathIsNeverMovedAside) {

@@ -1,14 +1,17 @@
 // A one-player game against the development server, with the line cut once at
 // every frame of the conversation in turn, both ways and in both manners: the
 // frame lost with the line, or delivered and the line cut right after it.
-// Whatever frame the loss hits, the player comes back by itself and reaches
-// the results. A game without cuts first gives the conversation's length; the
-// games with a cut run in parallel, each against a server of its own.
+// Whatever frame the loss hits, the player comes back by itself and wins the
+// game in the one group it created: every flag, a group time, the group in
+// the high scores. A game without cuts first gives the conversation's
+// length; the games with a cut run in parallel, each against a server of
+// its own, and every cut point must be reached.
 
 #include "faults/FaultProxy.h"
 #include "protocol/packets/EnumNames.h"
 #include "testkit/DevServer.h"
 #include "testkit/Files.h"
+#include "testkit/WonGame.h"
 
 #include <gtest/gtest.h>
 
@@ -50,11 +53,11 @@ std::string Describe(const FrameCut& cut, const std::vector<std::uint16_t>& ids)
 }
 
 struct GameResult {
-    bool hasReachedResults{false};
+    bool hasWon{false};
     bool wasCut{false};
     std::vector<std::uint16_t> idsToServer;
     std::vector<std::uint16_t> idsToClient;
-    std::string failure; // what the player saw last, when it did not reach the results
+    std::string failure; // why the game was not won, and what the player saw last
 };
 
 // One game of one player through a proxy with the given cut.
@@ -83,24 +86,24 @@ GameResult PlayOneGame(const std::filesystem::path& folder, const std::string& n
     result.wasCut = proxy.HasCutAtFrame();
     result.idsToServer = proxy.FrameIds(Direction::ToServer);
     result.idsToClient = proxy.FrameIds(Direction::ToClient);
-    const auto times = LinesStartingWith(client.OutputFile(), "autoplay: group time: ");
-    result.hasReachedResults = status == 0 && times.size() == 1;
-    if (!result.hasReachedResults) {
+    const Testkit::WonGame game = Testkit::ReadWonGame(client.OutputFile());
+    result.hasWon = status == 0 && game.Problem.empty();
+    if (!result.hasWon) {
         const auto screens = LinesStartingWith(client.OutputFile(), "autoplay: ");
         std::string last;
         for (std::size_t i = screens.size() > 3 ? screens.size() - 3 : 0; i < screens.size(); ++i) {
             last += (last.empty() ? "" : " > ") + screens[i];
         }
         result.failure = (status ? "exit " + std::to_string(*status) : std::string("no exit")) +
-                         " after " + last + " (" + folder.string() + ")";
+                         ", " + game.Problem + ", after " + last + " (" + folder.string() + ")";
     }
     return result;
 }
 
-TEST(EveryFrameCut, APlayerCutAtAnyFrameStillReachesTheResults) {
+TEST(EveryFrameCut, APlayerCutAtAnyFrameStillWinsTheGame) {
     const Testkit::ScratchFolder folder("every-frame-cut");
     const GameResult reference = PlayOneGame(folder / "reference", "Uncut", std::nullopt);
-    ASSERT_TRUE(reference.hasReachedResults) << reference.failure;
+    ASSERT_TRUE(reference.hasWon) << reference.failure;
     ASSERT_FALSE(reference.idsToServer.empty());
     ASSERT_FALSE(reference.idsToClient.empty());
 
@@ -131,25 +134,25 @@ TEST(EveryFrameCut, APlayerCutAtAnyFrameStillReachesTheResults) {
         player.join();
     }
 
-    std::vector<std::string> stranded;
-    int notReached = 0;
+    std::vector<std::string> failures;
+    int won = 0;
     for (std::size_t i = 0; i < cuts.size(); ++i) {
+        const auto& ids =
+            cuts[i].Way == Direction::ToServer ? reference.idsToServer : reference.idsToClient;
         if (!results[i].wasCut) {
-            ++notReached; // this game's conversation was shorter
-        }
-        if (!results[i].hasReachedResults) {
-            const auto& ids =
-                cuts[i].Way == Direction::ToServer ? reference.idsToServer : reference.idsToClient;
-            stranded.push_back(Describe(cuts[i], ids) + ": " + results[i].failure);
+            failures.push_back(Describe(cuts[i], ids) + ": never reached");
+        } else if (!results[i].hasWon) {
+            failures.push_back(Describe(cuts[i], ids) + ": " + results[i].failure);
+        } else {
+            ++won;
         }
     }
     std::cout << cuts.size() << " cut points (" << reference.idsToServer.size()
               << " frames to the server, " << reference.idsToClient.size() << " to the client), "
-              << stranded.size() << " stranded, " << notReached << " not reached\n";
-    for (const std::string& line : stranded) {
+              << won << " games won\n";
+    for (const std::string& line : failures) {
         ADD_FAILURE() << line;
     }
-    EXPECT_LE(notReached, static_cast<int>(cuts.size() / 10));
 }
 
 } // namespace

@@ -1,11 +1,12 @@
 // A group game of four autoplay clients, each through its own fault-injecting
 // proxy to the development server: their connections are split, delayed and
 // cut in the lobby, in the waiting room and during runs, and every client
-// still comes back by itself, rejoins its group and reaches the results.
+// still comes back by itself, rejoins its group and wins the game with it.
 
 #include "faults/FaultProxy.h"
 #include "testkit/DevServer.h"
 #include "testkit/Files.h"
+#include "testkit/WonGame.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int CLIENTS = 4;
 constexpr auto GAME_TIMEOUT = 150s;
 // A cut that finds the client between connections waits this long for it.
-constexpr auto RETRY_CUT_FOR = 1500ms;
+constexpr auto RETRY_CUT_FOR = 5000ms;
 
 // A phase of the game, entered when a client shows its screen; the cut falls
 // at a random moment of the window after that. The waiting room comes back
@@ -107,6 +108,7 @@ TEST(FaultyGroupGame, FourClientsSurviveCutsInEveryPhaseAndShowTheSameResults) {
     std::vector<PlannedCut> planned;
     std::map<std::pair<int, std::size_t>, std::size_t> timesSeen;
     std::map<std::string, int> cutsByPhase;
+    std::vector<std::string> missedCuts; // planned, but the client never came back to take them
     std::string key;
     const auto deadline = Clock::now() + GAME_TIMEOUT;
 
@@ -161,27 +163,37 @@ TEST(FaultyGroupGame, FourClientsSurviveCutsInEveryPhaseAndShowTheSameResults) {
             } else if (Clock::now() < cut->At + RETRY_CUT_FOR) {
                 ++cut; // the client is coming back from an earlier cut
                 continue;
+            } else {
+                missedCuts.push_back("player " + std::to_string(cut->Client + 1) + ", " +
+                                     PHASES[cut->PhaseIndex].Name);
             }
             cut = planned.erase(cut);
         }
         std::this_thread::sleep_for(10ms);
     }
 
-    std::optional<std::string> groupTime;
+    // Every player won in the one group of the game, with the same totals
+    // and high scores as the others.
+    std::optional<Testkit::WonGame> first;
     for (int i = 0; i < static_cast<int>(clients.size()); ++i) {
         ChildProcess& client = *clients[static_cast<std::size_t>(i)];
         SCOPED_TRACE("player " + std::to_string(i + 1) + ":\n" + ReadFile(client.OutputFile()) +
                      ReadFile(client.ErrorFile()));
         EXPECT_EQ(client.WaitForExit(0ms), 0);
-        const auto times = LinesStartingWith(client.OutputFile(), "autoplay: group time: ");
-        ASSERT_EQ(times.size(), 1u);
-        if (!groupTime) {
-            groupTime = times[0];
+        const Testkit::WonGame game = Testkit::ReadWonGame(client.OutputFile());
+        EXPECT_EQ(game.Problem, "");
+        if (!first) {
+            first = game;
         }
-        EXPECT_EQ(times[0], *groupTime);
+        EXPECT_EQ(game.Key, key);
+        EXPECT_EQ(game.GroupTime, first->GroupTime);
+        EXPECT_EQ(game.HighScores, first->HighScores);
         EXPECT_TRUE(LinesStartingWith(client.ErrorFile(), "[error]").empty());
     }
     EXPECT_EQ(clients.size(), static_cast<std::size_t>(CLIENTS));
+    for (const std::string& missed : missedCuts) {
+        ADD_FAILURE() << "a cut found no connection: " << missed;
+    }
 
     int cuts = 0; // followed by a reconnect
     int madeCuts = 0;

@@ -3,9 +3,11 @@
 // middle of the corner walk and of a run. Each ends where the player can go on.
 
 #include "RunTestSupport.h"
+#include "ar/ARTarget.h"
 #include "ar/ChallengeMonitor.h"
 #include "ar/HitCornerAssignment.h"
 #include "engine/ar/ARSimulation.h"
+#include "engine/effects/ParticleSystem.h"
 #include "flow/GameplayState.h"
 #include "flow/GroupConnectionState.h"
 #include "flow/ScanningState.h"
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace FlowTests {
@@ -76,6 +79,26 @@ protected:
         });
     }
 
+    // Scans and confirms the area, then starts a run over the one flag at
+    // FLAG (area-relative); GameplayState is current.
+    ChallengeMonitor& StartOneFlagRun() {
+        StartScanning(ARSimulationSchedule{});
+        EXPECT_TRUE(PlaceAndConfirm());
+        fixture.RunFrames(1);
+        EXPECT_EQ(WalkCorners(), CORNERS.size());
+        EXPECT_TRUE(fixture.Click("Canvas/ConfirmAreaScreen/ConfirmButton"));
+        fixture.RunFrames(1);
+        const std::vector<std::shared_ptr<Target>> targets{
+            std::make_shared<Target>(FLAG.x, FLAG.y, FLAG.z)};
+        fixture.Answer(RunStartPacket(60.0F, RunFixture::LOCAL_ID, targets));
+        if (!fixture.RunFramesUntil([&] { return fixture.machine->StateIsActive<GameplayState>(); },
+                                    5 * FRAMES_PER_SECOND)) {
+            throw std::runtime_error("the run did not start");
+        }
+        return *fixture.State<GameplayState>().StateData()->Challenge.Get();
+    }
+
+    static inline const Engine::Vector3 FLAG{1.0F, 1.0F, 1.0F};
     RunFixture fixture;
 };
 
@@ -105,7 +128,7 @@ TEST_F(ARSessionFlowTest, ALateStartOfTrackingShowsTheHintThenPlacesTheArea) {
     StartScanning(late);
     fixture.RunFrames(static_cast<int>(3.5F * FRAMES_PER_SECOND));
     EXPECT_FALSE(fixture.IsShown(CONFIRM_BUTTON));
-    EXPECT_TRUE(fixture.IsShown(SURFACE_HINT)); // the design's hint, past 3 s without ground
+    EXPECT_TRUE(fixture.IsShown(SURFACE_HINT)); // "No floor found yet…", past 3 s without ground
     EXPECT_FALSE(fixture.IsShown(UNAVAILABLE));
 
     ASSERT_TRUE(PlaceAndConfirm());
@@ -133,25 +156,11 @@ TEST_F(ARSessionFlowTest, TrackingLostInTheCornerWalkCountsNoCornerAndTheWalkGoe
 }
 
 TEST_F(ARSessionFlowTest, TrackingLostInARunRemovesNothingAndTheRunGoesOnWhenBack) {
-    StartScanning(ARSimulationSchedule{});
-    ASSERT_TRUE(PlaceAndConfirm());
-    fixture.RunFrames(1);
-    ASSERT_EQ(WalkCorners(), CORNERS.size());
-    ASSERT_TRUE(fixture.Click("Canvas/ConfirmAreaScreen/ConfirmButton"));
-    fixture.RunFrames(1);
-    ASSERT_TRUE(fixture.machine->StateIsActive<WaitForGameStartState>());
-
-    const Engine::Vector3 flag{1.0F, 1.0F, 1.0F};
-    const std::vector<std::shared_ptr<Target>> targets{
-        std::make_shared<Target>(flag.x, flag.y, flag.z)};
-    fixture.Answer(RunStartPacket(60.0F, RunFixture::LOCAL_ID, targets));
-    ASSERT_TRUE(fixture.RunFramesUntil(
-        [&] { return fixture.machine->StateIsActive<GameplayState>(); }, 5 * FRAMES_PER_SECOND));
-    ChallengeMonitor& monitor = *fixture.State<GameplayState>().StateData()->Challenge.Get();
+    ChallengeMonitor& monitor = StartOneFlagRun();
 
     // Lost on the way: the camera freezes short of the flag.
     ASSERT_TRUE(ARSimulation::LoseTracking(SimulatedARFramework::FOREVER));
-    RunFixture::SetPose(monitor.AreaToWorld(flag));
+    RunFixture::SetPose(monitor.AreaToWorld(FLAG));
     fixture.RunFrames(3 * FRAMES_PER_SECOND);
     EXPECT_EQ(monitor.RemovedTargetCount(), 0);
     EXPECT_FALSE(monitor.IsRemoving());
@@ -163,6 +172,34 @@ TEST_F(ARSessionFlowTest, TrackingLostInARunRemovesNothingAndTheRunGoesOnWhenBac
         3 * FRAMES_PER_SECOND));
     EXPECT_EQ(monitor.RemovedTargetCount(), 1);
     EXPECT_FALSE(fixture.IsShown(TRACKING_LOST_HINT));
+}
+
+// Frozen at the flag, the pose says nothing of where the phone is: the
+// removal under way stops and none starts until tracking is back, which
+// then takes the whole removal time again.
+TEST_F(ARSessionFlowTest, TrackingLostAtTheFlagHoldsTheRemovalUntilBack) {
+    ChallengeMonitor& monitor = StartOneFlagRun();
+    RunFixture::SetPose(monitor.AreaToWorld(FLAG));
+    fixture.RunFrames(2);
+    ASSERT_TRUE(monitor.IsRemoving());
+    const ARTarget& flag = *monitor.SpawnedTarget();
+
+    ASSERT_TRUE(ARSimulation::LoseTracking(SimulatedARFramework::FOREVER));
+    for (int frame = 0; frame < 3 * FRAMES_PER_SECOND; ++frame) {
+        fixture.RunFrames(1);
+        ASSERT_FALSE(monitor.IsRemoving()) << "frame " << frame;
+        ASSERT_FALSE(flag.removingEffect->isPlaying()) << "frame " << frame;
+    }
+    EXPECT_EQ(monitor.RemovedTargetCount(), 0);
+
+    ASSERT_TRUE(ARSimulation::RegainTracking());
+    int frames = 0;
+    while (monitor.RemovedTargetCount() == 0 && frames < 5 * FRAMES_PER_SECOND) {
+        fixture.RunFrames(1);
+        ++frames;
+    }
+    EXPECT_EQ(monitor.RemovedTargetCount(), 1);
+    EXPECT_GE(frames, static_cast<int>(flag.RemovalDuration() * FRAMES_PER_SECOND));
 }
 
 } // namespace

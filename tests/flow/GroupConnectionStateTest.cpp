@@ -13,6 +13,7 @@
 #include "protocol/packets/EnumNames.h"
 #include "protocol/packets/EventDurationPacket.h"
 #include "protocol/packets/EventDurationResponsePacket.h"
+#include "protocol/packets/GroupFinishedPacket.h"
 #include "protocol/packets/GroupInformationPacket.h"
 #include "protocol/packets/GroupMemberStatePacket.h"
 #include "protocol/packets/JoinGroupRequestPacket.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -283,20 +285,63 @@ TEST_F(GroupConnectionStateTest, WithoutAConnectionNothingIsSentAndTheWarningSay
     EXPECT_EQ(fixture.Sent().size(), 2U);
 }
 
-TEST_F(GroupConnectionStateTest, ALossBeforeTheAnswerWarnsAndLetsThePlayerConfirmAgain) {
+// The request or its answer can go with the connection: the same request
+// goes again on the next one, and its answer makes the player a member.
+TEST_F(GroupConnectionStateTest, AJoinOrCreateLostWithTheConnectionGoesAgainOnTheNext) {
+    for (const bool isCreate : {false, true}) {
+        SCOPED_TRACE(isCreate ? "create" : "join");
+        Bytes request;
+        if (isCreate) {
+            fixture.Answer(Events({Event(7, "summer run", hours(-1), hours(3))}));
+            ASSERT_TRUE(fixture.Click(HOME_CREATE));
+            fixture.Answer(Events({Event(7, "summer run", hours(-1), hours(3))}));
+            ASSERT_TRUE(fixture.Type(GROUP_NAME_INPUT, "Runners"));
+            ASSERT_TRUE(fixture.Click(CREATE));
+            request = Frame(CreateGroupPacket("Runners", "Ada", 7));
+        } else {
+            Join("ab12");
+            request = Frame(JoinGroupRequestPacket("AB12", "Ada", 0));
+        }
+        const auto sentOf = [&] {
+            const auto sent = fixture.Sent();
+            return std::count(sent.begin(), sent.end(), request);
+        };
+        ASSERT_TRUE(fixture.RunUntil([&] { return sentOf() == 1; }));
+        fixture.server.CloseConnections();
+        ASSERT_TRUE(fixture.RunUntil([&] { return Warning() == "NoConnection"; }));
+        const char* input = isCreate ? GROUP_NAME_INPUT : KEY_INPUT;
+        EXPECT_FALSE(fixture.Widget<Engine::UI::InputField>(input).isInteractable());
+
+        ASSERT_TRUE(fixture.RunUntil([&] { return sentOf() == 2; }));
+        fixture.Answer(GroupInfo("Runners"));
+        EXPECT_EQ(fixture.ActiveScreen(), "GameInfoScreen");
+        EXPECT_EQ(Warning(), "");
+        fixture.RunFor(200ms);
+        EXPECT_EQ(sentOf(), 2); // answered: not again
+        ASSERT_TRUE(GroupConnection::Instance().IsListening());
+        GroupConnection::Instance().StopConnection();
+        fixture.machine->StartState<GroupConnectionState>(true);
+        fixture.RunFrames(1);
+        fixture.server.ClearReceived();
+    }
+}
+
+// Home gives the request up: a later connection does not repeat it.
+TEST_F(GroupConnectionStateTest, AJoinGivenUpAtHomeIsNotAskedAgain) {
     Join("ab12");
     ASSERT_TRUE(fixture.WaitForSent(3));
-    EXPECT_FALSE(fixture.Widget<Engine::UI::InputField>(KEY_INPUT).isInteractable());
-    // The request, or its answer, goes with the connection.
     fixture.server.CloseConnections();
     ASSERT_TRUE(fixture.RunUntil([&] { return Warning() == "NoConnection"; }));
-    EXPECT_TRUE(fixture.Widget<Engine::UI::InputField>(KEY_INPUT).isInteractable());
-
+    ASSERT_TRUE(fixture.Click(JOIN_HOME));
+    ASSERT_TRUE(fixture.RunUntil([&] { return fixture.server.AcceptCount() == 2; }));
+    fixture.RunFor(300ms);
+    const auto sent = fixture.Sent();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), Frame(JoinGroupRequestPacket("AB12", "Ada", 0))),
+              1);
     // Back on a new connection, an answer that comes late shows nothing.
-    ASSERT_TRUE(fixture.RunUntil([&] { return fixture.connection->IsConnected(); }));
     fixture.Answer(GroupInfo("Late"));
     fixture.RunFrames(5);
-    EXPECT_EQ(fixture.ActiveScreen(), "JoinGroupScreen");
+    EXPECT_EQ(fixture.ActiveScreen(), "HomeScreen");
 }
 
 TEST_F(GroupConnectionStateTest, CreateAsksForEventsAndSendsTheSelectedOne) {
@@ -362,6 +407,35 @@ TEST_F(GroupConnectionStateTest, GroupNewsOnTheInformationScreenReachTheGroup) {
     ASSERT_NE(group, nullptr);
     ASSERT_EQ(group->PlayerCount(), 2);
     EXPECT_EQ(group->GetPlayer(3)->State, PlayerState::Scanning);
+}
+
+TEST_F(GroupConnectionStateTest, TheGroupsEndOnTheInformationScreenShowsTheResults) {
+    fixture.Answer(GroupFinishedPacket(nullptr, nullptr, 10.0F, 3)); // not a member yet
+    EXPECT_EQ(fixture.ActiveScreen(), "HomeScreen");
+    Join("k3y9");
+    ASSERT_TRUE(fixture.WaitForSent(3));
+    fixture.Answer(GroupInfo("Runners"));
+    ASSERT_EQ(fixture.ActiveScreen(), "GameInfoScreen");
+    fixture.Answer(GroupFinishedPacket(nullptr, nullptr, 100.0F, 12));
+    EXPECT_EQ(fixture.machine->CurrentStateName(), "ChallengeFinishedState");
+    EXPECT_EQ(fixture.ActiveScreen(), "ChallengeFinishedScreen");
+}
+
+TEST_F(GroupConnectionStateTest, ARefusedRejoinOnTheInformationScreenTakesThePlayerHome) {
+    Join("k3y9");
+    ASSERT_TRUE(fixture.WaitForSent(3));
+    fixture.Answer(GroupInfo("Runners"));
+    ASSERT_EQ(fixture.ActiveScreen(), "GameInfoScreen");
+    fixture.server.CloseConnections();
+    ASSERT_TRUE(fixture.RunUntil([&] {
+        const auto sent = fixture.Sent();
+        return std::find(sent.begin(), sent.end(),
+                         Frame(JoinGroupRequestPacket("K3Y9", "Ada", 2))) != sent.end();
+    }));
+    fixture.Answer(ServerFailMessagePacket(FailMessage::InvalidRequest, "no place kept"));
+    EXPECT_EQ(fixture.ActiveScreen(), "HomeScreen");
+    EXPECT_EQ(Warning(), "GroupLost");
+    EXPECT_FALSE(GroupConnection::Instance().IsListening());
 }
 
 TEST_F(GroupConnectionStateTest, AfterTheHomeButtonLaterEventsDoNotChangeTheHomeScreen) {

@@ -5,11 +5,13 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "flow/ChallengeFinishedState.h"
 #include "flow/GameInitializer.h"
 #include "flow/WaitForScanningState.h"
 #include "group/GroupConnection.h"
 #include "group/Persistence.h"
 #include "protocol/packets/ServerSuccessMessagePacket.h"
+#include "screens/ResultScreenBuilder.h"
 #include "screens/ScreenBuilder.h"
 #include "screens/ScreenStateMachine.h"
 #include "screens/SettingsScreen.h"
@@ -27,6 +29,7 @@ LobbyFixture::LobbyFixture(Options options)
     game->AddComponent<SettingsState>();
     game->AddComponent<GroupConnectionState>();
     game->AddComponent<WaitForScanningState>();
+    game->AddComponent<ChallengeFinishedState>();
     game->AddComponent<GameInitializer>().SetFirstState<SettingsState>();
     connection = &game->AddComponent<ClientConnection>();
     game->AddComponent<GroupConnection>();
@@ -47,6 +50,7 @@ LobbyFixture::LobbyFixture(Options options)
     ScreenBuilder::BuildCreateGroupScreen(canvas);
     ScreenBuilder::BuildJoinGroupScreen(canvas);
     ScreenBuilder::BuildGameInfoScreen(canvas);
+    ResultScreenBuilder::BuildChallengeFinishedScreen(canvas);
     WarningOverlay& overlay = ScreenBuilder::BuildWarningOverlay(canvas);
     overlay.noConnectionWarning = "NoConnection";
     overlay.invalidGroupKeyWarning = "InvalidGroupKey";
@@ -54,6 +58,7 @@ LobbyFixture::LobbyFixture(Options options)
     overlay.noSelectedEventWarning = "NoSelectedEvent";
     overlay.groupIsFullWarning = "GroupIsFull";
     overlay.somethingWentWrongWarning = "Other";
+    overlay.groupLostWarning = "GroupLost";
     overlay.warningAudio = Engine::AudioClip::Create(WARNING_SOUND, 0.2F);
     canvas.AddComponent<ScreenStateMachine>();
 

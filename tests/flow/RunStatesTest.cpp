@@ -17,7 +17,9 @@
 #include "flow/GroupConnectionState.h"
 #include "flow/ScanningState.h"
 #include "flow/WaitForGameStartState.h"
+#include "flow/WaitForScanningState.h"
 #include "group/GroupConnection.h"
+#include "group/RunData.h"
 #include "protocol/filters/DateFilter.h"
 #include "protocol/objects/GroupResult.h"
 #include "protocol/objects/Target.h"
@@ -34,6 +36,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace FlowTests {
@@ -377,14 +380,33 @@ TEST_F(RunStatesTest, AReportAwaitingItsConfirmationGoesAgainAfterEachRejoin) {
 }
 
 // A refused rejoin (the server restarted, or kept the place too briefly)
-// takes the player home with a warning, from the waiting room or a run.
-class RefusedRejoinTest : public RunStatesTest, public ::testing::WithParamInterface<bool> {};
+// takes the player home with a warning, from every state of the group.
+enum class RefusedWhere { WaitingRoom, Scanning, WaitingForTheRun, Run };
+
+class RefusedRejoinTest : public RunStatesTest,
+                          public ::testing::WithParamInterface<RefusedWhere> {};
 
 TEST_P(RefusedRejoinTest, TakesThePlayerHomeWithAWarning) {
-    ScanToReady();
-    if (GetParam()) {
+    switch (GetParam()) {
+    case RefusedWhere::WaitingRoom:
+        RunData::Instance().PlayerID = RunFixture::LOCAL_ID;
+        fixture.machine->StartState<WaitForScanningState>(
+            std::make_shared<WaitForScanningState::WaitForScanningStateData>(
+                RunFixture::GroupInfo()),
+            true);
+        fixture.RunFrames(1);
+        break;
+    case RefusedWhere::Scanning:
+        fixture.EnterScanning();
+        break;
+    case RefusedWhere::WaitingForTheRun:
+        ScanToReady();
+        break;
+    case RefusedWhere::Run:
+        ScanToReady();
         StartRun(THREE_TARGETS, 60.0F);
         ASSERT_TRUE(fixture.machine->StateIsActive<GameplayState>());
+        break;
     }
     const std::vector<Bytes> sent = fixture.CutAndRefuseRejoin();
     EXPECT_TRUE(fixture.machine->StateIsActive<GroupConnectionState>());
@@ -397,10 +419,69 @@ TEST_P(RefusedRejoinTest, TakesThePlayerHomeWithAWarning) {
                         std::vector<DateFilter>{DateFilter::Current, DateFilter::Next}))}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Where, RefusedRejoinTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "InARun" : "InTheWaitingRoom";
+INSTANTIATE_TEST_SUITE_P(Where, RefusedRejoinTest,
+                         ::testing::Values(RefusedWhere::WaitingRoom, RefusedWhere::Scanning,
+                                           RefusedWhere::WaitingForTheRun, RefusedWhere::Run),
+                         [](const ::testing::TestParamInfo<RefusedWhere>& info) {
+                             switch (info.param) {
+                             case RefusedWhere::WaitingRoom:
+                                 return "InTheWaitingRoom";
+                             case RefusedWhere::Scanning:
+                                 return "WhileScanning";
+                             case RefusedWhere::WaitingForTheRun:
+                                 return "WaitingForTheRun";
+                             case RefusedWhere::Run:
+                                 return "InARun";
+                             }
+                             return "";
                          });
+
+// A late joiner can still be in the waiting room or laying its play area
+// when the others finish the group's game: the results come all the same,
+// and nothing of the scan goes on behind them.
+class GroupEndWhileScanningTest
+    : public RunStatesTest,
+      public ::testing::WithParamInterface<std::optional<RunFixture::ScanStep>> {};
+
+TEST_P(GroupEndWhileScanningTest, ShowsTheResults) {
+    if (const std::optional<RunFixture::ScanStep> step = GetParam()) {
+        fixture.EnterScanning();
+        ASSERT_TRUE(fixture.ScanArea(true, *step));
+    } else {
+        RunData::Instance().PlayerID = RunFixture::LOCAL_ID;
+        fixture.machine->StartState<WaitForScanningState>(
+            std::make_shared<WaitForScanningState::WaitForScanningStateData>(
+                RunFixture::GroupInfo()),
+            true);
+        fixture.RunFrames(1);
+    }
+    fixture.Answer(GroupFinishedPacket(nullptr, nullptr, 100.0F, RunFixture::TARGET_GOAL));
+    EXPECT_TRUE(fixture.machine->StateIsActive<ChallengeFinishedState>());
+    EXPECT_EQ(fixture.ActiveScreen(), "ChallengeFinishedScreen");
+    const HitCornerAssignment* area = fixture.State<ScanningState>().ScanAreaAssignment();
+    EXPECT_FALSE(area != nullptr && area->IsAssignmentActive());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Where, GroupEndWhileScanningTest,
+    ::testing::Values(std::nullopt, RunFixture::ScanStep::AreaPlaced,
+                      RunFixture::ScanStep::CornerWalk, RunFixture::ScanStep::CornersReached),
+    [](const ::testing::TestParamInfo<std::optional<RunFixture::ScanStep>>& info) {
+        if (!info.param) {
+            return "InTheWaitingRoom";
+        }
+        switch (*info.param) {
+        case RunFixture::ScanStep::AreaPlaced:
+            return "PlacingTheArea";
+        case RunFixture::ScanStep::CornerWalk:
+            return "WalkingTheCorners";
+        case RunFixture::ScanStep::CornersReached:
+            return "ConfirmingTheArea";
+        case RunFixture::ScanStep::Confirmed:
+            break;
+        }
+        return "";
+    });
 
 TEST_F(RunStatesTest, TheGroupsEndDuringARunShowsTheResults) {
     ScanToReady();
@@ -410,6 +491,25 @@ TEST_F(RunStatesTest, TheGroupsEndDuringARunShowsTheResults) {
     EXPECT_TRUE(fixture.machine->StateIsActive<ChallengeFinishedState>());
     EXPECT_EQ(fixture.ActiveScreen(), "ChallengeFinishedScreen");
     EXPECT_FALSE(monitor.IsChallengeActive());
+}
+
+// Targets far outside any area, on either side, or at no number at all are
+// left out; the run goes on over the others, in their order.
+TEST_F(RunStatesTest, ARunStartsOverTheTargetsThatHaveAPlace) {
+    ScanToReady();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    StartRun(Targets({{-1.0e30F, 1.0F, 1.0F},
+                      {1.0F, 1.0F, 1.0F},
+                      {1.0F, -1.0e30F, 1.0F},
+                      {1.0F, 1.0F, 1.0e30F},
+                      {nan, 1.0F, 1.0F},
+                      {2.0F, 0.5F, 1.5F}}),
+             60.0F);
+    ASSERT_TRUE(fixture.machine->StateIsActive<GameplayState>());
+    const auto& targets = fixture.State<GameplayState>().StateData()->Targets;
+    ASSERT_EQ(targets.size(), 2U);
+    EXPECT_FLOAT_EQ(targets[0].x, 1.0F);
+    EXPECT_FLOAT_EQ(targets[1].x, 2.0F);
 }
 
 TEST_F(RunStatesTest, ASecondRunReusesTheAreaAndTheFlagAndEarlyConfirmationsAreIgnored) {
@@ -543,6 +643,10 @@ TEST_P(FinishTest, TheGoalDecidesTheVersionTheMusicAndTheEffect) {
     EXPECT_EQ(fixture.Object("FinishEffect").GetComponent<Engine::ParticleSystem>()->isPlaying(),
               finish.isSuccess);
     EXPECT_TRUE(fixture.TakeSent().empty());
+    // The group's flags as the server counted them, whatever runs were heard.
+    EXPECT_EQ(GroupConnection::Instance().Group()->RemovedTargets, finish.removed);
+    EXPECT_EQ(fixture.Text("Canvas/WaitingScreen/TargetProgressText"),
+              std::to_string(finish.removed) + "/" + std::to_string(RunFixture::TARGET_GOAL));
 }
 
 INSTANTIATE_TEST_SUITE_P(Goals, FinishTest,

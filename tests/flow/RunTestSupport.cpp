@@ -168,7 +168,7 @@ void RunFixture::EnterScanning() {
     }
 }
 
-bool RunFixture::ScanArea(bool isFirstScan) {
+bool RunFixture::ScanArea(bool isFirstScan, ScanStep until) {
     if (isFirstScan && !Click("Canvas/ARWarningScreen/AgreeButton")) {
         return false;
     }
@@ -176,18 +176,32 @@ bool RunFixture::ScanArea(bool isFirstScan) {
     // 3 m × 2 m area then lies from z = 1 to z = 3, x from −1.5 to 1.5.
     SetPose({0.0F, ArTemplates::CAMERA_HEIGHT, 0.0F},
             {0.0F, -ArTemplates::CAMERA_HEIGHT, ArTemplates::CAMERA_AIM_DISTANCE});
-    if (!RunFramesUntil([this] { return IsShown("Canvas/SelectAreaScreen/ConfirmButton"); }, 120) ||
-        !Click("Canvas/SelectAreaScreen/ConfirmButton")) {
+    if (!RunFramesUntil([this] { return IsShown("Canvas/SelectAreaScreen/ConfirmButton"); }, 120)) {
+        return false;
+    }
+    if (until == ScanStep::AreaPlaced) {
+        return true;
+    }
+    if (!Click("Canvas/SelectAreaScreen/ConfirmButton")) {
         return false;
     }
     RunFrames(1);
+    if (until == ScanStep::CornerWalk) {
+        return true;
+    }
     for (const Engine::Vector3 corner :
          {Engine::Vector3{-1.5F, 1.2F, 1.0F}, Engine::Vector3{-1.5F, 1.2F, 3.0F},
           Engine::Vector3{1.5F, 1.2F, 1.0F}, Engine::Vector3{1.5F, 1.2F, 3.0F}}) {
         SetPose(corner);
         RunFrames(2);
     }
-    if (ActiveScreen() != "ConfirmAreaScreen" || !Click("Canvas/ConfirmAreaScreen/ConfirmButton")) {
+    if (ActiveScreen() != "ConfirmAreaScreen") {
+        return false;
+    }
+    if (until == ScanStep::CornersReached) {
+        return true;
+    }
+    if (!Click("Canvas/ConfirmAreaScreen/ConfirmButton")) {
         return false;
     }
     RunFrames(1);

@@ -52,10 +52,13 @@ public:
     // written, WaitForScanningState entered), the scan pressed and the
     // server's echo answered: ScanningState is current.
     void EnterScanning();
+    // The steps of a scan, in order.
+    enum class ScanStep { AreaPlaced, CornerWalk, CornersReached, Confirmed };
     // From the AR warning to the confirmed area: agree, place the area on
     // the floor, walk the four corners and confirm. Returns whether
-    // WaitForGameStartState became current.
-    bool ScanArea(bool isFirstScan = true);
+    // WaitForGameStartState became current; with an earlier step `until`,
+    // stops there and returns whether the step was reached.
+    bool ScanArea(bool isFirstScan = true, ScanStep until = ScanStep::Confirmed);
 
     // Cuts the connection and waits for the client's rejoin request on the
     // next one; answers it with GroupInfo() in which this player is

@@ -10,6 +10,8 @@
 #include "protocol/packets/PacketSender.h"
 #include "screens/GameScreen.h"
 #include "screens/ScreenStateMachine.h"
+#include "testkit/RunUntil.h"
+#include "testkit/WireFrames.h"
 
 #include <thread>
 
@@ -17,13 +19,6 @@ namespace FlowTests {
 
 using NorvanePacketLibrary::Packets::BasePacket;
 using NorvanePacketLibrary::Packets::PacketSender;
-
-Bytes Frame(const BasePacket& packet) {
-    std::uint16_t size = 0;
-    Bytes bytes = PacketSender::ToByteArray(packet, size);
-    bytes.resize(size);
-    return bytes;
-}
 
 std::vector<Bytes> SplitFrames(const Bytes& bytes) {
     std::vector<Bytes> frames;
@@ -81,15 +76,7 @@ bool SceneFixture::RunFramesUntil(const std::function<bool()>& condition, int fr
 
 bool SceneFixture::RunUntil(const std::function<bool()>& condition,
                             std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        loop->RunFrame();
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return false;
+    return Testkit::RunFramesUntil([this] { loop->RunFrame(); }, condition, timeout);
 }
 
 void SceneFixture::RunFor(std::chrono::milliseconds duration) {

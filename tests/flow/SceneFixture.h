@@ -8,6 +8,7 @@
 #include "flow/GameStateMachine.h"
 #include "protocol/packets/BasePacket.h"
 #include "testkit/TestServer.h"
+#include "testkit/WireFrames.h"
 
 #include <chrono>
 #include <cstdint>
@@ -23,8 +24,7 @@ namespace FlowTests {
 using Bytes = std::vector<std::uint8_t>;
 using namespace std::chrono_literals;
 
-// The frame of a packet as the client library writes it.
-Bytes Frame(const NorvanePacketLibrary::Packets::BasePacket& packet);
+using Testkit::Frame;
 // The frames of a byte stream (2-byte total size, little endian, first);
 // an incomplete tail is left out.
 std::vector<Bytes> SplitFrames(const Bytes& bytes);

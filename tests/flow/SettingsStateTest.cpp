@@ -157,6 +157,21 @@ TEST_F(SettingsStateTest, AnOutdatedVersionStopsTheClientForGood) {
     EXPECT_EQ(fixture.machine->CurrentStateName(), "SettingsState");
 }
 
+// A refusal that follows the verdict, and the verdict's time-out, change
+// nothing: the version stays out of date and connect stays locked.
+TEST_F(SettingsStateTest, AnOutdatedVersionStaysTheLastWord) {
+    ConnectAndSendVersion();
+    Bytes frames = Frame(ServerFailMessagePacket(FailMessage::VersionOutOfDate));
+    const Bytes later = Frame(ServerFailMessagePacket(FailMessage::InvalidRequest, "later"));
+    frames.insert(frames.end(), later.begin(), later.end());
+    fixture.server.Send(frames);
+    ASSERT_TRUE(fixture.RunUntil([&] { return fixture.Text(ERROR_TEXT) == VERSION_OUT_OF_DATE; }));
+    fixture.RunFor(300ms);
+    fixture.RunFrames(static_cast<int>(SettingsState::VERDICT_TIMEOUT * 60.0F) + 5);
+    EXPECT_EQ(fixture.Text(ERROR_TEXT), VERSION_OUT_OF_DATE);
+    EXPECT_TRUE(AreControlsLocked());
+}
+
 struct RefusalCase {
     FailMessage message;
     const char* logLine;

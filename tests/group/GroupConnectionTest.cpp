@@ -23,6 +23,7 @@
 #include "protocol/packets/UpdateGroupSizePacket.h"
 #include "testkit/FakeSocketClient.h"
 #include "testkit/GroupTestSupport.h"
+#include "testkit/RunUntil.h"
 #include "testkit/TestServer.h"
 
 #include <gtest/gtest.h>
@@ -236,11 +237,14 @@ TEST_F(GroupConnectionTest, StateAndRunStartRefreshOneRowAndUnknownMembersNone) 
 
 TEST_F(GroupConnectionTest, FinishesAddToTheTotalsAndPassTheRemainingTime) {
     Start();
+    Deliver(std::make_shared<RunStartPacket>(
+        30.0F, 3, std::vector<std::shared_ptr<Target>>{std::make_shared<Target>()}));
+    TakeCalls();
     Deliver(std::make_shared<GroupMemberFinishedPacket>(3, 2, 45.5F));
     // An unknown member's finish is ignored with a log line.
     Deliver(std::make_shared<GroupMemberFinishedPacket>(9, 1, 10.0F));
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{
-                               "player: 3 Ready 2/0 45.5 limit 0",
+                               "player: 3 Ready 2/1 45.5 limit 0",
                                "progress: 2 74.5",
                            }));
     EXPECT_TRUE(capture->Contains(Engine::LogLevel::Info, "Player with id 9 is not available"));
@@ -351,12 +355,10 @@ protected:
         : GroupConnectionTest(false) {}
 
     bool RunFramesUntil(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!condition() && std::chrono::steady_clock::now() < deadline) {
-            loop.RunFrame();
-            std::this_thread::sleep_for(1ms);
-        }
-        return condition();
+        return Testkit::RunFramesUntil([this] { loop.RunFrame(); }, condition, 10s);
+    }
+    void RunFramesFor(std::chrono::milliseconds duration) {
+        Testkit::RunFramesUntil([this] { loop.RunFrame(); }, [] { return false; }, duration);
     }
 };
 
@@ -374,10 +376,8 @@ TEST_F(GroupConnectionLoopbackTest, LostConnectionIsFollowedByOneRejoinWithTheSt
     // two frames would go unnoticed.
     ASSERT_TRUE(RunFramesUntil([&] { return !connection->IsConnected(); }));
     ASSERT_TRUE(RunFramesUntil([&] { return server.Received().size() >= REJOIN_FRAME.size(); }));
-    // A few more frames: nothing else follows.
-    for (int i = 0; i < 10; ++i) {
-        loop.RunFrame();
-    }
+    // Past another reconnect wait of real time: nothing else follows.
+    RunFramesFor(SocketConnection::Client::RECONNECT_DELAY * 3 / 2);
     EXPECT_EQ(server.Received(), REJOIN_FRAME);
     EXPECT_EQ(server.AcceptCount(), 2);
     scene->Quit();
@@ -394,9 +394,7 @@ TEST_F(GroupConnectionLoopbackTest, KeyOneDisconnectsAndTheClientsOwnReconnectRe
     scene->input().TapKey(Engine::Key::Alpha1);
     loop.RunFrame();
     ASSERT_TRUE(RunFramesUntil([&] { return server.Received().size() >= REJOIN_FRAME.size(); }));
-    for (int i = 0; i < 10; ++i) {
-        loop.RunFrame();
-    }
+    RunFramesFor(SocketConnection::Client::RECONNECT_DELAY * 3 / 2);
     EXPECT_EQ(server.Received(), REJOIN_FRAME);
     EXPECT_EQ(server.AcceptCount(), 2);
     scene->Quit();

@@ -158,6 +158,26 @@ TEST(GroupTest, AGroupInformationOfMoreThanFourKeepsTheFirstFour) {
               (std::vector<Member>{{10, "A", 1}, {11, "B", 2}, {12, "C", 3}, {13, "D", 4}}));
 }
 
+// After a lost line the server may tell of a run's end again, after group
+// information that holds the run already: each run counts once.
+TEST(GroupTest, EachRunCountsOnceWhateverIsHeardAgain) {
+    Group group(FourMembers()); // 5 flags in 30.5 s; D (13) is running
+    ASSERT_NE(group.NotifyPlayerFinish(GroupMemberFinishedPacket(13, 3, 40.0F)), nullptr);
+    const auto again = group.NotifyPlayerFinish(GroupMemberFinishedPacket(13, 3, 40.0F));
+    ASSERT_EQ(again, group.GetPlayer(13));
+    EXPECT_EQ(again->State, PlayerState::Ready);
+    EXPECT_EQ(group.RemovedTargets, 8);
+    EXPECT_FLOAT_EQ(group.TotalRunTime, 70.5F);
+    // Nor does a member that the information names Ready, nor one never started.
+    EXPECT_NE(group.NotifyPlayerFinish(GroupMemberFinishedPacket(10, 4, 10.0F)), nullptr);
+    EXPECT_EQ(group.RemovedTargets, 8);
+
+    group.UpdatePlayerInfo(10, PlayerState::Running, 4);
+    group.NotifyPlayerFinish(GroupMemberFinishedPacket(10, 4, 10.0F));
+    EXPECT_EQ(group.RemovedTargets, 12);
+    EXPECT_FLOAT_EQ(group.TotalRunTime, 80.5F);
+}
+
 // Run times that are no durations count as 0 s, each with a log line.
 TEST(GroupTest, RunTimesThatAreNoDurationsCountAsZero) {
     for (const float time :

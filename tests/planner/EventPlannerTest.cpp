@@ -352,6 +352,42 @@ TEST_F(ConnectedPlanner, SubmitSendsTheEventSignedWithThePassword) {
     }
 }
 
+TEST_F(ConnectedPlanner, AnEventWhoseAnswerIsLostIsSentAgainOnceOnTheNextConnection) {
+    fixture.Field(PlannerScene::EVENT_NAME_INPUT).SetTextAsTyped("Night Run");
+    fixture.Field(PlannerScene::PASSWORD_INPUT).SetTextAsTyped("hunter2");
+    fixture.Submit();
+    ASSERT_TRUE(server.WaitForReceived(2));
+    const std::size_t frameSize = server.Received()[0] | (server.Received()[1] << 8);
+    ASSERT_TRUE(server.WaitForReceived(frameSize));
+
+    // The answer is lost with the line: the planner says so, and the next
+    // connection carries the same signed event.
+    server.CloseConnections();
+    ASSERT_TRUE(fixture.RunUntil(
+        [&] { return fixture.Status().find("sent again once connected") != std::string::npos; }));
+    ASSERT_TRUE(server.WaitForAccepts(2));
+    ASSERT_TRUE(fixture.RunUntil([&] { return server.Received().size() >= 2 * frameSize; }));
+    const auto packets = DecodeFrames(server.Received());
+    ASSERT_EQ(packets.size(), 2u);
+    EXPECT_EQ(std::dynamic_pointer_cast<CreateEventPacket>(packets[1])->Signature,
+              std::dynamic_pointer_cast<CreateEventPacket>(packets[0])->Signature);
+    EXPECT_NE(fixture.Status().find("is sent again"), std::string::npos);
+
+    // The server refuses the replay of what it stored the first time.
+    server.Send(ServerFailMessagePacket{ServerFailMessagePacket::FailMessage::InvalidRequest,
+                                        "An identical event is stored already as event 3"});
+    ASSERT_TRUE(fixture.RunUntil(
+        [&] { return fixture.Status().find("InvalidRequest") != std::string::npos; }));
+    EXPECT_NE(fixture.Status().find("the first sending was accepted"), std::string::npos);
+
+    // Answered: a further loss sends nothing more.
+    server.CloseConnections();
+    ASSERT_TRUE(server.WaitForAccepts(3));
+    ASSERT_TRUE(fixture.RunUntil([&] { return fixture.Status() == "Connected to the server."; }));
+    fixture.RunFor(100ms);
+    EXPECT_EQ(DecodeFrames(server.ReceivedSoFar()).size(), 2u);
+}
+
 TEST_F(ConnectedPlanner, AFieldThatDoesNotParseOrNoPasswordSendsNothing) {
     struct Case {
         std::string_view path;

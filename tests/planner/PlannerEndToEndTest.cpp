@@ -102,12 +102,14 @@ TEST(PlannerEndToEnd, ATerminatedClientStillStoresTheForm) {
     const Testkit::ScratchFolder folder("planner");
     const Testkit::ClosedPort port;
     const std::filesystem::path settingsFile = folder.Path() / "settings.json";
-    ChildProcess client({(BinaryDir() / "apps/norvane/norvane").string(), "--scene", "planner",
-                         "--headless", "--server", "127.0.0.1:" + std::to_string(port.Port())},
-                        {"NORVANE_SETTINGS_FILE=" + settingsFile.string()},
-                        folder.Path() / "client.err");
+    ChildProcess client(
+        {(BinaryDir() / "apps/norvane/norvane").string(), "--scene", "planner", "--headless",
+         "--automation", "stdio", "--server", "127.0.0.1:" + std::to_string(port.Port())},
+        {"NORVANE_SETTINGS_FILE=" + settingsFile.string()}, folder.Path() / "client.err");
     ASSERT_TRUE(client.WaitUntilHandling(SIGTERM));
-    std::this_thread::sleep_for(100ms); // a few frames, so the form has been filled
+    // The planner's Start sets this status in the frame that fills the form.
+    AutomationClient automation(client);
+    ASSERT_TRUE(automation.WaitForText(PlannerScene::STATUS, "onnect"));
     client.Signal(SIGTERM);
     EXPECT_EQ(client.WaitForExit(), 0);
     EXPECT_EQ(Json::parse(ReadFile(settingsFile)).size(), 7u);

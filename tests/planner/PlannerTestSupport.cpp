@@ -7,6 +7,7 @@
 #include "protocol/packets/PacketReader.h"
 #include "protocol/packets/PacketSender.h"
 #include "scenes/PlannerScene.h"
+#include "testkit/RunUntil.h"
 
 #include <stdexcept>
 
@@ -70,15 +71,7 @@ std::string PlannerFixture::Status() const {
 
 bool PlannerFixture::RunUntil(const std::function<bool()>& condition,
                               std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        runner->RunFrame();
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
+    return Testkit::RunFramesUntil([this] { runner->RunFrame(); }, condition, timeout);
 }
 
 void PlannerFixture::RunFor(std::chrono::milliseconds duration) {

@@ -219,6 +219,9 @@ TEST_F(ChallengeFinishedScreenTest, ManyRowsFitTheListAndTheOwnGroupIsMarked) {
     const Engine::Rect list = fixture.scene->Find("Canvas/ChallengeFinishedScreen/Highscores")
                                   ->GetComponent<Engine::UI::RectTransform>()
                                   ->ReferenceRect();
+    // Otherwise the colour check below could not tell the own row from others.
+    ASSERT_NE(screen->GroupResultWidgets()[0]->ownGroupColor,
+              screen->GroupResultWidgets()[0]->rowColor);
     for (const auto& row : screen->GroupResultWidgets()) {
         const Engine::Rect rect = row->GetComponent<Engine::UI::RectTransform>()->ReferenceRect();
         EXPECT_GE(rect.YMin(), list.YMin() - 0.01F) << row->groupNameText->text();

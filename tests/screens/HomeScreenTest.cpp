@@ -53,9 +53,16 @@ TEST_F(HomeScreenTest, ActivateShowsTheNameAndTheLoadingTextAndButtonsCallBack) 
 }
 
 TEST_F(HomeScreenTest, ButtonsWithoutCallbacksDoNothing) {
+    // An earlier activation's callbacks must not survive one without them.
+    std::vector<std::string> calls;
+    screen->Activate([&] { calls.push_back("join"); }, [&] { calls.push_back("create"); });
     screen->Activate(nullptr, nullptr);
+    fixture.capture->Clear();
     EXPECT_TRUE(Click("JoinGroupButton"));
     EXPECT_TRUE(Click("CreateGroupButton"));
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(screen->IsShowing());
+    EXPECT_TRUE(fixture.capture->Entries().empty());
 }
 
 TEST_F(HomeScreenTest, TimeTextIsWholeHoursAndMinutesInTheHoursColour) {

@@ -24,6 +24,11 @@ TEST(LogTextTest, ControlCharactersAndBackslashesBecomeEscapesAndTheRestStays) {
         {"\xC2\x9B"
          "31m",
          "\\xC2\\x9B31m", "'\\xC2\\x9B31m'"},
+        // The range's first and last, and the first character after it.
+        {"a\xC2\x80"
+         "b\xC2\x9F"
+         "c\xC2\xA0",
+         "a\\xC2\\x80b\\xC2\\x9Fc\xC2\xA0", "'a\\xC2\\x80b\\xC2\\x9Fc\xC2\xA0'"},
         {"caf\xC3\xA9 \xC2\xA0 \xE2\x82\xAC", "caf\xC3\xA9 \xC2\xA0 \xE2\x82\xAC",
          "'caf\xC3\xA9 \xC2\xA0 \xE2\x82\xAC'"},
         {"cut \xC2", "cut \xC2", "'cut \xC2'"},

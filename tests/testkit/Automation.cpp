@@ -91,23 +91,44 @@ std::optional<std::array<float, 3>> NewestFlag(const nlohmann::json& lines) {
     return newest;
 }
 
-bool CreateGroupThroughTheScreens(AutomationClient& automation, const std::string& playerName,
-                                  const std::string& groupName, std::string& failedStep) {
-    using Json = nlohmann::json;
-    const auto type = [&](const std::string& path, const std::string& text) {
-        automation.Value({{"cmd", "type"}, {"path", path}, {"text", text}});
-    };
-    const auto click = [&](const std::string& path) {
-        return automation.Request(Click(path))["ok"] == true;
-    };
-    const Json state{{"cmd", "state"}};
-    const Json screen{{"cmd", "screen"}};
-    type("Canvas/SettingsScreen/NameInput", playerName);
-    if (!click("Canvas/SettingsScreen/ConfirmButton") ||
-        !automation.WaitForValue(state, "GroupConnectionState")) {
+namespace {
+
+void TypeInto(AutomationClient& automation, const std::string& path, const std::string& text) {
+    automation.Value({{"cmd", "type"}, {"path", path}, {"text", text}});
+}
+
+bool ClickOn(AutomationClient& automation, const std::string& path) {
+    return automation.Request(Click(path))["ok"] == true;
+}
+
+} // namespace
+
+bool EnterWithName(AutomationClient& automation, const std::string& playerName,
+                   std::string& failedStep) {
+    TypeInto(automation, "Canvas/SettingsScreen/NameInput", playerName);
+    if (!ClickOn(automation, "Canvas/SettingsScreen/ConfirmButton") ||
+        !automation.WaitForValue({{"cmd", "state"}}, "GroupConnectionState")) {
         failedStep = "connecting with the name";
         return false;
     }
+    return true;
+}
+
+bool CreateGroupThroughTheScreens(AutomationClient& automation, const std::string& playerName,
+                                  const std::string& groupName, std::string& failedStep) {
+    return EnterWithName(automation, playerName, failedStep) &&
+           CreateGroupFromHome(automation, groupName, failedStep);
+}
+
+bool CreateGroupFromHome(AutomationClient& automation, const std::string& groupName,
+                         std::string& failedStep) {
+    using Json = nlohmann::json;
+    const auto type = [&](const std::string& path, const std::string& text) {
+        TypeInto(automation, path, text);
+    };
+    const auto click = [&](const std::string& path) { return ClickOn(automation, path); };
+    const Json state{{"cmd", "state"}};
+    const Json screen{{"cmd", "screen"}};
     if (!click("Canvas/HomeScreen/CreateGroupButton") ||
         automation.WaitForChange(Get("Canvas/CreateGroupScreen/EventDropdown", "options"),
                                  Json::array()) == Json::array()) {

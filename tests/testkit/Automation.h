@@ -55,6 +55,13 @@ inline nlohmann::json Click(const std::string& path) {
 // failed) when a screen did not come.
 bool CreateGroupThroughTheScreens(AutomationClient& automation, const std::string& playerName,
                                   const std::string& groupName, std::string& failedStep);
+// Its two halves, for a test that looks at the home screen between them:
+// the name typed and confirmed, until the home screen's state; then from the
+// home screen to the waiting room.
+bool EnterWithName(AutomationClient& automation, const std::string& playerName,
+                   std::string& failedStep);
+bool CreateGroupFromHome(AutomationClient& automation, const std::string& groupName,
+                         std::string& failedStep);
 
 // The top of the newest flag in the "lines" of a log request's reply: a flag
 // logs its top as "(x, y, z), (pole scale)" when it is placed.

@@ -12,7 +12,11 @@ using Clock = std::chrono::steady_clock;
 
 AutoplayGroup::AutoplayGroup(const std::string& serverAddress, std::string groupName,
                              const std::filesystem::path& folder)
-    : serverAddress(serverAddress)
+    : AutoplayGroup(std::vector<std::string>(SIZE, serverAddress), std::move(groupName), folder) {}
+
+AutoplayGroup::AutoplayGroup(std::vector<std::string> serverAddresses, std::string groupName,
+                             const std::filesystem::path& folder)
+    : serverAddresses(std::move(serverAddresses))
     , groupName(std::move(groupName))
     , folder(folder) {}
 
@@ -24,7 +28,7 @@ std::unique_ptr<ChildProcess> AutoplayGroup::StartClient(int index,
                                        "--name",
                                        name,
                                        "--server",
-                                       serverAddress};
+                                       serverAddresses.at(static_cast<std::size_t>(index))};
     arguments.insert(arguments.end(), options.begin(), options.end());
     const std::string file = groupName + "-" + std::to_string(index + 1);
     return std::make_unique<ChildProcess>(

@@ -20,6 +20,9 @@ public:
 
     AutoplayGroup(const std::string& serverAddress, std::string groupName,
                   const std::filesystem::path& folder);
+    // Each client through an address of its own (a proxy, say): SIZE, in order.
+    AutoplayGroup(std::vector<std::string> serverAddresses, std::string groupName,
+                  const std::filesystem::path& folder);
     // Starts the creator; Join() starts the others once it has its key.
     void Create();
     // False when the creator printed no key within the timeout. The joiners
@@ -35,7 +38,7 @@ public:
 private:
     std::unique_ptr<ChildProcess> StartClient(int index, const std::vector<std::string>& options);
 
-    std::string serverAddress;
+    std::vector<std::string> serverAddresses; // SIZE, by client
     std::string groupName;
     std::filesystem::path folder;
     std::string key;

@@ -229,6 +229,11 @@ TEST(AutomationServerTest, FailuresSayWhatWasNotPossible) {
              R"~({"ok":false,"error":"\"horizontal\" must be a number"})~"},
             {R"~({"cmd":"step","frames":-1})~",
              R"~({"ok":false,"error":"\"frames\" must not be negative, not -1"})~"},
+            // Run without reading the channel, it would hang the game for good.
+            {R"~({"cmd":"step","frames":1000000000000})~",
+             R"~({"ok":false,"error":"\"frames\" must be at most 1000000, not 1000000000000"})~"},
+            {R"~({"cmd":"wait","screen":"HomeScreen","maxFrames":1000001})~",
+             R"~({"ok":false,"error":"\"maxFrames\" must be at most 1000000, not 1000001"})~"},
             {R"~({"cmd":"fly","id":"f1"})~",
              R"~({"ok":false,"error":"unknown command \"fly\"","id":"f1"})~"},
             // Only a number or a short string is echoed.

@@ -6,6 +6,7 @@
 #include "protocol/packets/BasePacket.h"
 #include "protocol/packets/PacketReader.h"
 #include "protocol/packets/PacketSender.h"
+#include "testkit/WireFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -46,13 +47,7 @@ inline std::string ToHex(std::span<const std::uint8_t> bytes) {
     return hex;
 }
 
-// The frame alone, without the spare capacity ToByteArray may return.
-inline Bytes Frame(const NorvanePacketLibrary::Packets::BasePacket& packet) {
-    std::uint16_t size = 0;
-    Bytes bytes = NorvanePacketLibrary::Packets::PacketSender::ToByteArray(packet, size);
-    bytes.resize(size);
-    return bytes;
-}
+using Testkit::Frame;
 
 // What Serialize writes, for objects that are not sent as frames.
 inline Bytes Encode(const NorvanePacketLibrary::IO::IStreamSerializable& value) {
