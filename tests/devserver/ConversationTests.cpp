@@ -558,7 +558,7 @@ TEST_P(ConversationTest, AKeptPlaceExpiresAfterSixtySeconds) {
 // The answer to a join or a creation can go with the line: the client asks
 // again from its next connection (without a version), and gets the place it
 // was given, not a second one nor a refusal of its own group's name.
-TEST_F(ConversationTest, AJoinOrCreationWhoseAnswerWasLostTakesItsPlaceBack) {
+TEST_P(ConversationTest, AJoinOrCreationWhoseAnswerWasLostTakesItsPlaceBack) {
     server.Start();
     std::shared_ptr<GroupInformationPacket> first;
     auto lost = Create("Runners", first);
@@ -606,7 +606,7 @@ TEST_F(ConversationTest, AJoinOrCreationWhoseAnswerWasLostTakesItsPlaceBack) {
 
 // A place nobody takes back after a lost answer is freed sooner than one
 // kept for a member that played, so that a waiting group can fill up.
-TEST_F(ConversationTest, AnUnansweredPlaceIsFreedAfterThirtySeconds) {
+TEST_P(ConversationTest, AnUnansweredPlaceIsFreedAfterThirtySeconds) {
     server.Start();
     std::shared_ptr<GroupInformationPacket> info;
     auto ann = Create("Runners", info);
