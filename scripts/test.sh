@@ -24,7 +24,10 @@ if $isFullRun; then
     # The suites where threads meet: the socket threads and the main loop
     # (connection, group), the handler lists (support), and the input latch,
     # the automation port and the settings writer (engine). The development
-    # server runs on one thread by design.
+    # server's I/O threads are not among them: Asio's handlers synchronise with
+    # fences that GCC's ThreadSanitizer does not follow (it refuses them with
+    # -Wtsan), so its suites run on one and on several I/O threads in the
+    # default and asan builds instead.
     echo "== tsan (threading suites)"
     cmake --preset tsan -DNORVANE_WERROR=ON >/dev/null
     cmake --build --preset tsan --target support_tests engine_tests group_tests connection_tests
