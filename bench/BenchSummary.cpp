@@ -222,22 +222,22 @@ std::vector<Section> Table() {
     table.push_back(kinds);
 
     // As in the client: decoded on one thread, dropped on another.
-    Section released{"codec, packets released on another thread", {}};
+    Section released{"codec, ours and protobuf's released on another thread", {}};
     for (const std::string& stream : [] {
              std::vector<std::string> streams{"mixed"};
              streams.insert(streams.end(), KINDS.begin(), KINDS.end());
              return streams;
          }()) {
         const std::string ours = "Decode/" + stream + "/chunk:4096";
-        released.Rows.push_back(Ratio("decode " + stream + " vs protobuf's, both released",
-                                      ours + RELEASED, "Protobuf/Decode/" + stream + RELEASED));
+        released.Rows.push_back(Ratio("decode " + stream + " vs protobuf", ours + RELEASED,
+                                      "Protobuf/Decode/" + stream + RELEASED));
     }
     released.Rows.push_back(
         Rate("our decode, mixed, released", "Decode/mixed/chunk:4096" + RELEASED));
-    released.Rows.push_back(Ratio("  vs our own on one thread",
+    released.Rows.push_back(Ratio("  vs our own, released on its thread",
                                   "Decode/mixed/chunk:4096" + RELEASED, "Decode/mixed/chunk:4096",
                                   std::nullopt));
-    released.Rows.push_back(Ratio("  vs protobuf's on one thread",
+    released.Rows.push_back(Ratio("  vs protobuf's, released on its thread",
                                   "Decode/mixed/chunk:4096" + RELEASED, "Protobuf/Decode/mixed",
                                   std::nullopt));
     table.push_back(released);
