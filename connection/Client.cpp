@@ -15,12 +15,8 @@ Client::Client(std::string_view address, std::int32_t port)
 }
 
 Client::~Client() {
-    {
-        std::lock_guard lock(reconnectMutex);
-        isDisposing = true;
-    }
-    reconnectWake.notify_all();
     // Before any member goes: the I/O thread may be inside one of our callbacks.
+    // A reconnect timer still waiting never fires.
     Shutdown();
 }
 
@@ -29,7 +25,6 @@ void Client::DisconnectAndStop() {
         std::lock_guard lock(reconnectMutex);
         stop.store(true);
     }
-    reconnectWake.notify_all();
     // A connection open or being made ends here, and the disconnected callback
     // runs on this thread.
     Disconnect();
@@ -48,12 +43,15 @@ void Client::OnDisconnected() {
     if (isConnected.exchange(false)) {
         onDisconnectedEvent.Raise();
     }
-    std::unique_lock lock(reconnectMutex);
-    if (reconnectWake.wait_for(lock, RECONNECT_DELAY,
-                               [this] { return isDisposing || stop.load(); })) {
+    if (stop.load()) {
         return;
     }
-    ConnectAsync();
+    StartTimer(reconnectDelay.load(), [this] {
+        std::lock_guard lock(reconnectMutex);
+        if (!stop.load()) {
+            ConnectAsync();
+        }
+    });
 }
 
 void Client::OnReceived(std::span<const std::uint8_t> buffer, std::size_t offset,

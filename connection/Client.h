@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string_view>
@@ -16,7 +15,8 @@ namespace SocketConnection {
 // The one TCP connection to the game server. Cuts the received stream into
 // packets, raises the connected and disconnected events once per established
 // connection, and reconnects by itself one second after every loss or failed
-// attempt until DisconnectAndStop.
+// attempt until DisconnectAndStop. A line that goes silent (no close, no
+// reset, nothing acknowledged) counts as lost within seconds: keep-alive.
 class Client : public Engine::Net::TcpClient, public ISocketClient {
 public:
     static constexpr std::chrono::milliseconds RECONNECT_DELAY{1000};
@@ -24,8 +24,14 @@ public:
     // `address` must be a numeric IP address (std::invalid_argument otherwise).
     // Does not connect.
     Client(std::string_view address, std::int32_t port);
-    // Ends the I/O thread; a reconnect wait in progress is cut short.
+    // Ends the I/O thread; a reconnect wait in progress is dropped.
     ~Client() override;
+
+    // The wait before each automatic attempt, RECONNECT_DELAY unless changed
+    // (tests shorten it). Any thread; counts from the next wait on.
+    void SetReconnectDelay(std::chrono::steady_clock::duration delay) {
+        reconnectDelay.store(delay);
+    }
 
     // While OnPacketReceivedEvent is raised, on its thread: the received bytes
     // that the packet accounts for (those since the previous packet).
@@ -70,8 +76,10 @@ public:
 
 protected:
     void OnConnected() override;
-    // Raises OnDisconnectedEvent once per loss, then, unless stopped, waits
-    // RECONNECT_DELAY on this thread and starts the next attempt.
+    // Raises OnDisconnectedEvent once per loss, then, unless stopped, starts
+    // the next attempt after the reconnect delay, on a timer: the thread that
+    // reported the loss (the I/O thread, or the main loop for a Disconnect)
+    // goes on at once.
     void OnDisconnected() override;
     void OnReceived(std::span<const std::uint8_t> buffer, std::size_t offset,
                     std::size_t size) override;
@@ -91,12 +99,11 @@ private:
     ConnectionDelegate onConnectedEvent;
     ConnectionDelegate onDisconnectedEvent;
 
+    std::atomic<std::chrono::steady_clock::duration> reconnectDelay{RECONNECT_DELAY};
     // Makes "not stopped, so start the next attempt" atomic with respect to
-    // DisconnectAndStop, and lets a stop or the destructor cut a reconnect
-    // wait short.
+    // DisconnectAndStop: an attempt that a stop did not prevent, the stop's
+    // disconnect ends.
     std::mutex reconnectMutex;
-    std::condition_variable reconnectWake;
-    bool isDisposing{false}; // under reconnectMutex
 };
 
 } // namespace SocketConnection

@@ -29,6 +29,7 @@ namespace {
 struct EndpointOverride {
     std::mutex mutex;
     std::optional<std::pair<std::string, std::int32_t>> endpoint;
+    std::optional<std::chrono::steady_clock::duration> reconnectDelay;
 };
 
 EndpointOverride& Override() {
@@ -46,6 +47,12 @@ void ClientConnection::SetEndpointOverride(std::string address, std::int32_t por
 void ClientConnection::ClearEndpointOverride() {
     std::lock_guard lock(Override().mutex);
     Override().endpoint.reset();
+    Override().reconnectDelay.reset();
+}
+
+void ClientConnection::SetReconnectDelayOverride(std::chrono::steady_clock::duration delay) {
+    std::lock_guard lock(Override().mutex);
+    Override().reconnectDelay = delay;
 }
 
 SocketConnection::PacketQueue& ClientConnection::packetQueue() {
@@ -74,14 +81,20 @@ SocketConnection::ISocketClient& ClientConnection::Client() {
     if (!client) {
         std::string address{useLocalServer ? LOCAL_IP : SERVER_IP};
         std::int32_t port = SERVER_PORT;
+        std::optional<std::chrono::steady_clock::duration> reconnectDelay;
         {
             std::lock_guard lock(Override().mutex);
             if (Override().endpoint) {
                 address = Override().endpoint->first;
                 port = Override().endpoint->second;
             }
+            reconnectDelay = Override().reconnectDelay;
         }
-        client = std::make_unique<SocketConnection::Client>(address, port);
+        auto socketClient = std::make_unique<SocketConnection::Client>(address, port);
+        if (reconnectDelay) {
+            socketClient->SetReconnectDelay(*reconnectDelay);
+        }
+        client = std::move(socketClient);
         RegisterHandlers();
     }
     return *client;

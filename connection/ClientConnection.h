@@ -7,6 +7,7 @@
 #include "protocol/packets/Packets.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -31,6 +32,9 @@ public:
     // endpoint instead of SERVER_IP / LOCAL_IP and SERVER_PORT. The address
     // must be numeric (checked when the client is created).
     static void SetEndpointOverride(std::string address, std::int32_t port);
+    // For tests: clients created from now on wait `delay` before each automatic
+    // reconnect instead of the client's RECONNECT_DELAY. Cleared with the endpoint.
+    static void SetReconnectDelayOverride(std::chrono::steady_clock::duration delay);
     static void ClearEndpointOverride();
     // Packets read and not yet dispatched, over the whole application.
     static std::size_t QueuedPacketCount();

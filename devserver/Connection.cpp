@@ -42,6 +42,12 @@ std::string SecondsText(std::chrono::milliseconds span) {
            (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "") + " s";
 }
 
+// Nothing to say when the client went away; a line that went silent (the
+// keep-alive or the user time-out gave it up) is worth a line in the log.
+std::string LossReason(const asio::error_code& error) {
+    return error == asio::error::timed_out ? "the line went silent (nothing acknowledged)" : "";
+}
+
 } // namespace
 
 Connection::Connection(asio::ip::tcp::socket socket, ConnectionId id, ConnectionLimits limits,
@@ -95,7 +101,7 @@ void Connection::DoRead() {
                 return;
             }
             if (error) {
-                self->Close(""); // the client went away
+                self->Close(LossReason(error));
                 return;
             }
             self->incoming.insert(self->incoming.end(), self->readBuffer.begin(),
@@ -255,7 +261,7 @@ void Connection::DoWrite() {
                               return;
                           }
                           if (error) {
-                              self->Close(""); // the client went away
+                              self->Close(LossReason(error));
                               return;
                           }
                           self->ReleaseQueued(self->writing.size());

@@ -106,14 +106,18 @@ const Member& Group::Join(ConnectionId connection, std::string playerName) {
     return joined;
 }
 
-bool Group::Rejoin(std::uint16_t identifier, ConnectionId connection) {
+bool Group::Rejoin(std::uint16_t identifier, ConnectionId connection,
+                   std::optional<ConnectionId>* replaced) {
     // The key and the identifier are all a rejoin shows, so whoever knows
     // both can take a lost member's place while it is kept. Closing that
     // needs a secret handed out with the place, which the packets do not
     // carry.
     Member* member = FindByIdentifier(identifier);
-    if (member == nullptr || member->Connection) {
+    if (member == nullptr) {
         return false;
+    }
+    if (replaced != nullptr && member->Connection != connection) {
+        *replaced = member->Connection;
     }
     member->HasHeardAnswer = true; // it knows its identifier
     Reattach(*member, connection);

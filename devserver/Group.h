@@ -89,9 +89,12 @@ public:
     // Gives a lost member its slot back on a new connection and sends it what
     // it may have missed: the group, then its own run if it is running, the
     // end of its run if that is the group's latest news, and the results
-    // when the group has finished. False when no member with this identifier
-    // is waiting for its connection.
-    bool Rejoin(std::uint16_t identifier, ConnectionId connection);
+    // when the group has finished. False when the group has no member with
+    // this identifier. A member still held by another connection (a line that
+    // died without a close looks alive for a while) moves to the new one, and
+    // `replaced` names the old one, which the caller closes.
+    bool Rejoin(std::uint16_t identifier, ConnectionId connection,
+                std::optional<ConnectionId>* replaced = nullptr);
     // A repeat of a join or creation whose answer went with a lost
     // connection: a lost member of that name that never showed it heard
     // its answer gets its place back on the new connection, as a rejoin

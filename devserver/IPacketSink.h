@@ -32,6 +32,9 @@ public:
             Send(connection, packet);
         }
     }
+    // Closes the connection, as the server would close a faulty one; the game
+    // hears of it later as of any loss. Nothing for a connection that has gone.
+    virtual void Close(ConnectionId connection, const std::string& reason) = 0;
 };
 
 // Text from a client, quoted for the log and for replies: control characters

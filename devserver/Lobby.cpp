@@ -135,11 +135,20 @@ bool Lobby::JoinGroup(ConnectionId connection, const JoinGroupRequestPacket& pac
     }
 
     if (packet.PlayerIdentifier != 0) {
-        if (!group.Rejoin(packet.PlayerIdentifier, connection)) {
+        std::optional<ConnectionId> replaced;
+        if (!group.Rejoin(packet.PlayerIdentifier, connection, &replaced)) {
             Fail(connection, FailMessage::InvalidRequest,
                  "Group " + key + " keeps no place for member " +
                      std::to_string(packet.PlayerIdentifier));
             return false;
+        }
+        if (replaced) {
+            // The member came back while its old line still looked alive:
+            // that line is dead or about to be, and the member is here.
+            groupOfConnection.erase(*replaced);
+            sink.Close(*replaced, "member " + std::to_string(packet.PlayerIdentifier) +
+                                      " of group " + key + " rejoined on " +
+                                      ConnectionText(connection));
         }
         Leave(connection);
         groupOfConnection[connection] = key;

@@ -2,6 +2,7 @@
 
 #include "protocol/io/Errors.h"
 #include "protocol/packets/PacketSender.h"
+#include "support/DeadLine.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -229,7 +230,9 @@ void Server::Accept(asio::ip::tcp::socket socket, std::size_t contextIndex) {
         return;
     }
     socket.set_option(asio::ip::tcp::no_delay(true), ignored);
-    socket.set_option(asio::socket_base::keep_alive(true), ignored);
+    // A member whose line went silent is dropped within seconds, and its place
+    // kept for its rejoin, as for any loss.
+    Support::DeadLine::Watch(socket.native_handle());
     const ConnectionId id = nextConnectionId++;
     ++connectionsPerPeer[address];
     // The connection's handlers run on its own thread and hand over to the
@@ -317,6 +320,12 @@ void Server::CloseStalled() {
 void Server::Send(ConnectionId connection,
                   const NorvanePacketLibrary::Packets::BasePacket& packet) {
     Broadcast(std::span{&connection, 1}, packet);
+}
+
+void Server::Close(ConnectionId connection, const std::string& reason) {
+    if (const auto found = connections.find(connection); found != connections.end()) {
+        CloseServed(found->second, reason);
+    }
 }
 
 void Server::Broadcast(std::span<const ConnectionId> targets,

@@ -70,6 +70,7 @@ public:
     // Frames the packet once and queues the same bytes on every connection.
     void Broadcast(std::span<const ConnectionId> targets,
                    const NorvanePacketLibrary::Packets::BasePacket& packet) override;
+    void Close(ConnectionId connection, const std::string& reason) override;
 
     // The most connections served at once: the descriptors the process may
     // open, less the reserve. Known after Start.

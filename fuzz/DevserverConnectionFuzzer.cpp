@@ -135,6 +135,13 @@ public:
         }
     }
 
+    void Close(DevServer::ConnectionId connection, const std::string& reason) override {
+        const auto found = connections.find(connection);
+        if (found != connections.end()) {
+            found->second->Close(reason);
+        }
+    }
+
     void Write(std::size_t slot, std::span<const std::uint8_t> bytes) {
         Client& client = Open(slot);
         if (client.IsSendingShut || bytes.empty()) {

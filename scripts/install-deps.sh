@@ -14,6 +14,8 @@ PACKAGES=(
     libsdl2-dev libimgui-dev libepoxy-dev libpng-dev libfreetype-dev
     fonts-dejavu-core fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
     xvfb xauth libgl1-mesa-dri
+    # The silent-line fault test: a private network namespace whose packets nft drops.
+    nftables iproute2
 )
 
 missing=()

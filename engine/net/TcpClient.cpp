@@ -1,6 +1,7 @@
 #include "engine/net/TcpClient.h"
 
 #include "engine/Debug.h"
+#include "support/DeadLine.h"
 
 // Asio's handler completion uses fences, which GCC warns about under
 // ThreadSanitizer; the handlers are handed over under the scheduler's mutex,
@@ -199,8 +200,10 @@ struct TcpClient::Impl {
         CloseSocket();
         std::error_code error;
         socket.open(asioEndpoint.protocol(), error);
-        if (!error) {
-            socket.set_option(asio::socket_base::keep_alive(isKeepAlive.load()), error);
+        if (!error && isKeepAlive.load()) {
+            if (const int code = Support::DeadLine::Watch(socket.native_handle())) {
+                error = std::error_code{code, std::system_category()};
+            }
         }
         if (!error) {
             socket.set_option(asio::ip::tcp::no_delay(isNoDelay.load()), error);
@@ -432,6 +435,18 @@ struct TcpClient::Impl {
         return true;
     }
 
+    void StartTimer(std::chrono::steady_clock::duration delay, std::function<void()> onElapsed) {
+        asio::post(io, [this, delay, onElapsed = std::move(onElapsed)]() mutable {
+            // Setting the expiry ends the wait of a callback started before.
+            timer.expires_after(delay);
+            timer.async_wait([onElapsed = std::move(onElapsed)](std::error_code error) {
+                if (!error) {
+                    onElapsed();
+                }
+            });
+        });
+    }
+
     void Shutdown() {
         {
             std::lock_guard lock(mutex);
@@ -461,6 +476,7 @@ struct TcpClient::Impl {
     asio::ip::tcp::socket socket{io};                              // I/O thread only
     std::array<std::uint8_t, RECEIVE_BUFFER_SIZE> receiveBuffer{}; // I/O thread only
     std::vector<std::uint8_t> writingBytes; // I/O thread only: the write in flight
+    asio::steady_timer timer{io};           // I/O thread only: StartTimer's
 
     mutable std::mutex mutex; // guards everything below
     std::condition_variable sentCondition;
@@ -561,6 +577,11 @@ bool TcpClient::SendAsync(std::span<const std::uint8_t> data) {
 bool TcpClient::SendAsync(std::span<const std::uint8_t> data, std::int64_t offset,
                           std::int64_t length) {
     return SendAsync(Slice(data, offset, length));
+}
+
+void TcpClient::StartTimer(std::chrono::steady_clock::duration delay,
+                           std::function<void()> onElapsed) {
+    impl->StartTimer(delay, std::move(onElapsed));
 }
 
 void TcpClient::OnReceived(std::span<const std::uint8_t> /*buffer*/, std::size_t /*offset*/,

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -53,7 +54,9 @@ public:
     bool IsConnecting() const;
 
     // Socket options for the sockets opened from now on. Keep-alive starts off,
-    // no-delay (Nagle's algorithm off) starts on.
+    // no-delay (Nagle's algorithm off) starts on. Keep-alive gives a line that
+    // went silent up within Support::DeadLine::DETECTION_TIME, idle or not (the
+    // loss is reported with a timed-out error, then as any loss).
     void SetKeepAlive(bool isEnabled);
     void SetNoDelay(bool isEnabled);
 
@@ -88,6 +91,11 @@ public:
     bool SendAsync(std::span<const std::uint8_t> data, std::int64_t offset, std::int64_t length);
 
 protected:
+    // Runs `onElapsed` on the I/O thread once `delay` has passed: a timer, so
+    // no thread waits. The client has one such timer; starting it again drops
+    // a callback still waiting, and none runs once Shutdown has begun.
+    void StartTimer(std::chrono::steady_clock::duration delay, std::function<void()> onElapsed);
+
     virtual void OnConnected() {}
     virtual void OnDisconnected() {}
     // `buffer` is valid only during the call; the new bytes are buffer[offset, offset + size).

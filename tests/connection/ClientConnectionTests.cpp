@@ -377,6 +377,7 @@ TEST_F(ClientConnectionEndpointTest, EndpointComesFromTheBuildSettingTheLocalFla
 TEST_F(ClientConnectionEndpointTest, RealServerEndToEnd) {
     TestServer server;
     ClientConnection::SetEndpointOverride("127.0.0.1", server.Port());
+    ClientConnection::SetReconnectDelayOverride(100ms);
     // The packet queue is the application's: one dispatching component only.
     scene->Destroy(*connection);
     auto& live = scene->CreateGameObject("Live").AddComponent<ClientConnection>();
@@ -416,7 +417,7 @@ TEST_F(ClientConnectionEndpointTest, RealServerEndToEnd) {
 
     server.CloseConnections();
     ASSERT_TRUE(runFramesUntil([&] { return ended == 1; }));
-    // The client reconnects by itself about a second later.
+    // The client reconnects by itself after its delay.
     ASSERT_TRUE(runFramesUntil([&] { return started == 2; }));
     // The client may see the connection before the server's thread counts it.
     EXPECT_TRUE(server.WaitForAccepts(2));

@@ -28,6 +28,10 @@ using NorvanePacketLibrary::Packets::PacketSender;
 using NorvanePacketLibrary::Packets::VersionPacket;
 using SocketConnection::Client;
 
+// The reconnect wait of these tests: short, so that they sleep little, and
+// long enough to tell a wait from none.
+constexpr auto TEST_RECONNECT_DELAY = 150ms;
+
 // Times of every connect attempt that the reconnect loop starts.
 class AttemptLog {
 public:
@@ -49,9 +53,12 @@ class RecordingClient : public Client {
 public:
     RecordingClient(int port, AttemptLog& attempts)
         : Client("127.0.0.1", port)
-        , attempts{attempts} {}
-    // No reconnect may call into this class once its destructor has started.
-    ~RecordingClient() override { DisconnectAndStop(); }
+        , attempts{attempts} {
+        SetReconnectDelay(TEST_RECONNECT_DELAY);
+    }
+    // No callback may call into this class once its destructor has started:
+    // a failed attempt may be reporting itself on the I/O thread right now.
+    ~RecordingClient() override { Shutdown(); }
 
     bool ConnectAsync() override {
         attempts.Add();
@@ -141,7 +148,7 @@ std::int32_t MajorOf(const std::shared_ptr<BasePacket>& packet) {
     return version && version->Version ? version->Version->Major : -1;
 }
 
-TEST(ClientTest, ServerClosingRaisesDisconnectedOnceThenReconnectsAfterAboutOneSecond) {
+TEST(ClientTest, ServerClosingRaisesDisconnectedOnceThenReconnectsAfterTheDelay) {
     TestServer server;
     AttemptLog attempts;
     EventRecorder events;
@@ -157,14 +164,14 @@ TEST(ClientTest, ServerClosingRaisesDisconnectedOnceThenReconnectsAfterAboutOneS
     ASSERT_TRUE(events.WaitConnected(2));
 
     const auto delay = server.AcceptTimes()[1] - events.Disconnected()[0].time;
-    EXPECT_GE(delay, 900ms);
-    EXPECT_LE(delay, 3s);
+    EXPECT_GE(delay, TEST_RECONNECT_DELAY - 10ms);
+    EXPECT_LE(delay, TEST_RECONNECT_DELAY + 2s);
     EXPECT_EQ(events.Disconnected().size(), 1U);
     EXPECT_NE(events.Disconnected()[0].thread, std::this_thread::get_id());
     EXPECT_TRUE(events.Errors().empty()); // an orderly close is no error
 }
 
-TEST(ClientTest, UnreachableServerAfterLossIsRetriedEverySecondWithoutFurtherEvents) {
+TEST(ClientTest, UnreachableServerAfterLossIsRetriedAfterEachDelayWithoutFurtherEvents) {
     TestServer server;
     AttemptLog attempts;
     EventRecorder events;
@@ -178,14 +185,14 @@ TEST(ClientTest, UnreachableServerAfterLossIsRetriedEverySecondWithoutFurtherEve
     server.StopListening();
     server.CloseConnections();
     ASSERT_TRUE(events.WaitDisconnected(1));
-    std::this_thread::sleep_for(3500ms);
+    std::this_thread::sleep_for(5 * TEST_RECONNECT_DELAY);
 
     auto times = attempts.Times();
     times.erase(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(attemptsBefore));
     ASSERT_GE(times.size(), 2U);
-    EXPECT_GE(times[0] - events.Disconnected()[0].time, 900ms);
+    EXPECT_GE(times[0] - events.Disconnected()[0].time, TEST_RECONNECT_DELAY - 10ms);
     for (std::size_t i = 1; i < times.size(); ++i) {
-        EXPECT_GE(times[i] - times[i - 1], 900ms) << "attempt " << i;
+        EXPECT_GE(times[i] - times[i - 1], TEST_RECONNECT_DELAY - 10ms) << "attempt " << i;
     }
     EXPECT_EQ(events.Disconnected().size(), 1U);
     EXPECT_EQ(events.Connected().size(), 1U);
@@ -202,7 +209,7 @@ TEST(ClientTest, TryConnectToClosedPortFailsWithinTimeoutAndStartsNoAttempts) {
     const auto start = Clock::now();
     EXPECT_FALSE(client.TryConnect(2s));
     EXPECT_LT(Clock::now() - start, 2500ms);
-    std::this_thread::sleep_for(1500ms);
+    std::this_thread::sleep_for(3 * TEST_RECONNECT_DELAY);
 
     EXPECT_TRUE(attempts.Times().empty());
     EXPECT_TRUE(events.Disconnected().empty());
@@ -225,7 +232,7 @@ TEST(ClientTest, TryConnectToStalledServerTimesOutWithTimedOutError) {
     EXPECT_LT(elapsed, 2s);
     ASSERT_EQ(events.Errors().size(), 1U);
     EXPECT_EQ(events.Errors()[0], std::errc::timed_out);
-    std::this_thread::sleep_for(1300ms);
+    std::this_thread::sleep_for(3 * TEST_RECONNECT_DELAY);
     EXPECT_TRUE(attempts.Times().empty());
     EXPECT_TRUE(events.Disconnected().empty());
     EXPECT_FALSE(client.IsConnecting());
@@ -263,12 +270,12 @@ TEST(ClientTest, DisconnectAndStopWhileConnectedRaisesOneEventAndNeverReconnects
     client.DisconnectAndStop();
     const auto elapsed = Clock::now() - start;
     // A stop waits for no reconnect: quitting the game is immediate.
-    EXPECT_LT(elapsed, SocketConnection::Client::RECONNECT_DELAY);
+    EXPECT_LT(elapsed, TEST_RECONNECT_DELAY);
     ASSERT_EQ(events.Disconnected().size(), 1U);
     EXPECT_EQ(events.Disconnected()[0].thread, std::this_thread::get_id());
     EXPECT_FALSE(client.IsConnected());
 
-    std::this_thread::sleep_for(1500ms);
+    std::this_thread::sleep_for(3 * TEST_RECONNECT_DELAY);
     EXPECT_TRUE(attempts.Times().empty());
     EXPECT_EQ(server.AcceptCount(), 1);
     EXPECT_EQ(events.Disconnected().size(), 1U);
@@ -278,8 +285,37 @@ TEST(ClientTest, DisconnectAndStopWhileConnectedRaisesOneEventAndNeverReconnects
     ASSERT_TRUE(server.WaitForAccepts(2));
     server.CloseConnections();
     ASSERT_TRUE(events.WaitDisconnected(2));
-    std::this_thread::sleep_for(1500ms);
+    std::this_thread::sleep_for(3 * TEST_RECONNECT_DELAY);
     EXPECT_TRUE(attempts.Times().empty());
+}
+
+// The reconnect wait is a timer: neither the thread that reported the loss nor
+// the I/O thread waits it out.
+TEST(ClientTest, TheReconnectWaitHoldsUpNoThread) {
+    TestServer server;
+    AttemptLog attempts;
+    EventRecorder events;
+    RecordingClient client(server.Port(), attempts);
+    client.SetReconnectDelay(5s);
+    events.Attach(client);
+    ASSERT_TRUE(client.TryConnect(2s));
+
+    // The main loop's own disconnect (the development key) returns at once.
+    auto start = Clock::now();
+    ASSERT_TRUE(client.Disconnect());
+    EXPECT_LT(Clock::now() - start, 1s);
+
+    // A loss reported on the I/O thread: that thread still makes a connection
+    // while the wait runs.
+    ASSERT_TRUE(client.TryConnect(2s));
+    ASSERT_TRUE(server.WaitForAccepts(2));
+    server.CloseConnections();
+    ASSERT_TRUE(events.WaitDisconnected(2));
+    start = Clock::now();
+    EXPECT_TRUE(client.TryConnect(2s));
+    EXPECT_LT(Clock::now() - start, 1s);
+    EXPECT_TRUE(attempts.Times().empty()); // both waits are still running
+    client.DisconnectAndStop();
 }
 
 TEST(ClientTest, FramesInOneChunkAndSplitOverTwoChunks) {

@@ -398,6 +398,39 @@ TEST_P(ConversationTest, AMemberWhoseConnectionDroppedRejoinsWithoutAVersion) {
     EXPECT_NE(again->Expect<GroupMemberStatePacket>(), nullptr);
 }
 
+// A phone that changed networks comes back before the server has noticed that
+// its old line died: the rejoin takes the place and the old line is closed.
+TEST_P(ConversationTest, ARejoinWhileTheOldLineIsStillHeldReplacesIt) {
+    server.Start();
+    std::shared_ptr<GroupInformationPacket> annInfo;
+    std::shared_ptr<GroupInformationPacket> bobInfo;
+    auto ann = Create("Runners", annInfo);
+    ASSERT_NE(annInfo, nullptr);
+    const std::string key = *annInfo->GroupKey;
+    auto bob = Join(key, "Bob", bobInfo);
+    ASSERT_NE(bobInfo, nullptr);
+    ASSERT_NE(ann->Expect<UpdateGroupSizePacket>(), nullptr);
+
+    auto again = server.Connect();
+    again->Send(JoinGroupRequestPacket{key, "Bob", bobInfo->LocalPlayerIdentifier});
+    const auto info = again->Expect<GroupInformationPacket>();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->LocalPlayerIdentifier, bobInfo->LocalPlayerIdentifier);
+    EXPECT_TRUE(bob->IsClosedByServer());
+    EXPECT_TRUE(server.WaitForLog("rejoined on connection"));
+
+    // Ann heard of no leave; the new line is Bob's, the old one's close is no loss.
+    again->Send(PlayerStatePacket{PlayerState::Scanning});
+    const auto echo = ann->Expect<GroupMemberStatePacket>();
+    ASSERT_NE(echo, nullptr);
+    EXPECT_EQ(echo->PlayerID, bobInfo->LocalPlayerIdentifier);
+    EXPECT_EQ(echo->State, PlayerState::Scanning);
+    EXPECT_NE(again->Expect<GroupMemberStatePacket>(), nullptr);
+    for (const std::string& line : server.LogLines()) {
+        EXPECT_EQ(line.find("lost the connection"), std::string::npos) << line;
+    }
+}
+
 TEST_P(ConversationTest, ARunnerWhoRejoinsDuringItsRunGetsItsRunStartAgain) {
     server.Start();
     std::shared_ptr<GroupInformationPacket> info;
@@ -737,6 +770,25 @@ TEST_F(EventCreationTest, WithoutAPasswordNoEventIsCreated) {
     auto planner = server.Connect();
     planner->Send(Signed(MakeEvent("Hopeful", 0, 1), PASSWORD));
     EXPECT_EQ(FailOf(planner->Next()), FailMessage::InvalidRequest);
+}
+
+// A member who waits while the others of its group run says nothing for as
+// long as their runs take, which may be longer than the server's idle limit.
+TEST(ConversationIdleTest, AQuietMemberOfAPlayingGroupOutlastsTheIdleLimit) {
+    auto options = TestOptions();
+    options.Limits.IdleTimeout = 300ms;
+    RunningServer server{options};
+    const std::int32_t eventId = server.Store.AddEvent(MakeEvent("Now", -1, 1)); // 300 s limit
+    server.Start();
+    auto member = server.ConnectVerified();
+    member->Send(CreateGroupPacket{"Runners", "Ann", eventId});
+    ASSERT_NE(member->Expect<GroupInformationPacket>(), nullptr);
+    auto loner = server.ConnectVerified();
+
+    EXPECT_TRUE(loner->IsClosedByServer(3s));
+    EXPECT_FALSE(member->IsClosedByServer(1500ms));
+    member->Send(EventDurationRequestPacket{DateFilter::All});
+    EXPECT_NE(member->WaitFor<EventDurationResponsePacket>(), nullptr);
 }
 
 } // namespace

@@ -329,9 +329,8 @@ TEST_F(GroupTest, TheChallengeIsOverAtTheTargetCountOrTheTimeLimit) {
     EXPECT_EQ(StartRun(), 0);
 }
 
-TEST_F(GroupTest, SlotsExpireAfterTheirKeepTimeAndRejoinNeedsALostSlot) {
+TEST_F(GroupTest, SlotsExpireAfterTheirKeepTimeAndRejoinNeedsAKnownMember) {
     AddReadyMembers(2);
-    EXPECT_FALSE(group.Rejoin(2, 9)); // still connected
     group.Lose(2, now);
     EXPECT_TRUE(group
                     .ExpiredSlots(now + std::chrono::seconds{59}, std::chrono::seconds{60},
@@ -347,6 +346,25 @@ TEST_F(GroupTest, SlotsExpireAfterTheirKeepTimeAndRejoinNeedsALostSlot) {
     EXPECT_EQ(info[0]->LocalPlayerIdentifier, 2);
     EXPECT_EQ((*info[0]->PlayerData)[1]->State, PlayerState::Ready);
     EXPECT_TRUE(sink.Take(1).empty()); // the others see no change
+}
+
+// A line that died without a close still holds its member when the member
+// comes back on a new one: the new connection takes the place.
+TEST_F(GroupTest, ARejoinWhileTheOldConnectionIsHeldMovesTheMemberAndNamesTheOld) {
+    AddReadyMembers(2);
+    const std::uint16_t second = group.FindMember(2)->Identifier;
+    std::optional<DevServer::ConnectionId> replaced;
+    ASSERT_TRUE(group.Rejoin(second, 9, &replaced));
+    EXPECT_EQ(replaced, std::optional<DevServer::ConnectionId>{2});
+    EXPECT_EQ(group.FindMember(2), nullptr);
+    ASSERT_NE(group.FindMember(9), nullptr);
+    EXPECT_EQ(group.FindMember(9)->Identifier, second);
+    EXPECT_EQ(sink.TakeOf<GroupInformationPacket>(9).size(), 1U);
+    EXPECT_TRUE(sink.Take(1).empty()); // the others see no change
+
+    replaced.reset();
+    ASSERT_TRUE(group.Rejoin(second, 9, &replaced)); // a repeat on the same connection
+    EXPECT_EQ(replaced, std::nullopt);
 }
 
 TEST_F(GroupTest, ResultsIncludeMembersWhoLeftAndReachLaterRejoiners) {

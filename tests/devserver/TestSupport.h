@@ -48,6 +48,11 @@ class RecordingSink final : public DevServer::IPacketSink {
 public:
     void Send(DevServer::ConnectionId connection,
               const NorvanePacketLibrary::Packets::BasePacket& packet) override;
+    void Close(DevServer::ConnectionId connection, const std::string& /*reason*/) override {
+        closed.push_back(connection);
+    }
+    // The connections the game closed, in order.
+    const std::vector<DevServer::ConnectionId>& Closed() const { return closed; }
 
     // The packets of one connection since the last Take, in order.
     std::vector<std::shared_ptr<NorvanePacketLibrary::Packets::BasePacket>>
@@ -67,6 +72,7 @@ private:
     std::vector<std::pair<DevServer::ConnectionId,
                           std::shared_ptr<NorvanePacketLibrary::Packets::BasePacket>>>
         sent;
+    std::vector<DevServer::ConnectionId> closed;
 };
 
 // A blocking loopback client. Every wait has a limit, so a server that does

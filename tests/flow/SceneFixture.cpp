@@ -42,6 +42,7 @@ SceneFixture::SceneFixture(double frameSeconds, int port)
     Engine::Screen::SetSize(Engine::Screen::DEFAULT_WIDTH, Engine::Screen::DEFAULT_HEIGHT);
     Engine::AudioLog::Clear();
     ClientConnection::SetEndpointOverride("127.0.0.1", port != 0 ? port : server.Port());
+    ClientConnection::SetReconnectDelayOverride(RECONNECT_DELAY);
 
     scene = std::make_unique<Engine::Scene>();
     loop = std::make_unique<Engine::FrameLoop>(

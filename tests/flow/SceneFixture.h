@@ -37,6 +37,10 @@ std::vector<Bytes> SplitFrames(const Bytes& bytes);
 // Build().
 class SceneFixture {
 public:
+    // The wait of the scene's client before each automatic reconnect: short,
+    // so that losses cost the tests little real time.
+    static constexpr std::chrono::milliseconds RECONNECT_DELAY{100};
+
     SceneFixture(const SceneFixture&) = delete;
     SceneFixture& operator=(const SceneFixture&) = delete;
 

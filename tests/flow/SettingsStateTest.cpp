@@ -120,7 +120,7 @@ TEST_F(SettingsStateTest, ConnectShowsTheTextAFrameBeforeTheAttemptThenSendsTheV
 TEST_F(SettingsStateTest, AConnectionLostBeforeTheVerdictCarriesTheVersionAgain) {
     ConnectAndSendVersion();
     fixture.server.CloseConnections();
-    // The client reconnects by itself one second after the loss.
+    // The client reconnects by itself after its delay.
     ASSERT_TRUE(fixture.RunUntil([&] { return fixture.Sent().size() == 2; }, 4s));
     EXPECT_EQ(fixture.Sent().at(1), ExpectedVersionFrame());
     EXPECT_EQ(fixture.server.AcceptCount(), 2);
@@ -151,7 +151,7 @@ TEST_F(SettingsStateTest, AnOutdatedVersionStopsTheClientForGood) {
     EXPECT_FALSE(fixture.Click(CONFIRM));
 
     fixture.server.CloseConnections();
-    fixture.RunFor(1500ms); // longer than the reconnect delay
+    fixture.RunFor(5 * SceneFixture::RECONNECT_DELAY);
     EXPECT_EQ(fixture.server.AcceptCount(), 1);
     EXPECT_FALSE(fixture.connection->IsConnected());
     EXPECT_EQ(fixture.machine->CurrentStateName(), "SettingsState");

@@ -354,6 +354,14 @@ protected:
     GroupConnectionLoopbackTest()
         : GroupConnectionTest(false) {}
 
+    // A real client whose reconnect waits only a moment.
+    static constexpr std::chrono::milliseconds QUICK_RECONNECT_DELAY{100};
+    static std::unique_ptr<SocketConnection::Client> QuickClient(int port) {
+        auto client = std::make_unique<SocketConnection::Client>("127.0.0.1", port);
+        client->SetReconnectDelay(QUICK_RECONNECT_DELAY);
+        return client;
+    }
+
     bool RunFramesUntil(const std::function<bool()>& condition) {
         return Testkit::RunFramesUntil([this] { loop.RunFrame(); }, condition, 10s);
     }
@@ -364,7 +372,7 @@ protected:
 
 TEST_F(GroupConnectionLoopbackTest, LostConnectionIsFollowedByOneRejoinWithTheStoredIdentifier) {
     Testkit::TestServer server;
-    connection->SetClient(std::make_unique<SocketConnection::Client>("127.0.0.1", server.Port()));
+    connection->SetClient(QuickClient(server.Port()));
     ASSERT_TRUE(connection->Client().TryConnect(2s));
     ASSERT_TRUE(server.WaitForAccepts(1));
     loop.RunFrame();
@@ -377,7 +385,7 @@ TEST_F(GroupConnectionLoopbackTest, LostConnectionIsFollowedByOneRejoinWithTheSt
     ASSERT_TRUE(RunFramesUntil([&] { return !connection->IsConnected(); }));
     ASSERT_TRUE(RunFramesUntil([&] { return server.Received().size() >= REJOIN_FRAME.size(); }));
     // Past another reconnect wait of real time: nothing else follows.
-    RunFramesFor(SocketConnection::Client::RECONNECT_DELAY * 3 / 2);
+    RunFramesFor(QUICK_RECONNECT_DELAY * 3);
     EXPECT_EQ(server.Received(), REJOIN_FRAME);
     EXPECT_EQ(server.AcceptCount(), 2);
     scene->Quit();
@@ -385,7 +393,7 @@ TEST_F(GroupConnectionLoopbackTest, LostConnectionIsFollowedByOneRejoinWithTheSt
 
 TEST_F(GroupConnectionLoopbackTest, KeyOneDisconnectsAndTheClientsOwnReconnectRejoins) {
     Testkit::TestServer server;
-    connection->SetClient(std::make_unique<SocketConnection::Client>("127.0.0.1", server.Port()));
+    connection->SetClient(QuickClient(server.Port()));
     ASSERT_TRUE(connection->Client().TryConnect(2s));
     ASSERT_TRUE(server.WaitForAccepts(1));
     loop.RunFrame();
@@ -394,7 +402,7 @@ TEST_F(GroupConnectionLoopbackTest, KeyOneDisconnectsAndTheClientsOwnReconnectRe
     scene->input().TapKey(Engine::Key::Alpha1);
     loop.RunFrame();
     ASSERT_TRUE(RunFramesUntil([&] { return server.Received().size() >= REJOIN_FRAME.size(); }));
-    RunFramesFor(SocketConnection::Client::RECONNECT_DELAY * 3 / 2);
+    RunFramesFor(QUICK_RECONNECT_DELAY * 3);
     EXPECT_EQ(server.Received(), REJOIN_FRAME);
     EXPECT_EQ(server.AcceptCount(), 2);
     scene->Quit();
