@@ -109,10 +109,12 @@ private:
 
     ServerOptions options;
     Log log;
-    asio::io_context io{1}; // the game's: one thread runs it, so the game needs no lock
     // The further connections' contexts, each run by one thread of its own.
+    // Declared before the game's, so that they are destroyed after it: the
+    // game's context may still hold an accept whose socket is one of theirs.
     std::vector<std::unique_ptr<asio::io_context>> connectionContexts;
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
+    asio::io_context io{1}; // the game's: one thread runs it, so the game needs no lock
     std::vector<std::thread> connectionThreads;
     std::size_t nextContext{0};
     // One per context, in the order of ContextAt; the game's first.
