@@ -99,7 +99,8 @@ void CountAllocation(std::size_t /*size*/) noexcept {
 // Every allocation a packet costs: the operator new calls of the program and
 // the blocks the decoding thread took from the packet pool's free lists.
 std::uint64_t AllocationsSoFar() {
-    return allocationCount.load(std::memory_order_relaxed) + Support::BlockPool::ReusedBlocksOnThisThread();
+    return allocationCount.load(std::memory_order_relaxed) +
+           Support::BlockPool::ReusedBlocksOnThisThread();
 }
 
 } // namespace
@@ -323,8 +324,10 @@ std::vector<PacketPtr> Games(int count) {
 // short stream, eight games (about 15 KiB; 4 KiB chunks still end inside
 // frames), gives the L1-resident figures next to it.
 constexpr int SHORT_GAMES = 8;
-// Frames per single-kind stream.
-constexpr int KIND_REPEATS = 64;
+// Frames per single-kind stream: enough that the rows released on another
+// thread hand over many batches a round and meet that thread running, not
+// one batch that wakes it.
+constexpr int KIND_REPEATS = 1024;
 
 std::size_t SecondLevelCacheBytes() {
     const long bytes = ::sysconf(_SC_LEVEL2_CACHE_SIZE);
