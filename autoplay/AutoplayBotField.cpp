@@ -174,7 +174,7 @@ void AutoplayBot::PrintResults(ChallengeFinishedScreen& screen) {
     if (IsShown(screen.successContainer.Get())) {
         Say("group time: " + TextOf(screen.successText));
     } else {
-        Say("group time: --:-- (" + TextOf(screen.failText) + ")");
+        Say("group time: --:--.-- (" + TextOf(screen.failText) + ")");
     }
     std::string removed = "?";
     if (const WaitingScreen* room = Find(waitingScreen)) {

@@ -155,8 +155,10 @@ AutoplayBot::Pace AutoplayBot::PlayCreate(CreateGroupScreen& screen) {
     if (Press(screen, "CreateButton")) {
         ++createAttempts;
         isRequestPending = true;
+        return Pace::Acting;
     }
-    return Pace::Acting;
+    // Not pressed: off while the connection is being made anew.
+    return Pace::Waiting;
 }
 
 AutoplayBot::Pace AutoplayBot::PlayJoin(JoinGroupScreen& screen) {
@@ -181,8 +183,10 @@ AutoplayBot::Pace AutoplayBot::PlayJoin(JoinGroupScreen& screen) {
     if (Press(screen, "JoinButton")) {
         ++joinAttempts;
         isRequestPending = true;
+        return Pace::Acting;
     }
-    return Pace::Acting;
+    // Not pressed: off while the connection is being made anew.
+    return Pace::Waiting;
 }
 
 AutoplayBot::Pace AutoplayBot::PlayGameInfo(GameInfoScreen& screen) {

@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <unistd.h>
 
 namespace Autoplay {
@@ -34,7 +35,17 @@ AutoplayCommandLine::AutoplayCommandLine(CLI::App& app) {
         ->capture_default_str();
     app.add_option("--time-limit", timeLimit,
                    "With --autoplay: seconds of game time before the bot gives up (status 1)")
-        ->check(CLI::PositiveNumber)
+        ->check(CLI::Validator(
+            [](const std::string& text) -> std::string {
+                // NaN passes a positive-number check: no comparison is true for it.
+                double seconds = 0.0;
+                if (!CLI::detail::lexical_cast(text, seconds) || !std::isfinite(seconds) ||
+                    seconds <= 0.0) {
+                    return "a positive number of seconds is needed, not " + text;
+                }
+                return {};
+            },
+            "SECONDS > 0"))
         ->needs(enabledOption)
         ->capture_default_str();
 }

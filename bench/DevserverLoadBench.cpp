@@ -31,7 +31,8 @@
 // of measurement, the server 5 s to stop after SIGTERM before SIGKILL. The
 // smoke run (BenchRun.h) plays every row with at most SMOKE_CONNECTIONS bots
 // for half a second.
-// NORVANE_DEVSERVER overrides the server binary.
+// NORVANE_DEVSERVER overrides the server binary; NORVANE_DEVSERVER_DB gives a
+// database file instead of one in memory, so every change is written to disk.
 #include "BenchRun.h"
 #include "protocol/io/BinaryStreamReader.h"
 #include "protocol/io/MemoryStream.h"
@@ -157,6 +158,8 @@ class ServerProcess {
 public:
     ServerProcess(const std::string& binary, const cpu_set_t& cores) {
         const std::string threads = std::to_string(CPU_COUNT(&cores));
+        const char* file = std::getenv("NORVANE_DEVSERVER_DB");
+        const std::string database = file != nullptr && *file != '\0' ? file : ":memory:";
         int pipeFds[2];
         if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
             throw std::runtime_error(std::string{"pipe: "} + std::strerror(errno));
@@ -168,10 +171,10 @@ public:
         if (pid == 0) {
             ::sched_setaffinity(0, sizeof cores, &cores);
             ::dup2(pipeFds[1], STDOUT_FILENO);
-            const char* arguments[] = {binary.c_str(),  "--port",   "0",
-                                       "--db",          ":memory:", "--demo-event",
-                                       "--min-version", "0.1",      "--io-threads",
-                                       threads.c_str(), nullptr};
+            const char* arguments[] = {
+                binary.c_str(), "--port",        "0",   "--db",         database.c_str(),
+                "--demo-event", "--min-version", "0.1", "--io-threads", threads.c_str(),
+                nullptr};
             ::execv(binary.c_str(), const_cast<char* const*>(arguments));
             std::perror("execv");
             ::_exit(127);

@@ -2,6 +2,7 @@
 
 #include "engine/Culture.h"
 #include "protocol/io/NumberText.h"
+#include "support/Portable.h"
 #include "support/Utf8.h"
 
 #include <utf8proc.h>
@@ -121,8 +122,8 @@ std::uint64_t FractionDigits(float value, int decimals) {
     // "d.dddddde±XX"; to_chars ignores the locale and rounds exactly (ties to even).
     std::array<char, 32> buffer{};
     const auto [end, error] =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), static_cast<double>(value),
-                      std::chars_format::scientific, SIGNIFICANT_DIGITS - 1);
+        Support::ToCharsScientific(buffer.data(), buffer.data() + buffer.size(),
+                                   static_cast<double>(value), SIGNIFICANT_DIGITS - 1);
     if (error != std::errc{}) {
         throw std::invalid_argument("floatSeconds could not be converted to decimal");
     }

@@ -108,7 +108,7 @@ std::shared_ptr<PendingRequest> ConnectionSubscription::Request(
     if (options.isSentAtOnce) {
         request->SendNow();
     } else {
-        request->Answered(); // nothing asked until the first raise
+        request->MarkAnswered(); // nothing asked until the first raise
     }
     return request;
 }
@@ -130,7 +130,7 @@ void ConnectionSubscription::Clear() {
     }
     listeners.clear();
     for (const auto& request : requests) {
-        request->Answered();
+        request->MarkAnswered();
     }
     requests.clear();
 }

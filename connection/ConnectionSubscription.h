@@ -19,7 +19,7 @@ class ConnectionSubscription;
 
 // A request that must be answered: sent at once, and again each time its
 // trigger is raised (every new connection, or every rejoin of the group),
-// until Answered() drops it or the subscription that made it ends. A
+// until MarkAnswered() drops it or the subscription that made it ends. A
 // standing request (RequestOptions) is instead first sent at a raise and
 // asked anew at each later one, answered or not: the group's rejoin after
 // every loss. Made by ConnectionSubscription::Request. Main loop only.
@@ -36,7 +36,7 @@ public:
     bool IsPending() const { return isPending; }
     // Whether its last send went out on a connection.
     bool WasSent() const { return sentOnConnection != 0; }
-    void Answered() { isPending = false; }
+    void MarkAnswered() { isPending = false; }
     // Pending again, for a standing request's next trigger.
     void Renew() { isPending = true; }
     // The order of the last sends over all requests: answers come back in

@@ -237,10 +237,21 @@ bool Connection::SendFrame(std::span<const std::uint8_t> frame) {
         return false;
     }
     pending.insert(pending.end(), frame.begin(), frame.end());
+    pendingFrameEnds.push_back(pending.size());
     queued += frame.size();
     totalQueued.Used.fetch_add(frame.size(), std::memory_order_relaxed);
     if (!isWriting) {
-        DoWrite();
+        // The write starts after the handler that queued the frame, once the
+        // change the frame tells of is in the store (OnBeforeWrite): a server
+        // killed right after has told no client of something its restart
+        // forgets.
+        isWriting = true;
+        writeBegunAt = SteadyClock::now();
+        asio::post(socket.get_executor(), [self = shared_from_this()] {
+            if (!self->isClosed) {
+                self->DoWrite();
+            }
+        });
     }
     return true;
 }
@@ -251,17 +262,35 @@ void Connection::ReleaseQueued(std::size_t bytes) {
 }
 
 void Connection::DoWrite() {
+    if (OnBeforeWrite) {
+        OnBeforeWrite();
+    }
     isWriting = true;
-    writeBegunAt = SteadyClock::now();
     writing.swap(pending);
     pending.clear();
-    asio::async_write(socket, asio::buffer(writing),
+    writingFrameEnds.swap(pendingFrameEnds);
+    pendingFrameEnds.clear();
+    writtenFrames = 0;
+    DoWriteFrame();
+}
+
+// One frame per write: each frame starts a segment of its own, as a client
+// (and a capture of the traffic) would see from a server that answers at once.
+void Connection::DoWriteFrame() {
+    writeBegunAt = SteadyClock::now();
+    const std::size_t begin = writtenFrames == 0 ? 0 : writingFrameEnds[writtenFrames - 1];
+    const std::size_t end = writingFrameEnds[writtenFrames];
+    asio::async_write(socket, asio::buffer(writing.data() + begin, end - begin),
                       [self = shared_from_this()](const asio::error_code& error, std::size_t) {
                           if (self->isClosed) {
                               return;
                           }
                           if (error) {
                               self->Close(LossReason(error));
+                              return;
+                          }
+                          if (++self->writtenFrames < self->writingFrameEnds.size()) {
+                              self->DoWriteFrame();
                               return;
                           }
                           self->ReleaseQueued(self->writing.size());

@@ -65,8 +65,8 @@ struct QueuedBytes {
 };
 
 // One accepted socket: a read loop that cuts frames and decodes them with a
-// PacketReader, and outgoing frames with one write in progress. Frames queued
-// while a write is in progress go out together in the next write, in order.
+// PacketReader, and outgoing frames with one write in progress, one frame per
+// write, in order; a handler's frames start after it has returned.
 // Every method runs on the thread of the connection's I/O context (its
 // executor), except the few marked otherwise. Any fault of the client
 // (malformed frame, unknown id, flooding, oversized frame) closes this
@@ -100,6 +100,10 @@ public:
                                          std::chrono::milliseconds idleLimit) const;
 
     void Start();
+    // Runs before each write to the socket starts, on the I/O thread: the
+    // server stores the changes that the frames tell of. The frames queued
+    // by one handler go out only after it has returned.
+    std::function<void()> OnBeforeWrite;
     // Queues the packet's frame; a packet that cannot be framed is logged and dropped.
     void Send(const NorvanePacketLibrary::Packets::BasePacket& packet);
     // Queues a copy of a frame made once for several connections; false when
@@ -116,6 +120,7 @@ public:
 private:
     void DoRead();
     void DoWrite();
+    void DoWriteFrame();
     // Takes every complete frame of `incoming`; false when the connection closed.
     bool TakeFrames();
     bool IsWithinRate();
@@ -149,6 +154,9 @@ private:
     // nothing here.
     std::vector<std::uint8_t> pending;
     std::vector<std::uint8_t> writing;
+    std::vector<std::size_t> pendingFrameEnds; // where each frame of `pending` ends
+    std::vector<std::size_t> writingFrameEnds;
+    std::size_t writtenFrames{0}; // of `writing`
     bool isWriting{false};
     std::atomic<bool> isClosed{false};
 

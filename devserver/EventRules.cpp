@@ -58,6 +58,11 @@ std::optional<std::string> EventRules::FindProblem(const Event& event) {
     if (event.GroupTargetCount == 0 || event.RunTargetLimit == 0) {
         return "the event asks for no targets";
     }
+    // A group without time ends at its first scan; a run without time ends
+    // before its first flag, and the runner is never done.
+    if (event.GroupTimeLimit == 0 || event.RunTimeLimit == 0) {
+        return "the event gives its groups or runs no time";
+    }
     return std::nullopt;
 }
 

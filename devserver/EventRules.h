@@ -21,7 +21,8 @@ public:
     static constexpr float MAX_AREA_METRES = 1000.0F;
 
     // nullopt for an event that can be played, otherwise the reason (for the
-    // reply's text and the log). Runs need at least one target and the area
+    // reply's text and the log). Runs need at least one target and some time,
+    // groups some time too, and the area
     // must be a real rectangle of sane size with its heights in order and in reach.
     static std::optional<std::string>
     FindProblem(const NorvanePacketLibrary::Packets::Objects::Event& event);

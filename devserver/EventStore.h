@@ -1,9 +1,11 @@
 #pragma once
 
+#include "devserver/IPacketSink.h"
 #include "protocol/objects/Event.h"
 #include "protocol/objects/GroupResult.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -36,8 +38,9 @@ class EventStore {
 public:
     // Opens or creates the database at `path` (":memory:" for a private one
     // that lives as long as the store). Fails with StoreError, also when the
-    // database cannot be written: every result would be lost.
-    explicit EventStore(const std::string& path);
+    // database cannot be written: every result would be lost. `log` hears of
+    // rows that cannot be read and of changes kept for later.
+    explicit EventStore(const std::string& path, Log log = {});
 
     // How long a statement waits for a lock that another program holds: the
     // server's one thread must not stall for long. Readers do not wait for
@@ -51,25 +54,61 @@ public:
     // returns that identifier. Times are kept as UTC milliseconds.
     std::int32_t AddEvent(const NorvanePacketLibrary::Packets::Objects::Event& event);
     std::optional<NorvanePacketLibrary::Packets::Objects::Event> FindEvent(std::int32_t eventId);
-    // Every event, by start time, then identifier.
+    // Every event, by start time, then identifier. A row that does not hold
+    // an event (a time or a count out of range) is left out with a log line.
     std::vector<NorvanePacketLibrary::Packets::Objects::Event> Events();
 
-    // A result that meets a lock waits in memory and is written by a later
-    // AddGroupResult or RetryPending; other failures throw StoreError.
+    // Changes wait in a queue and are written together, in one transaction,
+    // by Write. A write that meets a lock or a full disk leaves them queued,
+    // and Write does not try again before Retry does: the server's thread
+    // would wait for the lock at every change. At the end the queue is
+    // written with a longer wait, or else kept in the file PATH.pending,
+    // which the next opening writes. Other failures throw StoreError.
+    void QueueGroupResult(const GroupResultRecord& result);
+    // A group in progress, as Group::Snapshot gives it, replacing its earlier state.
+    void QueueGroup(const std::string& key, std::vector<std::uint8_t> state);
+    void QueueGroupRemoval(const std::string& key);
+    // True when nothing waits any more.
+    bool Write();
+    bool Retry();
+    // QueueGroupResult, then Write.
     void AddGroupResult(const GroupResultRecord& result);
-    // Writes the results that waited for a lock; false while some still wait.
-    bool RetryPending();
-    std::size_t PendingCount() const { return pending.size(); }
+    std::size_t PendingCount() const { return pendingResults.size(); }
+    // The groups in progress by key, queued states included.
+    std::map<std::string, std::vector<std::uint8_t>> Groups();
+
     // The event's successful groups with the shortest total times, best first;
-    // equal times in the order they finished.
+    // equal times in the order they finished. Queued results count.
     std::vector<NorvanePacketLibrary::Packets::Objects::GroupResult>
     HighScores(std::int32_t eventId, int limit);
 
-private:
-    void Insert(const GroupResultRecord& result);
+    // Lets the database grow to `pages` pages at most, as a full disk would:
+    // for tests.
+    void LimitPages(int pages);
 
+    // How long the writes at the end wait for a lock.
+    static constexpr int CLOSING_BUSY_TIMEOUT_MS = 2000;
+
+private:
+    bool HasFile() const;
+    bool HasPending() const;
+    void Note(const std::string& line) const;
+    void WriteQueued();
+    std::string PendingFilePath() const;
+    void SavePendingFile();
+    void ReadPendingFile();
+
+    static constexpr const char* PENDING_FILE_FORMAT = "norvane-devserver pending changes 1";
+
+    std::string path;
+    Log log;
     sqlite3* database{nullptr};
-    std::vector<GroupResultRecord> pending;
+    std::vector<GroupResultRecord> pendingResults;
+    std::map<std::string, std::optional<std::vector<std::uint8_t>>>
+        pendingGroups;     // nullopt: removed
+    bool isWaiting{false}; // a write met a lock or a full disk since the last Retry
+    std::string waitReason;
+    bool hasPendingFile{false}; // read at the opening, removed once written
 };
 
 } // namespace DevServer

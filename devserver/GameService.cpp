@@ -126,14 +126,7 @@ void GameService::Disconnect(ConnectionId connection) {
 
 void GameService::Tick() {
     lobby.Tick();
-    try {
-        const std::size_t waiting = store.PendingCount();
-        if (waiting > 0 && store.RetryPending()) {
-            log(std::to_string(waiting) + " results that waited for the database are stored");
-        }
-    } catch (const StoreError& error) {
-        log("cannot keep a result: " + std::string{error.what()});
-    }
+    store.Retry();
 }
 
 bool GameService::Receive(ConnectionId connection, const BasePacket& packet) {

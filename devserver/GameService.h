@@ -59,8 +59,13 @@ public:
     // place, or an event creation) before the version check passed.
     bool Receive(ConnectionId connection, const NorvanePacketLibrary::Packets::BasePacket& packet);
     void Disconnect(ConnectionId connection);
-    // Expiries of the lobby; called about twice a second.
+    // Expiries of the lobby, and changes that wait for the store; called
+    // about twice a second.
     void Tick();
+    // Writes the changes of the handlers so far to the store, in one
+    // transaction: called before replies go out, so that none tells of a
+    // change a restart would not find.
+    void Commit() { store.Write(); }
     // See Lobby::IdleAllowance.
     std::chrono::milliseconds IdleAllowance(ConnectionId connection) const {
         return lobby.IdleAllowance(connection);

@@ -82,17 +82,22 @@ Member* Group::FindByIdentifier(std::uint16_t identifier) {
     return found == members.end() ? nullptr : &*found;
 }
 
-std::uint16_t Group::NewIdentifier() {
-    // 0 means "first join" in a join request, so it is never handed out.
-    while (nextIdentifier == 0 || FindByIdentifier(nextIdentifier) != nullptr) {
-        ++nextIdentifier;
+std::uint16_t Group::NewIdentifier(std::mt19937& random) const {
+    // 0 means "first join" in a join request, so it is never handed out; of
+    // 65535 values at most MAX_MEMBERS are taken, so a draw rarely repeats.
+    std::uniform_int_distribution<std::uint16_t> pick{1, 65535};
+    while (true) {
+        const std::uint16_t identifier = pick(random);
+        if (std::none_of(members.begin(), members.end(),
+                         [&](const Member& m) { return m.Identifier == identifier; })) {
+            return identifier;
+        }
     }
-    return nextIdentifier++;
 }
 
-const Member& Group::Join(ConnectionId connection, std::string playerName) {
+const Member& Group::Join(ConnectionId connection, std::string playerName, std::mt19937& random) {
     Member member;
-    member.Identifier = NewIdentifier();
+    member.Identifier = NewIdentifier(random);
     member.StartIndex = static_cast<std::uint16_t>(members.size() + 1);
     member.Name = std::move(playerName);
     member.Connection = connection;
@@ -106,14 +111,14 @@ const Member& Group::Join(ConnectionId connection, std::string playerName) {
     return joined;
 }
 
-bool Group::Rejoin(std::uint16_t identifier, ConnectionId connection,
+bool Group::Rejoin(std::uint16_t identifier, const std::string& playerName, ConnectionId connection,
                    std::optional<ConnectionId>* replaced) {
-    // The key and the identifier are all a rejoin shows, so whoever knows
-    // both can take a lost member's place while it is kept. Closing that
-    // needs a secret handed out with the place, which the packets do not
-    // carry.
+    // The key, the identifier and the name are all a rejoin shows: members
+    // see each other's identifiers, so one of them can still take another
+    // member's place. Closing that needs a secret handed out with the place,
+    // which the packets do not carry.
     Member* member = FindByIdentifier(identifier);
-    if (member == nullptr) {
+    if (member == nullptr || member->Name != playerName) {
         return false;
     }
     if (replaced != nullptr && member->Connection != connection) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,9 @@ namespace DevServer {
 // One member of a group. Its slot outlives a lost connection until it rejoins
 // or the slot expires.
 struct Member {
-    std::uint16_t Identifier{0}; // unique within the group, never 0, never reused
+    // Unique within the group, never 0, drawn at random: a rejoin names it,
+    // so a stranger should not guess it as 1, 2, 3.
+    std::uint16_t Identifier{0};
     std::uint16_t StartIndex{0}; // 1 … member count, in joining order
     std::string Name;
     NorvanePacketLibrary::Packets::PlayerState State{
@@ -66,6 +69,15 @@ public:
     Group(std::string key, std::string name, NorvanePacketLibrary::Packets::Objects::Event event,
           IPacketSink& sink, Log log);
 
+    // Everything of the group that a restart of the server must keep, but
+    // the connections: the bytes for the store.
+    std::vector<std::uint8_t> Snapshot() const;
+    // The group of a snapshot, with every member lost at `now`, so each has
+    // its place kept for a rejoin. Fails with a ProtocolError (or
+    // std::out_of_range) for bytes that are not a snapshot.
+    static std::unique_ptr<Group> Restore(std::string key, std::span<const std::uint8_t> snapshot,
+                                          IPacketSink& sink, Log log, Support::DateTime now);
+
     const std::string& Key() const { return key; }
     const std::string& Name() const { return name; }
     const NorvanePacketLibrary::Packets::Objects::Event& GetEvent() const { return event; }
@@ -85,15 +97,16 @@ public:
 
     // Adds a member (the group must not be full), sends it the group and tells
     // the others.
-    const Member& Join(ConnectionId connection, std::string playerName);
+    const Member& Join(ConnectionId connection, std::string playerName, std::mt19937& random);
     // Gives a lost member its slot back on a new connection and sends it what
     // it may have missed: the group, then its own run if it is running, the
     // end of its run if that is the group's latest news, and the results
     // when the group has finished. False when the group has no member with
-    // this identifier. A member still held by another connection (a line that
-    // died without a close looks alive for a while) moves to the new one, and
-    // `replaced` names the old one, which the caller closes.
-    bool Rejoin(std::uint16_t identifier, ConnectionId connection,
+    // this identifier and this name. A member still held by another
+    // connection (a line that died without a close looks alive for a while)
+    // moves to the new one, and `replaced` names the old one, which the
+    // caller closes.
+    bool Rejoin(std::uint16_t identifier, const std::string& playerName, ConnectionId connection,
                 std::optional<ConnectionId>* replaced = nullptr);
     // A repeat of a join or creation whose answer went with a lost
     // connection: a lost member of that name that never showed it heard
@@ -144,7 +157,7 @@ private:
     void Reattach(Member& member, ConnectionId connection);
     Member* FindByConnection(ConnectionId connection);
     Member* FindByIdentifier(std::uint16_t identifier);
-    std::uint16_t NewIdentifier();
+    std::uint16_t NewIdentifier(std::mt19937& random) const;
     void EndRun(float time, std::uint8_t removed);
     void Broadcast(const NorvanePacketLibrary::Packets::BasePacket& packet,
                    const Member* except = nullptr);
@@ -160,7 +173,6 @@ private:
     static constexpr std::size_t MAX_DEPARTED_RESULTS = 8;
     std::vector<std::shared_ptr<NorvanePacketLibrary::Packets::Objects::PlayerRunResult>>
         departedResults;
-    std::uint16_t nextIdentifier{1};
     std::uint16_t lastRunnerStartIndex{0}; // 0 before the first run
     std::uint16_t removedTargets{0};
     float runningTime{0.0F};

@@ -1,6 +1,7 @@
 #include "devserver/Lobby.h"
 
 #include "devserver/EventRules.h"
+#include "devserver/GroupName.h"
 #include "protocol/packets/EnumNames.h"
 
 #include <cmath>
@@ -51,7 +52,25 @@ Lobby::Lobby(IPacketSink& sink, EventStore& store, EventCache& events, const ICl
     , log{std::move(log)}
     , random{seed}
     , isEachStateLogged{isEachStateLogged}
-    , stateCountsSince{clock.UtcNow()} {}
+    , stateCountsSince{clock.UtcNow()} {
+    const Support::DateTime now = clock.UtcNow();
+    for (const auto& [key, state] : store.Groups()) {
+        try {
+            auto group = Group::Restore(key, state, sink, this->log, now);
+            this->log(
+                "group " + key + " " + Quoted(group->Name()) + " restored with " +
+                std::to_string(group->Members().size()) + " members; their places are kept for " +
+                std::to_string(
+                    std::chrono::duration_cast<std::chrono::seconds>(SLOT_KEEP_TIME).count()) +
+                " s");
+            groups.emplace(key, std::move(group));
+        } catch (const std::exception& error) {
+            this->log("group " + key + " cannot be restored and is dropped: " + error.what());
+            store.QueueGroupRemoval(key);
+        }
+    }
+    store.Write();
+}
 
 const Group* Lobby::FindGroup(const std::string& key) const {
     const auto found = groups.find(key);
@@ -67,12 +86,15 @@ Group* Lobby::GroupOf(ConnectionId connection) {
 }
 
 void Lobby::CreateGroup(ConnectionId connection, const CreateGroupPacket& packet) {
-    const std::string name = packet.Name.value_or(std::string{});
+    const std::string name = GroupName::Trimmed(packet.Name.value_or(std::string{}));
     if (name.empty()) {
         Fail(connection, FailMessage::InvalidRequest, "The group needs a name");
         return;
     }
     auto problem = FindNameProblem("group name", name);
+    if (!problem) {
+        problem = GroupName::FindProblem(name);
+    }
     if (!problem) {
         problem = FindNameProblem("player name", packet.PlayerName.value_or(std::string{}));
     }
@@ -86,15 +108,18 @@ void Lobby::CreateGroup(ConnectionId connection, const CreateGroupPacket& packet
              "Event " + std::to_string(packet.EventId) + " is not running");
         return;
     }
+    const std::string nameKey = GroupName::ComparisonKey(name);
     if (Group* current = GroupOf(connection)) {
         // A repeated request: the same answer again, not a second group.
-        if (current->Name() == name && current->GetEvent().EventId == event->EventId) {
+        if (GroupName::ComparisonKey(current->Name()) == nameKey &&
+            current->GetEvent().EventId == event->EventId) {
             current->SendInformation(*current->FindMember(connection));
             return;
         }
     }
     for (const auto& [key, group] : groups) {
-        if (group->GetEvent().EventId == event->EventId && group->Name() == name) {
+        if (group->GetEvent().EventId == event->EventId &&
+            GroupName::ComparisonKey(group->Name()) == nameKey) {
             if (!GroupOf(connection) && TakeBackUnanswered(connection, *group, packet.PlayerName)) {
                 return;
             }
@@ -107,10 +132,12 @@ void Lobby::CreateGroup(ConnectionId connection, const CreateGroupPacket& packet
 
     const std::string key = NewKey();
     auto group = std::make_unique<Group>(key, name, *event, sink, log);
-    const Member& creator = group->Join(connection, packet.PlayerName.value_or(std::string{}));
+    const Member& creator =
+        group->Join(connection, packet.PlayerName.value_or(std::string{}), random);
     log("group " + key + " " + Quoted(name) + " created for event " +
         std::to_string(event->EventId) + " by " + Quoted(creator.Name) + " (" +
         ConnectionText(connection) + ", member " + std::to_string(creator.Identifier) + ")");
+    Save(*group);
     groups.emplace(key, std::move(group));
     groupOfConnection[connection] = key;
 }
@@ -136,10 +163,12 @@ bool Lobby::JoinGroup(ConnectionId connection, const JoinGroupRequestPacket& pac
 
     if (packet.PlayerIdentifier != 0) {
         std::optional<ConnectionId> replaced;
-        if (!group.Rejoin(packet.PlayerIdentifier, connection, &replaced)) {
+        if (!group.Rejoin(packet.PlayerIdentifier, packet.PlayerName.value_or(std::string{}),
+                          connection, &replaced)) {
             Fail(connection, FailMessage::InvalidRequest,
                  "Group " + key + " keeps no place for member " +
-                     std::to_string(packet.PlayerIdentifier));
+                     std::to_string(packet.PlayerIdentifier) + " called " +
+                     Quoted(packet.PlayerName.value_or(std::string{})));
             return false;
         }
         if (replaced) {
@@ -175,8 +204,10 @@ bool Lobby::JoinGroup(ConnectionId connection, const JoinGroupRequestPacket& pac
         return false;
     }
     Leave(connection);
-    const Member& member = group.Join(connection, packet.PlayerName.value_or(std::string{}));
+    const Member& member =
+        group.Join(connection, packet.PlayerName.value_or(std::string{}), random);
     groupOfConnection[connection] = key;
+    Save(group);
     log(Quoted(member.Name) + " joined group " + key + " (" + ConnectionText(connection) +
         ", member " + std::to_string(member.Identifier) + ", " +
         std::to_string(group.Members().size()) + " members)");
@@ -331,26 +362,43 @@ void Lobby::Tick() {
 
 void Lobby::Advance(Group& group) {
     if (group.IsFinished()) {
+        Save(group);
         return;
     }
     if (!group.IsChallengeOver()) {
         group.TryStartRun(clock.UtcNow(), random);
+        Save(group);
         return;
     }
     const Objects::Event& event = group.GetEvent();
     auto highScores = std::make_shared<List<Objects::GroupResult>>();
+    // Queued, the result counts in the high scores and is written in one
+    // transaction with the finished group: a restart finds both or neither.
+    store.QueueGroupResult(
+        GroupResultRecord{event.EventId, group.Name(), group.RunningTime(), group.RemovedTargets(),
+                          group.RemovedTargets() >= event.GroupTargetCount, clock.UtcNow()});
     try {
-        store.AddGroupResult(GroupResultRecord{
-            event.EventId, group.Name(), group.RunningTime(), group.RemovedTargets(),
-            group.RemovedTargets() >= event.GroupTargetCount, clock.UtcNow()});
         for (auto& result : store.HighScores(event.EventId, HIGH_SCORE_COUNT)) {
             highScores->push_back(std::make_shared<Objects::GroupResult>(std::move(result)));
         }
     } catch (const StoreError& error) {
         // The players still get their own result, only without the list.
-        log("cannot keep the result of group " + group.Key() + ": " + error.what());
+        log("cannot read the high scores for group " + group.Key() + ": " + error.what());
     }
     group.Finish(std::move(highScores));
+    Save(group);
+}
+
+void Lobby::Save(const Group& group) {
+    // The tick advances every group with a deadline twice a second, mostly
+    // without a change.
+    auto snapshot = group.Snapshot();
+    auto& saved = savedSnapshots[group.Key()];
+    if (snapshot == saved) {
+        return;
+    }
+    saved = snapshot;
+    store.QueueGroup(group.Key(), std::move(snapshot));
 }
 
 void Lobby::RemoveIfEmpty(const std::string& key) {
@@ -358,6 +406,8 @@ void Lobby::RemoveIfEmpty(const std::string& key) {
     if (found != groups.end() && found->second->IsEmpty()) {
         log("group " + key + " closed");
         groups.erase(found);
+        savedSnapshots.erase(key);
+        store.QueueGroupRemoval(key);
     }
 }
 

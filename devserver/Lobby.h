@@ -51,6 +51,8 @@ public:
     // unless each is logged.
     static constexpr Support::TimeSpan STATE_COUNT_INTERVAL = std::chrono::seconds{10};
 
+    // Restores the groups in progress that the store keeps, every member's
+    // place kept for a rejoin.
     Lobby(IPacketSink& sink, EventStore& store, EventCache& events, const IClock& clock, Log log,
           std::uint32_t seed, bool isEachStateLogged = false);
 
@@ -85,8 +87,12 @@ private:
     bool TakeBackUnanswered(ConnectionId connection, Group& group,
                             const std::optional<std::string>& playerName);
     void Leave(ConnectionId connection);
-    // After any change: finishes the group or starts its next run.
+    // After any change: finishes the group or starts its next run, and
+    // stores it.
     void Advance(Group& group);
+    // Queues the group's state for the store, for a restart of the server;
+    // the server writes it before the replies go out (GameService::Commit).
+    void Save(const Group& group);
     void RemoveIfEmpty(const std::string& key);
     std::string NewKey();
     // The line of the state changes counted since the last one, when the
@@ -107,6 +113,7 @@ private:
     bool isEachStateLogged;
     std::array<std::uint64_t, 3> stateChanges{}; // Idle, Scanning, Ready
     Support::DateTime stateCountsSince;
+    std::unordered_map<std::string, std::vector<std::uint8_t>> savedSnapshots; // by key
 };
 
 } // namespace DevServer

@@ -122,8 +122,21 @@ asio::io_context& Server::ContextAt(std::size_t index) {
 void Server::CloseServed(const Served& served, std::string reason) {
     const Served closing = served; // `served` may live in the table
     connections.erase(closing.Client->Id());
-    closing.Thread->Post(
-        [client = closing.Client, reason = std::move(reason)] { client->Close(reason); });
+    outgoing.emplace_back(closing.Thread, [client = closing.Client, reason = std::move(reason)] {
+        client->Close(reason);
+    });
+}
+
+void Server::Flush() {
+    if (outgoing.empty()) {
+        return;
+    }
+    // No client hears of a change that a restart would not find.
+    game.Commit();
+    for (auto& [thread, work] : outgoing) {
+        thread->Post(std::move(work));
+    }
+    outgoing.clear();
 }
 
 void Server::Receive(ConnectionId from,
@@ -149,6 +162,7 @@ void Server::Receive(ConnectionId from,
             CloseServed(found->second, std::move(*closing));
         }
     }
+    Flush();
 }
 
 void Server::StopOnSignals() {
@@ -252,12 +266,14 @@ void Server::Accept(asio::ip::tcp::socket socket, std::size_t contextIndex) {
                     connectionsPerPeer.erase(found);
                 }
                 game.Disconnect(closed);
+                Flush();
             });
         },
         log);
     Mailbox* thread = mailboxes[contextIndex].get();
     connections.emplace(id, Served{connection, thread});
     game.Connect(id, connection->Peer());
+    Flush();
     thread->Post([connection] { connection->Start(); });
 }
 
@@ -299,6 +315,7 @@ void Server::DoTick() {
             return;
         }
         game.Tick();
+        Flush();
         CloseStalled();
         DoTick();
     });
@@ -349,8 +366,9 @@ void Server::Broadcast(std::span<const ConnectionId> targets,
     for (const ConnectionId target : targets) {
         const auto found = connections.find(target);
         if (found != connections.end()) {
-            found->second.Thread->Post(
-                [client = found->second.Client, shared] { client->SendFrame(*shared); });
+            outgoing.emplace_back(found->second.Thread, [client = found->second.Client, shared] {
+                client->SendFrame(*shared);
+            });
         }
     }
 }

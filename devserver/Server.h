@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -91,8 +92,12 @@ private:
     // On the game's thread: a packet of a connection that is still served.
     void Receive(ConnectionId from,
                  const std::shared_ptr<NorvanePacketLibrary::Packets::BasePacket>& packet);
-    // Closes the connection on its own thread; it leaves the table now.
+    // Closes the connection on its own thread, in order with the frames
+    // queued before; it leaves the table now.
     void CloseServed(const Served& served, std::string reason);
+    // Hands the frames and closes of the game's last handler to the
+    // connections' threads, once the store holds the changes they tell of.
+    void Flush();
     void DoAccept();
     void Accept(asio::ip::tcp::socket socket, std::size_t contextIndex);
     // Makes room for one more connection when every place is taken: the
@@ -119,6 +124,8 @@ private:
     std::size_t nextContext{0};
     // One per context, in the order of ContextAt; the game's first.
     std::vector<std::unique_ptr<Mailbox>> mailboxes;
+    // What the game's current handler sent and closed, for Flush.
+    std::vector<std::pair<Mailbox*, std::function<void()>>> outgoing;
     asio::ip::tcp::acceptor acceptor{io};
     asio::steady_timer tickTimer{io};
     asio::steady_timer acceptRetryTimer{io};

@@ -1,5 +1,7 @@
 #include "engine/Culture.h"
 
+#include "support/Portable.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -112,9 +114,8 @@ struct DecimalDigits {
 DecimalDigits ExactDigits(float value) {
     // A float's exact expansion has at most 112 significant digits.
     char buffer[160];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(static_cast<double>(value)),
-                      std::chars_format::scientific, 120);
+    const auto result = Support::ToCharsScientific(buffer, buffer + sizeof buffer,
+                                                   std::fabs(static_cast<double>(value)), 120);
     const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
     const std::size_t exponentAt = text.find('e');
     DecimalDigits decimal;
@@ -478,7 +479,8 @@ std::optional<float> Culture::ParseFloat(std::string_view text) const {
     // Straight to a float: rounding to a double first and then to a float can
     // land on the wrong neighbour.
     float number = 0.0F;
-    const auto [end, error] = std::from_chars(normal.data(), normal.data() + normal.size(), number);
+    const auto [end, error] =
+        Support::FromChars(normal.data(), normal.data() + normal.size(), number);
     if (error == std::errc::result_out_of_range) {
         // Either too large or too small for a float; only the first is refused.
         // The decimal magnitude tells which.

@@ -2,6 +2,7 @@
 
 #include "engine/Debug.h"
 #include "engine/JsonDepth.h"
+#include "support/AtomicFile.h"
 
 #include <nlohmann/json.hpp>
 
@@ -64,20 +65,6 @@ int ReadFile(const std::filesystem::path& path, std::string& contents) {
     }
     ::close(fd);
     return 0;
-}
-
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t count = ::write(fd, data.data(), data.size());
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return true;
 }
 
 // Settings are flat strings; a nesting this deep is no file we wrote.
@@ -313,36 +300,9 @@ bool PlayerPrefs::Write() {
     const std::string text =
         document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
-    const std::filesystem::path folder = file.parent_path();
-    if (!folder.empty()) {
-        std::error_code ignored;
-        std::filesystem::create_directories(folder, ignored);
-    }
-    std::string temporary = file.string() + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        Debug::LogError("Settings not saved to " + file.string() + ": " + ErrorText(errno));
+    if (const auto error = Support::WriteFileAtomically(file, std::string_view{text})) {
+        Debug::LogError("Settings not saved to " + file.string() + ": " + *error);
         return false;
-    }
-    const bool isWritten = WriteAll(fd, text) && ::fsync(fd) == 0;
-    const int writeError = errno;
-    if (::close(fd) != 0 || !isWritten) {
-        const int error = isWritten ? errno : writeError;
-        ::unlink(temporary.c_str());
-        Debug::LogError("Settings not saved to " + file.string() + ": " + ErrorText(error));
-        return false;
-    }
-    if (::rename(temporary.c_str(), file.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        Debug::LogError("Settings not saved to " + file.string() + ": " + ErrorText(error));
-        return false;
-    }
-    // The rename itself is durable only once the folder is synced.
-    const int folderFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
     }
     return true;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/Routine.h"
+#include "support/Portable.h"
 
-#include <coroutine>
 #include <exception>
 #include <stdexcept>
 #include <utility>

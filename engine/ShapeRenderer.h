@@ -13,6 +13,9 @@ enum class ShapeType {
     Quad,     // flat on the local x-y plane, facing -z; size.x by size.y (size.z unused)
     Cylinder, // upright along local y: height size.y, diameters size.x and size.z
     Sphere,   // diameters size.x, size.y and size.z (an ellipsoid when they differ)
+    // A soft round shadow flat on the local x-z plane, as Plane: diameters
+    // size.x and size.z; the colour's alpha at the centre, none at the rim.
+    Shadow,
 };
 
 // Marks an object as visible in the 3-D view: one solid shape of a colour,

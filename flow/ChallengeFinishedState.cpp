@@ -34,6 +34,11 @@ void ChallengeFinishedState::Enter(std::shared_ptr<ChallengeFinishedStateStateDa
     auto onHome = StateCallback::WhileCurrent(
         *this, [](ChallengeFinishedState& state) { state.OnHomeButtonPressed(); });
     ChallengeFinishedScreen* screen = ChallengeFinishedScreen::Instance();
+    if (screen != nullptr) {
+        screen->ShowGroupFlags(finishPacket.RemovedTargets, RunData::Instance().TargetGoal);
+        screen->ShowMembers(ChallengeFinishedScreen::MemberResults(
+            finishPacket.PlayerRunResults, GroupConnection::Instance().Group().get()));
+    }
     if (missing > 0) {
         Common::Audio::Instance().PlayMusic(Common::Audio::Music::Menu);
         if (screen != nullptr) {

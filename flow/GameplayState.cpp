@@ -14,6 +14,7 @@
 #include "protocol/packets/Packets.h"
 #include "protocol/packets/RunFinishPacket.h"
 #include "screens/GameplayScreen.h"
+#include "screens/WaitingScreen.h"
 
 #include <algorithm>
 #include <utility>
@@ -47,6 +48,12 @@ void GameplayState::Enter(std::shared_ptr<GameplayStateData> data) {
         stateData = std::move(data);
         stateData->MaxCompletionTime =
             ServerNumbers::Seconds(stateData->MaxCompletionTime, 0.0F, "the run's limit");
+        // The player has what is left of the group's time when that is less
+        // than the run's own limit: the group's game is over when it runs out.
+        if (const std::optional<float> groupLeft = GroupFlow::GroupTimeLeft();
+            groupLeft && *groupLeft > 0.0F && *groupLeft < stateData->MaxCompletionTime) {
+            stateData->MaxCompletionTime = *groupLeft;
+        }
         challengeStartTime = Engine::Time::time();
         isRunStarted = true;
         challenge->StartChallenge(player->Player(), stateData->Targets,
@@ -91,7 +98,7 @@ void GameplayState::OnGroupMemberFinishedPacketReceived(
         return;
     }
     waitForServerFinishConfirmation = false;
-    report->Answered();
+    report->MarkAnswered();
     if (GameStateMachine* machine = stateMachine()) {
         machine->StartState<WaitForGameStartState>(nullptr, true);
     }
@@ -116,7 +123,12 @@ void GameplayState::FinishChallenge() {
     ChallengeMonitor* challenge = stateData->Challenge.Get();
     const std::uint8_t removed = challenge != nullptr ? challenge->RemovedTargetCount() : 0;
     StopRun();
-    Report(std::clamp(runningTime(), 0.0F, timeLimit()), removed);
+    const float time = std::clamp(runningTime(), 0.0F, timeLimit());
+    // The waiting room that follows says how the run went.
+    if (WaitingScreen* screen = WaitingScreen::Instance()) {
+        screen->ShowRunSummary(removed, stateData->TargetCount(), time);
+    }
+    Report(time, removed);
 }
 
 void GameplayState::StopRun() {

@@ -23,7 +23,8 @@
 // group's results lead on from the run as from the waiting room.
 //
 // The run's time is game-clock seconds from the entry into this state (after
-// the countdown) to the finish, never more than the limit.
+// the countdown) to the finish, never more than the limit: the run's own, or
+// what is left of the group's time if that is less.
 class GameplayState : public GameStateWithData<GameplayStateData> {
 public:
     using GameplayStateData = ::GameplayStateData;

@@ -97,7 +97,7 @@ void GroupConnectionState::OnCreateGroupButtonPressed() {
         StateCallback::WhileCurrent(
             *this, [](GroupConnectionState& state) { state.OnHomeButtonPressed(); }));
     if (createEvents) {
-        createEvents->Answered(); // its answer fills the screen all the same
+        createEvents->MarkAnswered(); // its answer fills the screen all the same
     }
     createEvents = RequestEvents(DateFilter::History);
 }
@@ -145,7 +145,7 @@ void GroupConnectionState::RequestGroup(std::shared_ptr<const BasePacket> packet
         return;
     }
     if (groupRequest) {
-        groupRequest->Answered(); // a second confirm: one answer is enough
+        groupRequest->MarkAnswered(); // a second confirm: one answer is enough
     }
     // The same request again on each new connection until an answer comes:
     // the request, or its answer, may have gone with the old one. A server
@@ -166,7 +166,7 @@ void GroupConnectionState::RequestGroup(std::shared_ptr<const BasePacket> packet
 void GroupConnectionState::OnHomeButtonPressed() {
     WarningOverlay::Instance().Hide();
     if (groupRequest) {
-        groupRequest->Answered();
+        groupRequest->MarkAnswered();
     }
     ActivateHomeScreen();
     ShowEventInfo();
@@ -197,7 +197,7 @@ void GroupConnectionState::OnEventsReceived(
     if (answered == nullptr) {
         return; // for a request given up
     }
-    answered->Answered();
+    answered->MarkAnswered();
     if (answered == homeEvents.get()) {
         const auto& events = packet->EventDurations;
         eventTimePacket = events && !events->empty() ? events->front() : nullptr;
@@ -218,7 +218,7 @@ void GroupConnectionState::OnFailMessageReceived(
         GiveUpGroupRequest(WarningFor(packet->Message), packet->Reason());
         return;
     }
-    answered->Answered();
+    answered->MarkAnswered();
     if (answered == homeEvents.get()) {
         eventTimePacket = PlaceholderEvent(Support::DateTime::UtcNow());
         ShowEventInfo();
@@ -228,7 +228,7 @@ void GroupConnectionState::OnFailMessageReceived(
 void GroupConnectionState::OnGroupInformationPacketReceived(
     const std::shared_ptr<GroupInformationPacket>& packet) {
     if (groupRequest && groupRequest->IsPending()) {
-        groupRequest->Answered();
+        groupRequest->MarkAnswered();
         WarningOverlay::Instance().Hide(); // a lost connection's, while it waited
     } else if (!joined) {
         return; // the answer to a request given up
@@ -300,7 +300,7 @@ void GroupConnectionState::OnConnectionLost() {
 void GroupConnectionState::GiveUpGroupRequest(WarningOverlay::Warning warning,
                                               const std::optional<std::string>& reason) {
     if (groupRequest) {
-        groupRequest->Answered();
+        groupRequest->MarkAnswered();
     }
     if (IGroupConnectionScreen* screen = GroupConnectionScreen()) {
         screen->ReactivateWithWarning(warning, reason);

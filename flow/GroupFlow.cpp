@@ -6,7 +6,11 @@
 #include "flow/GameStateMachine.h"
 #include "flow/GroupConnectionState.h"
 #include "group/GroupConnection.h"
+#include "group/RunData.h"
+#include "group/ServerNumbers.h"
 #include "screens/WarningOverlay.h"
+
+#include <algorithm>
 
 ConnectionSubscription::Trigger GroupFlow::Rejoins() {
     GroupConnection& group = GroupConnection::Instance();
@@ -57,4 +61,13 @@ std::optional<NorvanePacketLibrary::Packets::PlayerState> GroupFlow::LocalPlayer
         return std::nullopt;
     }
     return group->LocalPlayer->State;
+}
+
+std::optional<float> GroupFlow::GroupTimeLeft() {
+    const std::shared_ptr<Group>& group = GroupConnection::Instance().Group();
+    const float limit = RunData::Instance().TimeLimit;
+    if (!group || !ServerNumbers::IsSeconds(limit) || limit <= 0.0F) {
+        return std::nullopt;
+    }
+    return std::max(limit - group->TotalRunTime, 0.0F);
 }

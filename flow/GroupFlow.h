@@ -34,4 +34,7 @@ public:
     // knows them; none before a group or when it names no local member.
     static std::optional<std::uint16_t> LocalPlayerIdentifier();
     static std::optional<NorvanePacketLibrary::Packets::PlayerState> LocalPlayerState();
+    // Seconds of the group's time limit that its confirmed runs have not
+    // used (0 once used up); none without a group or a sane limit.
+    static std::optional<float> GroupTimeLeft();
 };

@@ -96,7 +96,7 @@ void SettingsState::OnUsernameChanged(const std::string& username) {
 
 void SettingsState::SendVersion() {
     if (versionCheck) {
-        versionCheck->Answered();
+        versionCheck->MarkAnswered();
     }
     versionCheck = Subscription().Request(
         std::make_shared<VersionPacket>(std::make_shared<Version>(GetVersion())), "the version",
@@ -121,7 +121,7 @@ void SettingsState::OnServerSuccess(const std::shared_ptr<ServerSuccessMessagePa
     if (!versionCheck || !versionCheck->IsPending()) {
         return;
     }
-    versionCheck->Answered();
+    versionCheck->MarkAnswered();
     if (GameStateMachine* machine = stateMachine()) {
         machine->StartState<GroupConnectionState>(true);
     }
@@ -131,7 +131,7 @@ void SettingsState::OnServerFail(const std::shared_ptr<ServerFailMessagePacket>&
     if (!versionCheck || !versionCheck->IsPending()) {
         return;
     }
-    versionCheck->Answered();
+    versionCheck->MarkAnswered();
     verdictDeadline.reset();
     SettingsScreen* screen = SettingsScreen::Instance();
     if (packet->Message == ServerFailMessagePacket::FailMessage::VersionOutOfDate) {

@@ -7,6 +7,7 @@
 #include "flow/GameStateMachine.h"
 #include "flow/GameplayState.h"
 #include "flow/GroupFlow.h"
+#include "flow/LeaveGroup.h"
 #include "flow/StateCallback.h"
 #include "group/ServerNumbers.h"
 #include "protocol/packets/GroupMemberStatePacket.h"
@@ -36,7 +37,13 @@ void WaitForGameStartState::Enter(std::shared_ptr<WaitForGameStartStateData> dat
         });
     GroupFlow::GoHomeWhenRejoinRefused(*this);
     if (WaitingScreen* screen = WaitingScreen::Instance()) {
-        screen->Activate({});
+        screen->Activate({}, StateCallback::WhileCurrent(*this, [](WaitForGameStartState& state) {
+                             // The own run is about to start: its countdown
+                             // runs to the end.
+                             if (!CountdownPopUp::Instance().IsCounting()) {
+                                 LeaveGroupForHome(state);
+                             }
+                         }));
     }
     // After a run the server counts the runner ready itself.
     if (data) {
@@ -46,7 +53,7 @@ void WaitForGameStartState::Enter(std::shared_ptr<WaitForGameStartStateData> dat
         Subscription().OnPacket<GroupMemberStatePacket>(
             Packets::GroupMemberState, [this](const std::shared_ptr<GroupMemberStatePacket>&) {
                 if (ready && IsReadyCounted()) {
-                    ready->Answered();
+                    ready->MarkAnswered();
                 }
             });
         ready = Subscription().Request(std::make_shared<PlayerStatePacket>(PlayerState::Ready),
@@ -72,7 +79,7 @@ void WaitForGameStartState::OnRunStartPacketReceived(
         return;
     }
     if (ready) {
-        ready->Answered();
+        ready->MarkAnswered();
     }
     // The server repeats the run start after a rejoin: one countdown.
     if (CountdownPopUp::Instance().IsCounting()) {

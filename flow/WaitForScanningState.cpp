@@ -5,6 +5,7 @@
 #include "engine/Debug.h"
 #include "flow/GameStateMachine.h"
 #include "flow/GroupFlow.h"
+#include "flow/LeaveGroup.h"
 #include "flow/ScanningState.h"
 #include "flow/StateCallback.h"
 #include "flow/records/ScanningStateData.h"
@@ -65,8 +66,11 @@ void WaitForScanningState::Enter(std::shared_ptr<WaitForScanningStateData> recor
     GroupFlow::ShowResultsWhenGroupFinishes(*this);
 
     if (WaitingScreen* screen = WaitingScreen::Instance()) {
-        screen->Activate(StateCallback::WhileCurrent(
-            *this, [](WaitForScanningState& state) { state.OnScanButtonPressed(); }));
+        screen->Activate(
+            StateCallback::WhileCurrent(
+                *this, [](WaitForScanningState& state) { state.OnScanButtonPressed(); }),
+            StateCallback::WhileCurrent(
+                *this, [](WaitForScanningState& state) { LeaveGroupForHome(state); }));
     }
 }
 
@@ -89,7 +93,7 @@ void WaitForScanningState::OnPlayerStatePacketReceived(
 }
 
 void WaitForScanningState::StartScanning() {
-    scanning->Answered();
+    scanning->MarkAnswered();
     if (GameStateMachine* machine = stateMachine()) {
         machine->StartState<ScanningState>(std::make_shared<ScanningStateData>(areaSize), true);
     }

@@ -74,6 +74,12 @@ void Group::UpdateGroupSize(const UpdateGroupSizePacket& packet) {
         return;
     }
     const std::uint16_t leftIndex = (*leaving)->StartIndex;
+    if ((*leaving)->RunCount > 0) {
+        departed.push_back(*leaving);
+        if (departed.size() > MAX_DEPARTED) {
+            departed.erase(departed.begin());
+        }
+    }
     players.erase(std::next(leaving).base());
     for (const auto& member : players) {
         if (member->StartIndex > leftIndex) {
@@ -123,6 +129,18 @@ std::shared_ptr<PlayerData> Group::NotifyPlayerFinish(const GroupMemberFinishedP
     member->NotifyFinishResult(time, packet.RemovedTargets);
     member->UpdateState(PlayerState::Ready);
     return member;
+}
+
+void Group::KeepTotalsOf(const Group& earlier) {
+    if (earlier.GroupKey != GroupKey) {
+        return;
+    }
+    for (const auto& member : players) {
+        if (const std::shared_ptr<PlayerData> known = earlier.GetPlayer(member->Identifier)) {
+            member->KeepTotalsOf(*known);
+        }
+    }
+    departed = earlier.departed;
 }
 
 std::shared_ptr<PlayerData> Group::GetPlayer(std::uint16_t id) const {

@@ -47,10 +47,17 @@ public:
     std::shared_ptr<PlayerData>
     NotifyPlayerFinish(const NorvanePacketLibrary::Packets::GroupMemberFinishedPacket& packet);
     std::shared_ptr<PlayerData> GetPlayer(std::uint16_t id) const;
+    // A new picture of the same group (the same key) keeps what this client
+    // counted of its members' runs: their totals and those who left.
+    void KeepTotalsOf(const Group& earlier);
 
     // In the order the server listed them, later joiners appended.
     std::span<const std::shared_ptr<PlayerData>> Players() const { return players; }
     std::int32_t PlayerCount() const { return static_cast<std::int32_t>(players.size()); }
+    // Members who left after a run, with their totals; the latest
+    // MAX_DEPARTED of them.
+    std::span<const std::shared_ptr<PlayerData>> Departed() const { return departed; }
+    static constexpr std::size_t MAX_DEPARTED = 8;
 
     std::string GroupName;
     std::string GroupKey;
@@ -64,5 +71,6 @@ public:
 
 private:
     std::vector<std::shared_ptr<PlayerData>> players;
+    std::vector<std::shared_ptr<PlayerData>> departed;
     std::vector<std::uint16_t> openRuns; // members running, as far as the group heard
 };

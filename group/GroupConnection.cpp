@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 using NorvanePacketLibrary::Packets::JoinGroupRequestPacket;
 using NorvanePacketLibrary::Packets::Packets;
@@ -113,12 +114,16 @@ void GroupConnection::LogUnknownMember(std::string_view what, std::int32_t playe
 
 void GroupConnection::OnGroupChanged(const std::shared_ptr<GroupInformationPacket>& packet) {
     PlayMembershipSound();
-    group = std::make_shared<::Group>(*packet);
+    auto changed = std::make_shared<::Group>(*packet);
+    if (group) {
+        changed->KeepTotalsOf(*group);
+    }
+    group = std::move(changed);
     if (IWaitingRoomScreen* screen = IWaitingRoomScreen::Find()) {
         screen->UpdateGroup(group->Players());
     }
     if (IsRejoinPending()) {
-        rejoin->Answered();
+        rejoin->MarkAnswered();
         OnRejoined.Raise();
     }
 }

@@ -16,4 +16,13 @@ void PlayerData::UpdateState(NorvanePacketLibrary::Packets::PlayerState state) {
 void PlayerData::NotifyFinishResult(float time, std::uint8_t removedTargets) {
     LastRunTime = time;
     RemovedTargets = removedTargets;
+    TotalRemovedTargets += removedTargets;
+    TotalRunTime += time;
+    ++RunCount;
+}
+
+void PlayerData::KeepTotalsOf(const PlayerData& earlier) {
+    TotalRemovedTargets = earlier.TotalRemovedTargets;
+    TotalRunTime = earlier.TotalRunTime;
+    RunCount = earlier.RunCount;
 }

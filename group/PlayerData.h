@@ -14,8 +14,11 @@ public:
                NorvanePacketLibrary::Packets::PlayerState state);
 
     void UpdateState(NorvanePacketLibrary::Packets::PlayerState state);
-    // time: seconds of the run; removedTargets: flags removed in it.
+    // time: seconds of the run; removedTargets: flags removed in it. Adds
+    // the run to the member's totals as well.
     void NotifyFinishResult(float time, std::uint8_t removedTargets);
+    // The totals of the same member as an earlier picture of the group knew them.
+    void KeepTotalsOf(const PlayerData& earlier);
 
     std::uint16_t Identifier{0}; // given by the server, unique within the group
     std::string Name;
@@ -25,4 +28,9 @@ public:
     float LastRunTime{0.0F};        // seconds
     std::uint8_t RunTargetLimit{0}; // flags of the current run; 0 while unknown
     std::uint8_t RemovedTargets{0}; // flags removed in the last run
+    // Of all the member's runs this client heard of; the server gives no
+    // flags per member, so these are the client's own count.
+    std::uint32_t TotalRemovedTargets{0};
+    float TotalRunTime{0.0F}; // seconds
+    std::uint32_t RunCount{0};
 };

@@ -395,14 +395,14 @@ void EventPlanner::SignAndSend(const std::shared_ptr<Event>& event) {
     }
 
     if (createRequest) {
-        createRequest->Answered(); // a new submission replaces an unanswered one
+        createRequest->MarkAnswered(); // a new submission replaces an unanswered one
     }
     pendingEventName = *event->Name;
     wasSentAgain = false;
     createRequest = subscription.Request(std::make_shared<CreateEventPacket>(std::move(packet)),
                                          "the event", subscription.ConnectionStarts());
     if (!createRequest->WasSent()) {
-        createRequest->Answered();
+        createRequest->MarkAnswered();
         if (connection && connection->IsConnected()) {
             // Framing refused it (the warning names why), e.g. a very long name.
             SetStatus("The event could not be sent: it does not fit in one packet.");
@@ -416,7 +416,7 @@ void EventPlanner::SignAndSend(const std::shared_ptr<Event>& event) {
 
 void EventPlanner::OnServerSuccess(const ServerSuccessMessagePacket& packet) {
     if (createRequest) {
-        createRequest->Answered();
+        createRequest->MarkAnswered();
     }
     Debug::Log("Event data is succesfully received by the server!", this);
     std::string status = "The server accepted the event.";
@@ -431,7 +431,7 @@ void EventPlanner::OnServerFailed(const ServerFailMessagePacket& packet) {
     Debug::LogWarning("Server failed to handle the event data: " + reason, this);
     const bool wasRepeat = IsEventPending() && wasSentAgain;
     if (createRequest) {
-        createRequest->Answered();
+        createRequest->MarkAnswered();
     }
     std::string status = "The server refused the event: " + reason;
     // The fail name says what kind of refusal; the server's words say why.

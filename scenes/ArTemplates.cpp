@@ -1,6 +1,7 @@
 #include "scenes/ArTemplates.h"
 
 #include "ar/ARAvailabilityTester.h"
+#include "ar/ARPlatform.h"
 #include "ar/ARPlayer.h"
 #include "ar/AreaCorner.h"
 #include "ar/ChallengeInitializer.h"
@@ -62,6 +63,26 @@ Engine::ParticleSystem& AddEffect(Engine::GameObject& parent, std::string name, 
 }
 
 constexpr Engine::Color POLE_COLOR = Engine::Color::FromBytes(235, 235, 235);
+constexpr Engine::Color CONTACT_SHADOW = Engine::Color::FromBytes(0, 0, 0, 150);
+constexpr float SHADOW_LIFT = 0.003f; // metres above the floor, under the play area's surface
+
+// A soft shadow on the floor under what stands on it, in a child of its own.
+void AddContactShadow(Engine::GameObject& parent, float diameter) {
+    Engine::GameObject& shadow = parent.CreateChild("Shadow");
+    AddShape(shadow, Engine::ShapeType::Shadow, CONTACT_SHADOW, {diameter, 0.0f, diameter},
+             {0.0f, SHADOW_LIFT, 0.0f});
+}
+
+// A corner's post: a cylinder up to the reach point with a round top, so
+// that seen from the height of its top it still reads as a post.
+void AddPost(Engine::GameObject& object, Engine::Color color, float height) {
+    constexpr float DIAMETER = 0.15f;
+    AddContactShadow(object, 0.6f);
+    AddShape(object, Engine::ShapeType::Cylinder, color, {DIAMETER, height, DIAMETER},
+             {0.0f, height * 0.5f, 0.0f});
+    AddShape(object, Engine::ShapeType::Sphere, color, {DIAMETER, DIAMETER, DIAMETER},
+             {0.0f, height, 0.0f});
+}
 
 } // namespace
 
@@ -105,8 +126,12 @@ Engine::GameObject& BuildArRig(Engine::Scene& scene, Engine::GameObject* parent)
 
     Engine::GameObject& floor = rig.CreateChild("Desktop Floor");
     floor.AddComponent<Engine::PlaneCollider>();
-    AddShape(floor, Engine::ShapeType::Plane, Engine::Color::FromBytes(70, 74, 80),
-             {2.0f * FLOOR_HALF_EXTENT, 0.0f, 2.0f * FLOOR_HALF_EXTENT}, {0.0f, 0.0f, 0.0f}, -2);
+    // Over a real device's camera image the real floor shows instead.
+    if (session.simulated() != nullptr || ARPlatform::IsDesktop()) {
+        AddShape(floor, Engine::ShapeType::Plane, Engine::Color::FromBytes(128, 136, 124),
+                 {2.0f * FLOOR_HALF_EXTENT, 0.0f, 2.0f * FLOOR_HALF_EXTENT}, {0.0f, 0.0f, 0.0f},
+                 -2);
+    }
 
     auto& controller = rig.AddComponent<PlayerController>();
     controller.editorPlayer = &editorPlayer;
@@ -137,15 +162,11 @@ Engine::GameObject& BuildPlayArea(Engine::Scene& scene, Engine::GameObject* pare
         Engine::GameObject& cornerObject = area.CreateChild("Corner " + std::to_string(i));
         auto& corner = cornerObject.AddComponent<AreaCorner>();
         // A post up to the reach point, red until reached, then green.
-        const Engine::Vector3 post{0.15f, corner.groundOffset, 0.15f};
-        const Engine::Vector3 postCenter{0.0f, corner.groundOffset * 0.5f, 0.0f};
         Engine::GameObject& unreached = cornerObject.CreateChild("Unreached");
-        AddShape(unreached, Engine::ShapeType::Cylinder, Engine::Color::FromBytes(230, 70, 60),
-                 post, postCenter);
+        AddPost(unreached, Engine::Color::FromBytes(230, 70, 60), corner.groundOffset);
         corner.unreachedVisuals = &unreached;
         Engine::GameObject& reached = cornerObject.CreateChild("Reached");
-        AddShape(reached, Engine::ShapeType::Cylinder, Engine::Color::FromBytes(70, 200, 90), post,
-                 postCenter);
+        AddPost(reached, Engine::Color::FromBytes(70, 200, 90), corner.groundOffset);
         reached.SetActive(false);
         corner.reachedVisuals = &reached;
         assignment.corners.emplace_back(corner);
@@ -163,6 +184,7 @@ Engine::GameObject& BuildFlag(Engine::Scene& scene, Engine::GameObject* parent) 
         Engine::AudioClip::Create("FlagRemoved2", 0.3f, Engine::AudioTone{1046.5f, 0.4f}),
     };
 
+    AddContactShadow(flag, 0.5f);
     Engine::GameObject& pole = flag.CreateChild("Pole");
     // Its model runs along local z; turned so that z points up from the foot.
     pole.transform().SetLocalRotation(glm::angleAxis(glm::radians(-90.0f), Engine::VECTOR3_RIGHT));
@@ -174,7 +196,9 @@ Engine::GameObject& BuildFlag(Engine::Scene& scene, Engine::GameObject* parent) 
     // Where the top stands before the first Spawn moves it.
     top.transform().SetLocalPosition(Engine::Vector3{0.0f, 1.5f, 0.0f});
     // The last half metre below the top: the pole's upper end and the cloth.
-    AddShape(top, Engine::ShapeType::Box, POLE_COLOR, {0.04f, 0.5f, 0.04f}, {0.0f, -0.25f, 0.0f});
+    // A hair thicker than the pole it overlaps, so that their faces never
+    // fight for the same pixels (dashes along the pole).
+    AddShape(top, Engine::ShapeType::Box, POLE_COLOR, {0.044f, 0.5f, 0.044f}, {0.0f, -0.25f, 0.0f});
     AddShape(top, Engine::ShapeType::Box, Engine::Color::FromBytes(255, 190, 0),
              {0.4f, 0.25f, 0.01f}, {0.2f, -0.125f, 0.0f});
     target.flagTop = &top;

@@ -15,7 +15,8 @@
 // ARAvailabilityTester) with "AR Plane Manager", "AR Camera" (Camera,
 // ARPoseDriver, ARPlayer, ARRaycastManager, MobileAreaRaycaster), "Editor
 // Player" (Camera, EditorPlayer, EditorMouseLook, WindowsAreaRaycaster) and
-// "Desktop Floor" (an endless PlaneCollider at height 0). Its simulated AR
+// "Desktop Floor" (an endless PlaneCollider at height 0, drawn unless a real
+// device's camera image shows the floor). Its simulated AR
 // world has a floor plane at height 0, FLOOR_HALF_EXTENT around the origin,
 // that plane detection finds on the first frame it runs. Both cameras start
 // at CAMERA_HEIGHT, the AR camera looking at the floor CAMERA_AIM_DISTANCE

@@ -36,6 +36,7 @@
 #include "screens/ConfirmAreaScreen.h"
 #include "screens/ConnectionIndicator.h"
 #include "screens/ConnectionScreen.h"
+#include "screens/ControlsHelp.h"
 #include "screens/CreateGroupScreen.h"
 #include "screens/GameInfoScreen.h"
 #include "screens/GameplayScreen.h"
@@ -171,7 +172,7 @@ void SetKeyboardButtons(GameObject& canvas) {
     static constexpr const char* CANCEL[] = {
         "CreateGroupScreen/HomeButton",       "JoinGroupScreen/HomeButton",
         "CheckCornerScreen/CancelButton",     "ConfirmAreaScreen/CancelButton",
-        "ChallengeFinishedScreen/HomeButton",
+        "ChallengeFinishedScreen/HomeButton", "WaitingScreen/LeaveButton",
     };
     const auto find = [&canvas](const char* path) -> Engine::UI::Button* {
         GameObject* object = canvas.FindChild(path);
@@ -262,9 +263,13 @@ void BuildScreens(GameObject& canvas) {
 
     WaitingScreen& waiting = WaitingScreenBuilder::BuildWaitingScreen(canvas);
     waiting.challengeTextColorCode = GameScene::CHALLENGE_TEXT_COLOR_CODE;
+    waiting.timeUpText = GameScene::TIME_UP_TEXT;
+    waiting.allFlagsText = GameScene::ALL_FLAGS_REMOVED_TEXT;
     SetTexts(waiting.gameObject(),
              {{"WaitForScanInfoContainer/InfoText", GameScene::WAIT_FOR_SCAN_TEXT},
-              {"CopyKeyButton/Label", "Copy"},
+              {"CopyKeyButton/Label", waiting.copyText},
+              {"JoinCodeCard/JoinCaption", GameScene::JOIN_CODE_CAPTION},
+              {"LeaveButton/Label", "Leave group"},
               {"PlayersCaption", "Players"},
               {"FlagsCaption", "Flags"},
               {"StateColumnCaption", "State"},
@@ -301,6 +306,10 @@ void BuildScreens(GameObject& canvas) {
     SetTexts(results, {{"Success/TitleText", GameScene::SUCCESS_TITLE_TEXT},
                        {"Success/TimeCaption", "Group time"},
                        {"Fail/TitleText", GameScene::FAIL_TITLE_TEXT},
+                       {"GroupFlagsCaption", "Flags"},
+                       {"MembersCard/MembersHeader/NameText", "Players"},
+                       {"MembersCard/MembersHeader/FlagsText", "Flags"},
+                       {"MembersCard/MembersHeader/TimeText", "Time"},
                        {"HighscoresTitle", "High scores"},
                        {"HomeButton/Label", "Home"}});
 
@@ -326,6 +335,32 @@ void BuildScreens(GameObject& canvas) {
     }
 }
 
+// Over everything, the connection's banner included.
+void BuildControlsHelp(GameObject& canvas) {
+    ControlsHelp& help = ControlsHelp::Build(canvas);
+    help.defaultInput =
+        ARPlatform::IsDesktop() ? ControlsHelp::Input::Keyboard : ControlsHelp::Input::PhoneCamera;
+    help.keyboardTexts = {std::string(GameScene::KEYBOARD_CONTROLS_LINE),
+                          std::string(GameScene::KEYBOARD_CONTROLS_HELP)};
+    help.touchTexts = {std::string(GameScene::TOUCH_CONTROLS_LINE),
+                       std::string(GameScene::TOUCH_CONTROLS_HELP)};
+    help.phoneCameraTexts = {std::string(GameScene::CAMERA_CONTROLS_LINE),
+                             std::string(GameScene::CAMERA_CONTROLS_HELP)};
+    SetTexts(help.gameObject(),
+             {{"Panel/Card/TitleText", "Controls"}, {"Panel/Card/CloseButton/Label", "Close"}});
+    for (const char* path :
+         {"SelectAreaScreen/ControlsButton", "CheckCornerScreen/ControlsButton"}) {
+        GameObject& button = Child(canvas, path);
+        help.controlLines.emplace_back(*Child(button, "Label").GetComponent<Engine::UI::Text>());
+        button.GetComponent<Engine::UI::Button>()->onClick.Add(
+            [live = Engine::ObjectRef<ControlsHelp>(help)] {
+                if (ControlsHelp* shown = live.Get()) {
+                    shown->Open();
+                }
+            });
+    }
+}
+
 } // namespace
 
 void GameScene::Build(Engine::Scene& scene) {
@@ -340,8 +375,22 @@ void GameScene::Build(Engine::Scene& scene) {
     BuildScreens(canvas);
     canvas.AddComponent<ARScreenLinks>();
     if (auto* connection = scene.FindObjectOfType<ClientConnection>(true)) {
-        LinkConnectionIndicator(ConnectionIndicator::Build(canvas), *connection);
+        ConnectionIndicator& indicator = ConnectionIndicator::Build(canvas);
+        indicator.reasonText = GameScene::SERVER_ACTIONS_WAIT_TEXT;
+        // The buttons whose action is a request to the server.
+        for (const char* path : {"WaitingScreen/PrepareButton", "CreateGroupScreen/CreateButton",
+                                 "JoinGroupScreen/JoinButton"}) {
+            GameObject* object = canvas.FindChild(path);
+            if (auto* button =
+                    object != nullptr ? object->GetComponent<Engine::UI::Button>() : nullptr) {
+                indicator.serverActions.emplace_back(*button);
+            } else {
+                Engine::Debug::LogWarning(std::string("No server action at ") + path);
+            }
+        }
+        LinkConnectionIndicator(indicator, *connection);
     }
+    BuildControlsHelp(canvas);
     // Last: it registers and hides the screens below it when it awakes.
     canvas.AddComponent<ScreenStateMachine>();
 }

@@ -82,6 +82,8 @@ public:
     static constexpr std::string_view GROUP_IS_FULL_WARNING = "This group is already full.";
     static constexpr std::string_view SOMETHING_WENT_WRONG_WARNING =
         "Something went wrong. Please try again.";
+    static constexpr std::string_view SERVER_ACTIONS_WAIT_TEXT =
+        "Scan, Join and Create wait until it is back.";
     static constexpr std::string_view GROUP_LOST_WARNING =
         "The server could not take you back into your group.";
 
@@ -97,11 +99,38 @@ public:
     static constexpr std::string_view DESKTOP_LOWER_HINT =
         "Lower the phone: Q, Page Down or wheel down";
 
+    // How the player moves: one line where it is first needed, and the
+    // help that H opens.
+    static constexpr std::string_view KEYBOARD_CONTROLS_LINE =
+        "Walk: arrows or WASD \u00B7 Turn: hold the right mouse button \u00B7 Phone up or down: "
+        "E / Q \u00B7 Help: H or tap here";
+    static constexpr std::string_view KEYBOARD_CONTROLS_HELP =
+        "Walk: the arrow keys or W, A, S, D\n\n"
+        "Turn: move the mouse while you hold its right button\n\n"
+        "Raise or lower the phone: E / Q, Page Up / Page Down or the mouse wheel\n\n"
+        "Remove a flag: hold the phone at its top until the bar is full\n\n"
+        "Mute: M \u00B7 Close this help: H";
+    static constexpr std::string_view TOUCH_CONTROLS_LINE =
+        "Walk: drag, or the arrows on the screen \u00B7 Phone height: the slider \u00B7 "
+        "Tap here for help";
+    static constexpr std::string_view TOUCH_CONTROLS_HELP =
+        "Walk: drag on the view, or hold the arrows on the screen\n\n"
+        "Raise or lower the phone: the height slider\n\n"
+        "Remove a flag: hold the phone at its top until the bar is full";
+    static constexpr std::string_view CAMERA_CONTROLS_LINE =
+        "Walk with your phone and keep the floor in view \u00B7 Tap here for help";
+    static constexpr std::string_view CAMERA_CONTROLS_HELP =
+        "Walk: carry your phone and walk, keeping the floor in view\n\n"
+        "Raise or lower the phone: lift or lower it in your hand\n\n"
+        "Remove a flag: hold the phone at its top until the bar is full";
+
     static constexpr std::string_view GAME_INFO_TEXT =
         "You are in the group!\nScan a free area on the floor, then run to the flags one at a "
         "time and hold your phone at the top of each.\nTogether, reach the goal before the time "
         "runs out.";
 
+    static constexpr std::string_view JOIN_CODE_CAPTION =
+        "Scan this code with a phone to join the group.";
     static constexpr std::string_view WAIT_FOR_SCAN_TEXT =
         "Please wait until the server lets you scan...";
     static constexpr std::string_view AR_WARNING_TEXT =
@@ -118,6 +147,8 @@ public:
         "Walk to each of the four corners of the area.";
     static constexpr std::string_view CONFIRM_AREA_TEXT = "All corners reached. Play in this area?";
     static constexpr std::string_view FLAG_REMOVED_TEXT = "Flag removed!";
+    static constexpr std::string_view TIME_UP_TEXT = "Time's up!";
+    static constexpr std::string_view ALL_FLAGS_REMOVED_TEXT = "All flags removed!";
     static constexpr std::string_view SUCCESS_TITLE_TEXT = "Your group reached the goal!";
     static constexpr std::string_view FAIL_TITLE_TEXT = "Your group did not reach the goal.";
 

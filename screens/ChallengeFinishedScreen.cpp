@@ -4,6 +4,7 @@
 #include "engine/Debug.h"
 #include "engine/ui/RectTransform.h"
 #include "group/GroupConnection.h"
+#include "group/ServerNumbers.h"
 #include "screens/InvokeCallback.h"
 
 #include <algorithm>
@@ -20,8 +21,8 @@ void ChallengeFinishedScreen::ActivateSuccessVersion(float completionTime,
         // The time comes from the server; a bad one must not keep the
         // results from showing.
         label->SetText(std::isfinite(completionTime)
-                           ? Common::StringHelper::GetTimerText(completionTime, 0)
-                           : "--:--");
+                           ? Common::StringHelper::GetTimerText(completionTime, 2)
+                           : "--:--.--");
     }
     ShowListAndActivate(highscores, std::move(onHomeButtonPressed));
 }
@@ -83,6 +84,90 @@ void ChallengeFinishedScreen::ShowHighscores(const Highscores& highscores) {
         }
     }
     templateRow->gameObject().SetActive(false);
+}
+
+void ChallengeFinishedScreen::ShowGroupFlags(std::int32_t removedTargets, std::int32_t targetGoal) {
+    if (Engine::UI::Text* label = groupFlagsText.Get()) {
+        label->SetText(std::to_string(removedTargets) + "/" + std::to_string(targetGoal));
+    }
+}
+
+void ChallengeFinishedScreen::ShowMembers(const std::vector<MemberResult>& members) {
+    for (std::size_t i = 0; i < memberRows.size(); ++i) {
+        const MemberRow& row = memberRows[i];
+        const bool isUsed = i < members.size();
+        if (Engine::GameObject* object = row.Row.Get()) {
+            object->SetActive(isUsed);
+        }
+        if (!isUsed) {
+            continue;
+        }
+        const MemberResult& member = members[i];
+        if (Engine::UI::Text* label = row.NameText.Get()) {
+            label->SetLiteralText(member.Name); // chosen by the player
+            label->TextColor = member.IsLocal ? localMemberColor : memberColor;
+        }
+        if (Engine::UI::Text* label = row.FlagsText.Get()) {
+            label->SetText(member.Flags ? std::to_string(*member.Flags) : "-");
+        }
+        if (Engine::UI::Text* label = row.TimeText.Get()) {
+            label->SetText(member.Time ? Common::StringHelper::GetTimerText(*member.Time, 2) : "-");
+        }
+    }
+    if (members.size() > memberRows.size()) {
+        Engine::Debug::Log("Left out " + std::to_string(members.size() - memberRows.size()) +
+                               " members of the results beyond the rows",
+                           this);
+    }
+}
+
+std::vector<ChallengeFinishedScreen::MemberResult>
+ChallengeFinishedScreen::MemberResults(const RunResults& runResults, const ::Group* group) {
+    std::vector<std::shared_ptr<PlayerData>> known;
+    if (group != nullptr) {
+        known.assign(group->Players().begin(), group->Players().end());
+        known.insert(known.end(), group->Departed().begin(), group->Departed().end());
+    }
+    const auto isLocal = [group](const PlayerData& member) {
+        return group != nullptr && member.Identifier == group->LocalPlayerIdentifier;
+    };
+    std::vector<MemberResult> lines;
+    const bool hasServerResults =
+        runResults != nullptr &&
+        std::any_of(runResults->begin(), runResults->end(), [](const auto& r) { return r; });
+    if (!hasServerResults) {
+        for (const auto& member : known) {
+            lines.push_back(
+                {member->Name, member->TotalRemovedTargets,
+                 member->RunCount > 0 ? std::optional(member->TotalRunTime) : std::nullopt,
+                 isLocal(*member)});
+        }
+        return lines;
+    }
+    for (const auto& result : *runResults) {
+        if (!result) {
+            continue;
+        }
+        MemberResult line;
+        line.Name = result->PlayerName.value_or(std::string());
+        // Each of the client's members stands for one line at most.
+        const auto match = std::find_if(known.begin(), known.end(), [&](const auto& member) {
+            return member != nullptr && member->Name == line.Name;
+        });
+        if (match != known.end()) {
+            line.Flags = (*match)->TotalRemovedTargets;
+            line.IsLocal = isLocal(**match);
+            if ((*match)->RunCount > 0) {
+                line.Time = (*match)->TotalRunTime;
+            }
+            match->reset();
+        }
+        if (result->RunCount > 0 && ServerNumbers::IsSeconds(result->TotalRunTime)) {
+            line.Time = result->TotalRunTime;
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
 void ChallengeFinishedScreen::Button_Home() {

@@ -16,6 +16,7 @@
 //   CheckCornerScreen                     this component; a see-through panel
 //   CheckCornerScreen/InstructionText     Text: the scene's instruction
 //   CheckCornerScreen/ProgressText        Text: progressText ("2/4 corners scanned")
+//   CheckCornerScreen/ControlsButton/Label   Text: how to move; the button opens the help
 //   CheckCornerScreen/CancelButton        Button -> Button_Cancel
 class CheckCornerScreen : public GameScreenSingleton<CheckCornerScreen> {
 public:

@@ -4,6 +4,7 @@
 #include "engine/Scene.h"
 #include "engine/Screen.h"
 #include "engine/Time.h"
+#include "engine/Transform.h"
 #include "engine/physics/Camera.h"
 #include "engine/ui/Panel.h"
 #include "screens/ScreenBuildHelpers.h"
@@ -21,7 +22,13 @@ using Engine::Vector3;
 using Engine::UI::Text;
 
 constexpr Vector2 HEIGHT_PANEL_SIZE{560.0F, 110.0F};
-constexpr Vector2 POINTER_SIZE{300.0F, 100.0F};
+constexpr Vector2 POINTER_SIZE{300.0F, 100.0F};   // an arrow and its distance
+constexpr Vector2 WORD_SIGN_SIZE{640.0F, 100.0F}; // "Behind you: 12.3 m"
+// The signs' heights as fractions of the canvas: the turn arrows under the
+// middle, the word signs low, above the run's bottom sheet; the hint (0.55)
+// and the phone's height (0.62) lie between them and the top panel.
+constexpr float TURN_SIGN_HEIGHT = 0.42F;
+constexpr float WORD_SIGN_HEIGHT = 0.24F;
 constexpr Vector2 HINT_PANEL_SIZE{960.0F, 110.0F};
 constexpr Vector2 TRACKING_PANEL_SIZE{960.0F, 200.0F};
 
@@ -88,16 +95,19 @@ void GuidanceOverlay::ShowPhoneHeight(float height) {
 
 void GuidanceOverlay::ShowTargetGuidance(const Guidance& guidance) {
     guidanceFrame = Engine::Time::frameCount();
-    const Vector2 scale = Engine::UI::RectTransform::ScreenScale();
-    const std::optional<Pointer> pointer = PointerFor(guidance, edgeInset * scale.y);
+    // Without tracking the view tells nothing about where the flag is.
+    const bool isTrackingLost = trackingText.Get() != nullptr &&
+                                trackingText.Get()->gameObject().parent() != nullptr &&
+                                trackingText.Get()->gameObject().parent()->activeSelf();
+    const std::optional<Pointer> pointer = isTrackingLost ? std::nullopt : PointerFor(guidance);
     if (Text* label = pointerText.Get(); label != nullptr && pointer) {
         label->SetText(pointer->Text);
         if (auto* layout =
                 label->gameObject().parent() != nullptr
                     ? label->gameObject().parent()->GetComponent<Engine::UI::RectTransform>()
                     : nullptr) {
-            layout->AnchoredPosition =
-                Vector2{pointer->ScreenPoint.x / scale.x, pointer->ScreenPoint.y / scale.y};
+            layout->AnchoredPosition = pointer->Centre;
+            layout->SizeDelta = pointer->Size;
         }
     }
     SetShown(pointerText, pointer.has_value());
@@ -118,46 +128,75 @@ void GuidanceOverlay::ShowTrackingLost(bool isLost) {
     SetShown(trackingText, isLost);
 }
 
-std::optional<GuidanceOverlay::Pointer> GuidanceOverlay::PointerFor(const Guidance& guidance,
-                                                                    float edgeInsetPixels) {
+std::optional<GuidanceOverlay::Pointer>
+GuidanceOverlay::PointerFor(const Guidance& guidance) const {
     const Engine::Camera* camera = Engine::Camera::main();
     if (camera == nullptr || !IsFinite(guidance.Target) || !IsFinite(guidance.Player)) {
         return std::nullopt;
     }
     const auto width = static_cast<float>(Engine::Screen::width());
     const auto height = static_cast<float>(Engine::Screen::height());
-    const std::optional<Vector3> projected = camera->WorldToScreenPoint(guidance.Target);
-    const bool isAhead = projected && projected->z > 0.0F;
-    if (isAhead && projected->x >= 0.0F && projected->x < width && projected->y >= 0.0F &&
-        projected->y < height) {
+    const auto isOnScreen = [&](Vector3 point) {
+        const std::optional<Vector3> projected = camera->WorldToScreenPoint(point);
+        return projected && projected->z > 0.0F && projected->x >= 0.0F && projected->x < width &&
+               projected->y >= 0.0F && projected->y < height;
+    };
+    // The flag stands from the floor (world height 0) up to its top: any of
+    // it in view is enough to find it.
+    const Vector3 top = guidance.Target;
+    if (isOnScreen(top) || isOnScreen({top.x, top.y * 0.5F, top.z}) ||
+        isOnScreen({top.x, 0.0F, top.z})) {
         return std::nullopt;
     }
-    const Vector2 centre{width * 0.5F, height * 0.5F};
-    Vector2 direction{0.0F, -1.0F}; // a point on the camera's plane: below
-    if (projected) {
-        direction = Vector2{projected->x, projected->y} - centre;
-        // Behind the camera the projection comes out mirrored.
-        if (!isAhead) {
-            direction = -direction;
-        }
+    // Turning is about the ground plane: the phone's tilt does not change
+    // which way the player must turn, so the sign does not flip with it.
+    const Vector3 forward = camera->transform().Forward();
+    const Vector2 ahead{forward.x, forward.z};
+    const Vector2 toward{top.x - guidance.Player.x, top.z - guidance.Player.z};
+    if (glm::length(toward) < 1e-3F) {
+        return std::nullopt; // straight above or below: the height hint's
     }
-    if (glm::length(direction) < 1e-3F || !std::isfinite(direction.x) ||
-        !std::isfinite(direction.y)) {
-        direction = Vector2{0.0F, -1.0F};
-    }
-    const float halfWidth = std::max(centre.x - edgeInsetPixels, 1.0F);
-    const float halfHeight = std::max(centre.y - edgeInsetPixels, 1.0F);
-    const float stretch = std::min(direction.x != 0.0F ? halfWidth / std::abs(direction.x) : 1e9F,
-                                   direction.y != 0.0F ? halfHeight / std::abs(direction.y) : 1e9F);
+    const Engine::Vector2 scale = Engine::UI::RectTransform::ScreenScale();
+    const Vector2 canvas{width / scale.x, height / scale.y};
+    // Heights as the screens lay theirs out: within the reference screen
+    // centred in a taller window.
+    const Engine::Rect column = Engine::UI::RectTransform::ReferenceColumnRect();
+    const auto atHeight = [&column](float fraction) {
+        return column.YMin() + column.Height * fraction;
+    };
+    const std::string distance = Metres(HorizontalDistance(top, guidance.Player));
     Pointer pointer;
-    pointer.ScreenPoint = centre + direction * stretch;
-    const std::string distance = Metres(HorizontalDistance(guidance.Target, guidance.Player));
-    if (std::abs(direction.x) * halfHeight >= std::abs(direction.y) * halfWidth) {
-        pointer.Text = direction.x > 0.0F ? distance + " \u2192" : "\u2190 " + distance;
-    } else {
-        pointer.Text = (direction.y > 0.0F ? "\u2191 " : "\u2193 ") + distance;
+    const auto wordSign = [&](Sign kind, const std::string& words) {
+        pointer.Kind = kind;
+        pointer.Text = words + ": " + distance;
+        pointer.Size = WORD_SIGN_SIZE;
+        pointer.Centre = {canvas.x * 0.5F, atHeight(WORD_SIGN_HEIGHT)};
+        return pointer;
+    };
+    float angle = 0.0F;
+    if (glm::length(ahead) >= 1e-3F) {
+        const Vector2 right{ahead.y, -ahead.x}; // +x when facing +z
+        angle = std::atan2(glm::dot(toward, right), glm::dot(toward, ahead));
     }
-    return pointer;
+    if (std::abs(angle) > BEHIND_ANGLE) {
+        return wordSign(Sign::Behind, behindText);
+    }
+    const float aspect = height > 0.0F ? width / height : 1.0F;
+    const float halfView = std::atan(std::tan(camera->verticalFieldOfView * 0.5F) * aspect);
+    if (std::abs(angle) > halfView) {
+        const bool isRight = angle > 0.0F;
+        pointer.Kind = isRight ? Sign::TurnRight : Sign::TurnLeft;
+        pointer.Text = isRight ? distance + " \u2192" : "\u2190 " + distance;
+        pointer.Size = POINTER_SIZE;
+        const float inset = edgeInset + POINTER_SIZE.x * 0.5F;
+        pointer.Centre = {isRight ? canvas.x - inset : inset, atHeight(TURN_SIGN_HEIGHT)};
+        return pointer;
+    }
+    // Ahead, but above or below what the camera sees.
+    const std::optional<Vector3> projected = camera->WorldToScreenPoint(top);
+    const bool isAbove =
+        projected && projected->z > 0.0F ? projected->y >= height * 0.5F : forward.y < 0.0F;
+    return isAbove ? wordSign(Sign::LookUp, lookUpText) : wordSign(Sign::LookDown, lookDownText);
 }
 
 std::optional<std::string> GuidanceOverlay::HeightHintFor(const Guidance& guidance) const {

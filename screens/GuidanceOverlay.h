@@ -13,8 +13,12 @@
 
 // Guidance over the 3-D view, shown on its own beside the screens:
 //  - the phone's height for a moment after the player raised or lowered it
-//  - an arrow at the screen's edge toward a flag that is out of view, with
-//    its distance
+//  - one sign for a flag that is out of view, each sign with one meaning:
+//    turn left or right ("← 1.1 m" at that edge), the flag is behind you
+//    ("Behind you: 3.2 m"), look up or down (the flag is ahead but above or
+//    below the view); none while any part of the flag is in view. The signs
+//    have their own places between the run's top panel and its bottom
+//    sheet, apart from the hint, so they never lie over another text.
 //  - a hint to raise or lower the phone when the flag is above or below
 //    the player but out of reach
 //  - a hint that the phone has lost AR tracking, in the corner walk or a run
@@ -43,8 +47,11 @@ public:
     std::string heightCaption{"Phone height"};
     std::string raiseHint{"Raise the phone"};
     std::string lowerHint{"Lower the phone"};
+    std::string behindText{"Behind you"};
+    std::string lookUpText{"Look up"};
+    std::string lookDownText{"Look down"};
     float heightShowSeconds{1.5f};
-    float edgeInset{90.0f}; // reference pixels between the arrow and the screen's edge
+    float edgeInset{16.0f}; // reference pixels between a sign and the screen's edge
 
     // Builds the overlay under parent (the canvas); build it after the
     // screens, so that it is drawn over them.
@@ -56,13 +63,20 @@ public:
     void HideTargetGuidance();
     void ShowTrackingLost(bool isLost);
 
-    // What the pointer shows for a target: the arrow and distance, or none
-    // while the target is on screen. Screen pixels, origin bottom-left.
+    // What the pointer shows for a target, or none while the flag is in
+    // view. Its centre and size in reference pixels of the canvas, origin
+    // bottom-left.
+    enum class Sign { TurnLeft, TurnRight, Behind, LookUp, LookDown };
     struct Pointer {
+        Sign Kind{Sign::TurnLeft};
         std::string Text;
-        Engine::Vector2 ScreenPoint{0.0f, 0.0f};
+        Engine::Vector2 Centre{0.0f, 0.0f};
+        Engine::Vector2 Size{0.0f, 0.0f};
     };
-    static std::optional<Pointer> PointerFor(const Guidance& guidance, float edgeInsetPixels);
+    std::optional<Pointer> PointerFor(const Guidance& guidance) const;
+    // Beyond this angle from the view's direction (either side) the flag is
+    // behind the player; radians.
+    static constexpr float BEHIND_ANGLE = 1.92f; // 110°
     // The raise or lower hint for a target straight above or below the
     // player but out of reach; none otherwise.
     std::optional<std::string> HeightHintFor(const Guidance& guidance) const;

@@ -1,6 +1,7 @@
 #include "screens/JoinGroupScreen.h"
 
 #include "common/StringHelper.h"
+#include "engine/JoinLink.h"
 #include "group/Persistence.h"
 #include "screens/InvokeCallback.h"
 
@@ -12,7 +13,8 @@ void JoinGroupScreen::Activate(std::function<void(const std::string&)> onConfirm
     onHomeButtonCallback = std::move(onHomeButtonPressed);
     if (Engine::UI::InputField* field = textField.Get()) {
         field->SetInteractable(true);
-        field->SetText(Persistence::GroupKey());
+        // A join link the run was started from names the group to join.
+        field->SetText(Engine::JoinLink::TakeStartKey().value_or(Persistence::GroupKey()));
     }
     GameScreen::Activate();
 }

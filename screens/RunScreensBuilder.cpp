@@ -54,6 +54,24 @@ constexpr float RUN_PANEL_CENTRE = FromTop(RUN_PANEL_SIZE.y / 2);
 constexpr float RUN_SENTENCE = FromTop(Theme::GROUP_GAP + TOP_TEXT_SIZE.y / 2);
 constexpr float RUN_FLAGS = FromTop(RUN_PANEL_SIZE.y - Theme::GROUP_GAP - FLAG_ROW_HEIGHT / 2);
 
+constexpr Vector2 CONTROLS_SIZE{1000.0F, 150.0F};
+constexpr float CONTROLS_HEIGHT = 0.19F; // above the bottom buttons
+
+// How to move, where moving is first needed; the controls' help fills it in
+// and opens in full on a tap (the touch player has no H key).
+void CreateControlsLine(GameObject& panel) {
+    GameObject& controls =
+        CreateContainer(panel, "ControlsButton", At(CONTROLS_HEIGHT), NO_OFFSET, CONTROLS_SIZE);
+    Theme::AddOverlayPanel(controls);
+    controls.AddComponent<Button>();
+    AddClickSound(controls);
+    Text& line = CreateStyledText(controls, "Label", At(CENTRE),
+                                  {CONTROLS_SIZE.x - 2.0F * Theme::GAP, CONTROLS_SIZE.y},
+                                  TextRole::Caption, Theme::ON_OVERLAY);
+    line.FontSize = 34.0F;
+    line.IsRichText = false;
+}
+
 // A panel over the AR view: the view shows through, and taps reach it.
 void MakeOverlay(GameObject& panel, GameScreen& screen) {
     panel.GetComponent<Engine::UI::Panel>()->BackgroundColor = Theme::CLEAR;
@@ -94,6 +112,7 @@ SelectAreaScreen& RunScreensBuilder::BuildSelectAreaScreen(GameObject& parent) {
                                            {TOP_PANEL_SIZE.x, HINT_SIZE.y});
         Theme::AddOverlayPanel(hint);
         CreateOverlayText(hint, "HintText", At(CENTRE), HINT_SIZE);
+        CreateControlsLine(panel);
         Button& confirm = ScreenBuilder::CreateButton(panel, "ConfirmButton", At(0.08F), NO_OFFSET,
                                                       BUTTON_SIZE, ButtonKind::Primary);
         screen.surfaceHintContainer = hint;
@@ -123,6 +142,7 @@ CheckCornerScreen& RunScreensBuilder::BuildCheckCornerScreen(GameObject& parent)
                                            TextRole::Heading);
         progress.TextColor = Theme::RANK_COLORS[0];
         screen.progressText = progress;
+        CreateControlsLine(panel);
         Bind(ScreenBuilder::CreateButton(panel, "CancelButton", At(0.07F), NO_OFFSET,
                                          SMALL_BUTTON_SIZE, ButtonKind::Secondary),
              screen, &CheckCornerScreen::Button_Cancel);

@@ -47,6 +47,12 @@ constexpr Engine::Vector2 At(float heightFraction) {
     return {CENTRE, heightFraction};
 }
 
+// The height fraction of a place given top-down, in reference pixels from
+// the reference screen's top.
+constexpr float Y(float fromTop) {
+    return 1.0F - fromTop / Engine::UI::RectTransform::REFERENCE_HEIGHT;
+}
+
 // Builds one screen as a template, so that its components awake only once
 // `fill` has linked the widgets. The panel is named after T.
 template <class T, class Fill>
@@ -74,7 +80,9 @@ T& BuildOverlay(Engine::GameObject& parent, Fill&& fill) {
     parent.scene().Instantiate(
         [&](Engine::Scene& /*scene*/, Engine::GameObject* under) -> Engine::GameObject& {
             Engine::GameObject& object = under->CreateChild(Engine::TypeNameOf<T>());
-            object.AddComponent<Engine::UI::RectTransform>().Stretch();
+            auto& rect = object.AddComponent<Engine::UI::RectTransform>();
+            rect.Stretch();
+            rect.isReferenceColumn = true;
             overlay = &object.AddComponent<T>();
             fill(object, *overlay);
             return object;

@@ -31,7 +31,9 @@ using namespace ScreenBuildHelpers;
 
 GameObject& ScreenBuilder::CreatePanel(GameObject& parent, std::string name) {
     GameObject& panel = parent.CreateChild(std::move(name));
-    panel.AddComponent<Engine::UI::RectTransform>().Stretch();
+    auto& rect = panel.AddComponent<Engine::UI::RectTransform>();
+    rect.Stretch();
+    rect.isReferenceColumn = true;
     panel.AddComponent<Engine::UI::Panel>().BackgroundColor = ScreenBuildHelpers::PANEL_COLOR;
     return panel;
 }

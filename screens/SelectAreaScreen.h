@@ -18,6 +18,7 @@
 //   SelectAreaScreen/InstructionText          Text: the scene's instruction
 //   SelectAreaScreen/SurfaceHint              surfaceHintContainer
 //   SelectAreaScreen/SurfaceHint/HintText     Text: the scene's hint
+//   SelectAreaScreen/ControlsButton/Label    Text: how to move; the button opens the help
 //   SelectAreaScreen/ConfirmButton            Button: confirmButton -> Button_Confirm
 //   SelectAreaScreen/ARUnavailable            arUnavailableContainer
 //   SelectAreaScreen/ARUnavailable/InfoText   Text: the scene's sentence

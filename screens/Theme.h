@@ -33,6 +33,7 @@ inline constexpr Color ON_COLOR = Color::FromBytes(0xFF, 0xFF, 0xFF); // text on
 inline constexpr Color OVERLAY = Color::FromBytes(20, 24, 31, 184);   // panels over the 3-D view
 inline constexpr Color ON_OVERLAY = Color::FromBytes(0xFF, 0xFF, 0xFF);
 inline constexpr Color MUTED_ON_OVERLAY = Color::FromBytes(0xFF, 0xFF, 0xFF, 184); // its captions
+
 inline constexpr Color CLEAR = Color{0.0F, 0.0F, 0.0F, 0.0F};
 // Ranks 1 to 3 of the high scores: gold, silver, bronze.
 inline constexpr Color RANK_COLORS[] = {Color::FromBytes(0xF9, 0xA8, 0x25),

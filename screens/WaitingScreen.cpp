@@ -4,11 +4,16 @@
 #include "engine/Clipboard.h"
 #include "engine/Culture.h"
 #include "engine/Debug.h"
+#include "engine/JoinLink.h"
+#include "engine/Time.h"
+#include "engine/ui/QrCode.h"
 #include "engine/ui/RectTransform.h"
 #include "group/GroupConnection.h"
 #include "group/RunData.h"
 #include "screens/InvokeCallback.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -46,19 +51,29 @@ void WaitingScreen::Awake() {
     SetLabel(groupTimeText, std::string());
 }
 
-void WaitingScreen::Activate(std::function<void()> onScanButton) {
+void WaitingScreen::Activate(std::function<void()> onScanButton,
+                             std::function<void()> onLeaveButton) {
     const std::shared_ptr<::Group>& group = GroupConnection::Instance().Group();
     // Both come from other players, through the server: text, never markup.
     if (Engine::UI::Text* label = groupNameText.Get()) {
         label->SetLiteralText(group ? group->GroupName : std::string());
     }
+    const std::string key = group ? group->GroupKey : std::string();
     if (Engine::UI::Text* label = groupKeyText.Get()) {
-        label->SetLiteralText("#" + (group ? group->GroupKey : std::string()));
+        label->SetLiteralText("#" + key);
+    }
+    ShowJoinCode(key);
+    onLeaveButtonCallback = std::move(onLeaveButton);
+    if (Engine::UI::Button* button = leaveButton.Get()) {
+        button->gameObject().SetActive(static_cast<bool>(onLeaveButtonCallback));
     }
 
     const bool hasScanButton = static_cast<bool>(onScanButton);
+    if (hasScanButton) {
+        runSummaryShownAt = -1.0F; // before the scan: no run of this group yet
+    }
     onScanButtonCallback = std::move(onScanButton);
-    SetShown(waitForScanInfoContainer, false);
+    ShowScanInfo(false);
     SetShown(background, hasScanButton);
 
     if (hasScanButton) {
@@ -206,19 +221,86 @@ void WaitingScreen::UpdateProgressVisuals(std::int32_t removedTargets, float rem
 }
 
 void WaitingScreen::HideScanInfoContainer() {
-    SetShown(waitForScanInfoContainer, false);
+    ShowScanInfo(false);
 }
 
 void WaitingScreen::Button_StartScanning() {
     if (Engine::UI::Button* button = prepareButton.Get()) {
         button->SetInteractable(false);
     }
-    SetShown(waitForScanInfoContainer, true);
+    ShowScanInfo(true);
     InvokeCallback(onScanButtonCallback);
 }
 
 void WaitingScreen::Button_CopyGroupKey() {
     if (const Engine::UI::Text* label = groupKeyText.Get()) {
         Engine::Clipboard::SetText(label->text());
+        if (Engine::UI::Text* caption = copyButtonLabel.Get()) {
+            caption->SetText(copiedText);
+        }
+        copiedAt = Engine::Time::time();
     }
+}
+
+void WaitingScreen::Button_Leave() {
+    InvokeCallback(onLeaveButtonCallback);
+}
+
+void WaitingScreen::Update() {
+    if (runSummaryShownAt >= 0.0F && Engine::Time::time() - runSummaryShownAt > runSummarySeconds) {
+        runSummaryShownAt = -1.0F;
+        ShowBelowList();
+    }
+    if (copiedAt >= 0.0F && Engine::Time::time() - copiedAt > copiedSeconds) {
+        copiedAt = -1.0F;
+        if (Engine::UI::Text* caption = copyButtonLabel.Get()) {
+            caption->SetText(copyText);
+        }
+    }
+}
+
+void WaitingScreen::ShowScanInfo(bool isShown) {
+    isScanInfoShown = isShown;
+    ShowBelowList();
+}
+
+void WaitingScreen::ShowBelowList() {
+    const bool isSummaryShown = !isScanInfoShown && runSummaryShownAt >= 0.0F;
+    SetShown(waitForScanInfoContainer, isScanInfoShown);
+    SetShown(runSummaryContainer, isSummaryShown);
+    if (Engine::UI::ModuleGrid* grid = joinCode.Get()) {
+        if (Engine::GameObject* card = grid->gameObject().parent()) {
+            card->SetActive(!isScanInfoShown && !isSummaryShown);
+        }
+    }
+}
+
+void WaitingScreen::ShowRunSummary(int removed, int total, float time) {
+    const bool isTimeUp = removed < total;
+    if (Engine::UI::Text* label = runSummaryTitle.Get()) {
+        label->SetText(isTimeUp ? timeUpText : allFlagsText);
+        label->TextColor = isTimeUp ? timeUpColor : allFlagsColor;
+    }
+    if (Engine::UI::Text* label = runSummaryDetail.Get()) {
+        const float seconds = std::isfinite(time) ? std::max(time, 0.0F) : 0.0F;
+        label->SetText(std::to_string(removed) + "/" + std::to_string(total) + " flags in " +
+                       Engine::Culture::Current().FormatFixed(seconds, 1) + " s");
+    }
+    runSummaryShownAt = Engine::Time::time();
+    ShowBelowList();
+}
+
+void WaitingScreen::ShowJoinCode(const std::string& groupKey) {
+    Engine::UI::ModuleGrid* grid = joinCode.Get();
+    if (grid == nullptr) {
+        return;
+    }
+    const std::optional<Engine::UI::QrCode> code =
+        groupKey.empty() ? std::nullopt
+                         : Engine::UI::QrCode::Encode(Engine::JoinLink::For(groupKey));
+    if (!code) {
+        grid->Clear();
+        return;
+    }
+    grid->SetModules(code->Side, code->Modules);
 }

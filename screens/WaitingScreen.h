@@ -5,6 +5,7 @@
 #include "engine/ObjectRef.h"
 #include "engine/Scene.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/ModuleGrid.h"
 #include "engine/ui/Text.h"
 #include "group/IWaitingRoomScreen.h"
 #include "screens/GameScreenSingleton.h"
@@ -41,7 +42,16 @@
 //                                             over the camera view)
 //   WaitingScreen/GroupNameText               Text: groupNameText
 //   WaitingScreen/GroupKeyText                Text: groupKeyText
-//   WaitingScreen/CopyKeyButton               Button -> Button_CopyGroupKey
+//   WaitingScreen/CopyKeyButton               Button -> Button_CopyGroupKey; its
+//                                             Label says "Copied" for a moment
+//   WaitingScreen/JoinCodeCard                the card behind the join code
+//   WaitingScreen/JoinCodeCard/JoinCode       ModuleGrid: joinCode, the join link as a QR code
+//   WaitingScreen/JoinCodeCard/JoinCaption    Text: its caption
+//   WaitingScreen/LeaveButton                 Button -> Button_Leave
+//   WaitingScreen/RunSummary                  runSummaryContainer, in the join code's
+//                                             place for a moment after the own run
+//   WaitingScreen/RunSummary/TitleText        Text: runSummaryTitle ("Time's up!")
+//   WaitingScreen/RunSummary/DetailText       Text: runSummaryDetail ("4/4 flags in 44.6 s")
 //   WaitingScreen/ChallengeDescriptionText    Text: challengeDescriptionText
 //   WaitingScreen/PlayerCountText             Text: playerCountText
 //   WaitingScreen/GroupTimeText               Text: groupTimeText
@@ -54,7 +64,8 @@
 //   WaitingScreen/PlayerList/PlayerTemplate   PlayerInfoWidget: playerWidgetTemplate
 //   WaitingScreen/PlayerList/Player<id>       PlayerInfoWidget: the copies
 //   WaitingScreen/PrepareButton               Button -> Button_StartScanning
-//   WaitingScreen/WaitForScanInfoContainer    object: waitForScanInfoContainer
+//   WaitingScreen/WaitForScanInfoContainer    object: waitForScanInfoContainer, in
+//                                             the join code's place while shown
 //   WaitingScreen/WaitForScanInfoContainer/InfoText   Text
 // (the rows' own widgets: see PlayerInfoWidget.h)
 class WaitingScreen : public GameScreenSingleton<WaitingScreen>, public IWaitingRoomScreen {
@@ -72,6 +83,21 @@ public:
     Engine::ObjectRef<Engine::UI::Text> targetProgressText;
     std::string challengeTextColorCode; // as the colour tag takes it: "#FFAA00"
     Engine::ObjectRef<Engine::UI::Button> prepareButton;
+    Engine::ObjectRef<Engine::UI::Button> leaveButton;
+    Engine::ObjectRef<Engine::UI::Text> copyButtonLabel;
+    std::string copyText{"Copy"};
+    std::string copiedText{"Copied"};
+    float copiedSeconds{2.0F}; // how long the button says it copied
+    // The group's join link (JoinLink) as a QR code.
+    Engine::ObjectRef<Engine::UI::ModuleGrid> joinCode;
+    Engine::ObjectRef<Engine::GameObject> runSummaryContainer;
+    Engine::ObjectRef<Engine::UI::Text> runSummaryTitle;
+    Engine::ObjectRef<Engine::UI::Text> runSummaryDetail;
+    std::string timeUpText{"Time's up!"};
+    std::string allFlagsText{"All flags removed!"};
+    Engine::Color timeUpColor{0.0F, 0.0F, 0.0F, 1.0F};
+    Engine::Color allFlagsColor{0.0F, 0.0F, 0.0F, 1.0F};
+    float runSummarySeconds{4.0F}; // game time it stays after the run's end
     Engine::ObjectRef<Engine::GameObject> waitForScanInfoContainer;
     Engine::ObjectRef<PlayerInfoWidget> localPlayerWidget;
     Engine::ObjectRef<PlayerInfoWidget> playerWidgetTemplate;
@@ -88,17 +114,25 @@ public:
     // screen. With onScanButton: the before-scanning phase (challenge
     // sentence, empty time, "0/" + goal, prepare button live, background
     // shown). Without: the challenge sentence is emptied, background hidden,
-    // time and progress keep their texts.
-    void Activate(std::function<void()> onScanButton);
+    // time and progress keep their texts. The leave button shows only with
+    // onLeaveButton.
+    void Activate(std::function<void()> onScanButton, std::function<void()> onLeaveButton = {});
 
     void UpdateGroup(std::span<const std::shared_ptr<PlayerData>> playerData) override;
     void UpdatePlayerVisuals(const PlayerData& playerData, float runTimeLimit) override;
     void UpdateProgressVisuals(std::int32_t removedTargets, float remainingTime) override;
     void HideScanInfoContainer();
+    // How the own run went, from its end for runSummarySeconds: removed of
+    // total flags in time seconds; the run ended at its limit unless every
+    // flag was removed.
+    void ShowRunSummary(int removed, int total, float time);
+    bool IsShowingRunSummary() const { return runSummaryShownAt >= 0.0F; }
 
     void Button_StartScanning();
-    // Puts the key label's text ("#" and the key) on the clipboard.
+    // Puts the key label's text ("#" and the key) on the clipboard; the
+    // button says so for copiedSeconds.
     void Button_CopyGroupKey();
+    void Button_Leave();
 
     // The other members' rows by identifier; none before the first UpdateGroup.
     const std::optional<std::unordered_map<std::uint16_t, Engine::ObjectRef<PlayerInfoWidget>>>&
@@ -108,6 +142,7 @@ public:
 
 protected:
     void Awake() override;
+    void Update() override;
 
 private:
     // A new copy of the template row at list position `index` (0: the
@@ -118,5 +153,16 @@ private:
 
     std::optional<std::unordered_map<std::uint16_t, Engine::ObjectRef<PlayerInfoWidget>>>
         playerWidgets;
+    void ShowJoinCode(const std::string& groupKey);
+    void ShowScanInfo(bool isShown);
+
     std::function<void()> onScanButtonCallback;
+    std::function<void()> onLeaveButtonCallback;
+    // Who has the place under the list: the wait for the scan, the run's
+    // summary or the join code, in that order.
+    void ShowBelowList();
+
+    float copiedAt{-1.0F};          // game time of the last copy; < 0: the button says copyText
+    float runSummaryShownAt{-1.0F}; // game time; < 0: no summary
+    bool isScanInfoShown{false};
 };

@@ -1,6 +1,7 @@
 #include "screens/WaitingScreenBuilder.h"
 
 #include "engine/ui/Button.h"
+#include "engine/ui/ModuleGrid.h"
 #include "engine/ui/Panel.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -23,11 +24,13 @@ using ScreenBuildHelpers::At;
 using ScreenBuildHelpers::Bind;
 using ScreenBuildHelpers::BuildScreen;
 using ScreenBuildHelpers::BUTTON_SIZE;
+using ScreenBuildHelpers::CENTRE;
 using ScreenBuildHelpers::CreateCaption;
 using ScreenBuildHelpers::CreateCard;
 using ScreenBuildHelpers::CreateContainer;
 using ScreenBuildHelpers::CreateStyledText;
 using ScreenBuildHelpers::NO_OFFSET;
+using ScreenBuildHelpers::Y;
 using Theme::TextRole;
 
 constexpr float WIDTH = 1000.0F; // of the header card and the rows
@@ -37,7 +40,13 @@ constexpr float ROW_GAP = Theme::GAP;
 constexpr Vector2 ROW_STEP{0.0F, -(ROW_HEIGHT + ROW_GAP)};
 constexpr Vector2 LIST_SIZE{WIDTH, 4.0F * (ROW_HEIGHT + ROW_GAP)};
 constexpr Vector2 HEADER_SIZE{WIDTH, 650.0F}; // the column captions at its foot
-constexpr Vector2 INFO_SIZE{WIDTH, 150.0F};
+// The join code's card under the list; the wait for the scan shows there.
+constexpr float JOIN_CARD_TOP = 1266.0F;
+constexpr Vector2 JOIN_CARD_SIZE{WIDTH, 330.0F};
+constexpr float JOIN_CODE_SIDE = 300.0F;
+constexpr Vector2 JOIN_CAPTION_SIZE{WIDTH - JOIN_CODE_SIDE - 3.0F * Theme::GAP - 32.0F, 200.0F};
+constexpr Vector2 INFO_SIZE = JOIN_CARD_SIZE;
+constexpr Vector2 LEAVE_BUTTON_SIZE{440.0F, 96.0F};
 constexpr Vector2 KEY_SIZE{640.0F, 100.0F};
 constexpr Vector2 COPY_BUTTON_SIZE{240.0F, 96.0F};
 constexpr Vector2 CHALLENGE_SIZE{WIDTH - 64.0F, 110.0F};
@@ -45,11 +54,6 @@ constexpr Vector2 STAT_SIZE{440.0F, 64.0F};
 constexpr Vector2 STAT_CAPTION_SIZE{440.0F, 40.0F};
 constexpr float NUMBER_SIZE = 72.0F; // the start number's circle
 constexpr float ACCENT_WIDTH = 12.0F;
-
-// Top-down positions of the header, as fractions of the screen's height.
-constexpr float Y(float fromTop) {
-    return 1.0F - fromTop / Engine::UI::RectTransform::REFERENCE_HEIGHT;
-}
 
 // A part of a row, `left` reference pixels from the row's left edge,
 // `rise` above its middle.
@@ -148,9 +152,13 @@ WaitingScreen& WaitingScreenBuilder::BuildWaitingScreen(GameObject& parent) {
         key.Alignment = TextAnchor::MiddleLeft;
         key.GetComponent<Engine::UI::RectTransform>()->AnchoredPosition = {-148.0F, 0.0F};
         waiting.groupKeyText = key;
-        Bind(ScreenBuilder::CreateButton(panel, "CopyKeyButton", At(Y(215.0F)), {344.0F, 0.0F},
-                                         COPY_BUTTON_SIZE, Theme::ButtonKind::Secondary),
-             waiting, &WaitingScreen::Button_CopyGroupKey);
+        Button& copy =
+            ScreenBuilder::CreateButton(panel, "CopyKeyButton", At(Y(215.0F)), {344.0F, 0.0F},
+                                        COPY_BUTTON_SIZE, Theme::ButtonKind::Secondary);
+        Bind(copy, waiting, &WaitingScreen::Button_CopyGroupKey);
+        if (GameObject* label = copy.gameObject().FindChild("Label")) {
+            waiting.copyButtonLabel = label->GetComponent<Text>();
+        }
         waiting.challengeDescriptionText = CreateStyledText(
             panel, "ChallengeDescriptionText", At(Y(330.0F)), CHALLENGE_SIZE, TextRole::Body);
 
@@ -208,12 +216,48 @@ WaitingScreen& WaitingScreenBuilder::BuildWaitingScreen(GameObject& parent) {
         };
         waiting.playerWidgetStep = ROW_STEP;
 
-        Button& prepare = ScreenBuilder::CreateButton(panel, "PrepareButton", At(0.08F), NO_OFFSET,
-                                                      BUTTON_SIZE, Theme::ButtonKind::Primary);
+        GameObject& joinCard = CreateCard(
+            panel, "JoinCodeCard", At(Y(JOIN_CARD_TOP + JOIN_CARD_SIZE.y * 0.5F)), JOIN_CARD_SIZE);
+        // The code's quiet zone is its own light border: the card's padding
+        // need not hold it.
+        GameObject& code =
+            CreateContainer(joinCard, "JoinCode", At(CENTRE),
+                            {-(JOIN_CARD_SIZE.x - JOIN_CODE_SIDE) * 0.5F + Theme::GAP, 0.0F},
+                            {JOIN_CODE_SIDE, JOIN_CODE_SIDE});
+        auto& grid = code.AddComponent<Engine::UI::ModuleGrid>();
+        grid.DarkColor = Theme::TEXT;
+        grid.LightColor = Theme::SURFACE;
+        waiting.joinCode = grid;
+        Text& joinCaption = CreateStyledText(joinCard, "JoinCaption", At(CENTRE), JOIN_CAPTION_SIZE,
+                                             TextRole::Body, Theme::TEXT);
+        joinCaption.GetComponent<Engine::UI::RectTransform>()->AnchoredPosition = {
+            (JOIN_CARD_SIZE.x - JOIN_CAPTION_SIZE.x) * 0.5F - 32.0F, 0.0F};
+        joinCaption.Alignment = TextAnchor::MiddleLeft;
+
+        GameObject& summary = CreateCard(
+            panel, "RunSummary", At(Y(JOIN_CARD_TOP + JOIN_CARD_SIZE.y * 0.5F)), JOIN_CARD_SIZE);
+        waiting.runSummaryTitle = CreateStyledText(summary, "TitleText", At(0.66F),
+                                                   {WIDTH - 64.0F, 110.0F}, TextRole::Title);
+        waiting.runSummaryDetail = CreateStyledText(summary, "DetailText", At(0.3F),
+                                                    {WIDTH - 64.0F, 80.0F}, TextRole::Heading);
+        waiting.runSummaryContainer = summary;
+        waiting.timeUpColor = Theme::ACCENT;
+        waiting.allFlagsColor = Theme::SUCCESS;
+        summary.SetActive(false);
+
+        Button& prepare =
+            ScreenBuilder::CreateButton(panel, "PrepareButton", At(Y(1684.0F)), NO_OFFSET,
+                                        BUTTON_SIZE, Theme::ButtonKind::Primary);
         waiting.prepareButton = prepare;
         Bind(prepare, waiting, &WaitingScreen::Button_StartScanning);
+        Button& leave =
+            ScreenBuilder::CreateButton(panel, "LeaveButton", At(Y(1808.0F)), NO_OFFSET,
+                                        LEAVE_BUTTON_SIZE, Theme::ButtonKind::Secondary);
+        waiting.leaveButton = leave;
+        Bind(leave, waiting, &WaitingScreen::Button_Leave);
         GameObject& info =
-            CreateContainer(panel, "WaitForScanInfoContainer", At(0.19F), NO_OFFSET, INFO_SIZE);
+            CreateContainer(panel, "WaitForScanInfoContainer",
+                            At(Y(JOIN_CARD_TOP + JOIN_CARD_SIZE.y * 0.5F)), NO_OFFSET, INFO_SIZE);
         Theme::AddOverlayPanel(info);
         CreateStyledText(info, "InfoText", At(0.5F), {WIDTH - 64.0F, INFO_SIZE.y}, TextRole::Body,
                          Theme::ON_OVERLAY);

@@ -11,7 +11,8 @@
 # rows destroyed per second)
 # and, where the desktop backend is built, window_bench (the window's CPU share
 # and CPU per frame on Xvfb at home, in the waiting room and in a run),
-# then one table of the figures against their targets, with the codec's ratios
+# then one table of the figures against their targets, and where the page is
+# built, its figures in headless chromium (bench/web/page-bench.mjs), with the codec's ratios
 # to its peers in packets/s (bench_summary, from each program's JSON results,
 # kept in <build dir>/bench-results/; the median where a row ran several
 # repetitions). On a shared machine, read the instruction counts beside the
@@ -53,6 +54,12 @@ for benchmark in "${benchmarks[@]}"; do
 done
 if [ ${#smoke[@]} -eq 0 ]; then
     "$build_dir/bench/bench_summary" "$results"/*.json
+    # The page's figures (download size, first frame, time per frame in headless
+    # chromium), where the browser build has been made (scripts/web.sh).
+    if [ -f build/web/page/norvane.js ] && command -v chromium >/dev/null; then
+        (cd tests/web && [ -d node_modules/playwright-core ] || npm ci --no-audit --no-fund --loglevel=error)
+        NORVANE_BUILD_DIR="$(cd "$build_dir" && pwd)" node bench/web/page-bench.mjs
+    fi
 else
     # Only whether every row ran: a row that failed is named on stderr.
     "$build_dir/bench/bench_summary" "$results"/*.json >/dev/null

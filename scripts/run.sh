@@ -8,7 +8,9 @@
 #     creates a group, three join by its key) and prints every client's screens
 #     as they change and the results.
 # Stops the server (and any client) it started when it ends. NORVANE_HEADLESS=1
-# plays the autoplay game even with a display.
+# plays the autoplay game even with a display; NORVANE_WEB=1 builds the page
+# and serves it with the bridge to this server instead (scripts/web-serve.sh;
+# NORVANE_WEB_OPTIONS="--tls --bind ADDRESS" for phones on the LAN).
 #
 # The server keeps its events and high scores in build/default/run/devserver.db,
 # so the high-score list grows from run to run; the clients' and the server's
@@ -66,6 +68,13 @@ if [ -z "$address" ]; then
     exit 1
 fi
 echo "Development server with the demo event on $address (log: $logs/devserver.log)"
+
+if [ "${NORVANE_WEB:-0}" = 1 ]; then
+    scripts/web.sh
+    # shellcheck disable=SC2086
+    scripts/web-serve.sh --server "$address" ${NORVANE_WEB_OPTIONS:-}
+    exit 0
+fi
 
 if [ -n "${DISPLAY:-}" ] && [ "${NORVANE_HEADLESS:-0}" != 1 ] &&
     [ -e build/default/engine/desktop/libnorvane_desktop.a ]; then

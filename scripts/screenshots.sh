@@ -8,19 +8,24 @@
 #
 #   scripts/screenshots.sh [--window WIDTHxHEIGHT] [FOLDER]
 #
-# BUILD_DIR=build/default by default. The window is the phone's portrait
-# 540x960 unless --window asks for another size, e.g. landscape:
+# BUILD_DIR=build/default by default. Without --window it takes them at the
+# three sizes the docs show, one after the other: the phone's portrait
+# 540x960 into FOLDER, a narrow portrait 360x640 into FOLDER/narrow and a
+# landscape 1280x720 into FOLDER/landscape. --window takes one size only:
 #   scripts/screenshots.sh --window 1280x720 docs/screenshots/landscape
 #
 # Takes a few minutes: the runs are played in real time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-window=540x960
-if [ "${1:-}" = --window ]; then
-    window=${2:-}
-    shift 2 || true
+if [ "${1:-}" != --window ]; then
+    folder=${1:-docs/screenshots}
+    "$0" --window 540x960 "$folder"
+    "$0" --window 360x640 "$folder/narrow"
+    exec "$0" --window 1280x720 "$folder/landscape"
 fi
+window=${2:-}
+shift 2 || true
 if ! [[ $window =~ ^([0-9]+)x([0-9]+)$ ]]; then
     echo "screenshots.sh: --window takes WIDTHxHEIGHT in pixels, e.g. 1280x720" >&2
     exit 2
@@ -225,6 +230,12 @@ for xz in "${CORNERS[@]}"; do
         req '{"cmd":"pose","position":[-1.2,1.4,-1.5],"forward":[1.2,-1.2,3.5]}'
         req '{"cmd":"step","frames":10}'
         shot corner-walk
+        # The controls' help, opened and closed with H.
+        req '{"cmd":"key","key":"H"}'
+        req '{"cmd":"step","frames":5}'
+        shot controls-help
+        req '{"cmd":"key","key":"H"}'
+        req '{"cmd":"step","frames":5}'
     fi
 done
 wait_screen ConfirmAreaScreen
@@ -242,6 +253,10 @@ req '{"cmd":"pose","position":[0,1.6,-2.5],"forward":[0,-1.2,4.5]}'
 wait_screen GameplayScreen 600
 req '{"cmd":"step","frames":90}'
 shot run
+# Turned away from the flag: the sign says it is behind.
+req '{"cmd":"pose","position":[0,1.6,-2.5],"forward":[0,-0.3,-1]}'
+req '{"cmd":"step","frames":5}'
+shot run-behind
 # Back in the waiting room over the camera view while the others finish.
 wait_screen WaitingScreen 6000
 req '{"cmd":"step","frames":30}'

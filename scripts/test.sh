@@ -3,15 +3,24 @@
 # of every benchmark, scripts/bench.sh's smoke run), then the sanitizer
 # build (AddressSanitizer + UndefinedBehaviorSanitizer), then the threading
 # suites under ThreadSanitizer, then the fuzz corpora replay and short fuzz runs
-# (scripts/fuzz-replay.sh). Pass preset names to run only those suites, e.g.
-# `scripts/test.sh default`.
+# (scripts/fuzz-replay.sh), then the browser build and the real-browser suite
+# (tests/web: the page in Debian's chromium against the development server
+# and the bridge). Pass preset names to run only those suites, e.g.
+# `scripts/test.sh default`; `web` is the browser build and its suite (it
+# needs the default build's server and bot).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 presets=("$@")
 isFullRun=false
-[ ${#presets[@]} -gt 0 ] || { presets=(default asan); isFullRun=true; }
+[ ${#presets[@]} -gt 0 ] || { presets=(default asan web); isFullRun=true; }
 for preset in "${presets[@]}"; do
     echo "== $preset"
+    if [ "$preset" = web ]; then
+        [ -x build/default/apps/norvane-devserver/norvane-devserver ] || scripts/build.sh default
+        scripts/web.sh
+        tests/web/run.sh
+        continue
+    fi
     scripts/build.sh "$preset"
     ctest --preset "$preset" -j "$(nproc)" -LE load
     if [ "$preset" = default ]; then

@@ -10,7 +10,11 @@ namespace Support {
 
 namespace {
 
+// The page's C library has a 32-bit time_t: there, local times convert only
+// within 1901 … 2038 (the others are refused as out of range).
+#ifndef __EMSCRIPTEN__
 static_assert(sizeof(std::time_t) >= 8, "years 1 … 9999 need a 64-bit time_t");
+#endif
 
 // Seconds from 0001-01-01T00:00:00 to 1970-01-01T00:00:00.
 constexpr std::int64_t UNIX_EPOCH_SECONDS = DateTime::UNIX_EPOCH_MILLISECONDS / 1000;
@@ -163,10 +167,11 @@ DateTime DateTime::ToLocalTime() const {
     }
     // localtime_r need not read TZ again; tzset makes a changed TZ count.
     tzset();
-    const std::time_t utcSeconds =
-        static_cast<std::time_t>(ticks / TICKS_PER_SECOND - UNIX_EPOCH_SECONDS);
+    const std::int64_t seconds = ticks / TICKS_PER_SECOND - UNIX_EPOCH_SECONDS;
+    const auto utcSeconds = static_cast<std::time_t>(seconds);
     std::tm fields{};
-    if (localtime_r(&utcSeconds, &fields) == nullptr) {
+    if (static_cast<std::int64_t>(utcSeconds) != seconds ||
+        localtime_r(&utcSeconds, &fields) == nullptr) {
         throw std::out_of_range("UTC time cannot be converted: " + ToIsoString());
     }
     return DateTime(ClampTicks(TicksFromTm(fields) + ticks % TICKS_PER_SECOND),

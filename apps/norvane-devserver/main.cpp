@@ -113,14 +113,15 @@ int main(int argc, char** argv) {
         if (databasePath.empty()) {
             databasePath = DefaultDatabasePath();
         }
-        DevServer::EventStore store{databasePath};
+        // Before the store, which logs until its end: what it could not write.
+        DevServer::LogWriter log{DevServer::LogWriter::ToDescriptor(STDOUT_FILENO)};
+        const DevServer::Log logLine = [&log](const std::string& line) { log.Write(line); };
+        DevServer::EventStore store{databasePath, logLine};
         const DevServer::SystemClock clock;
         if (hasDemoEvent) {
             DevServer::GameService::EnsureDemoEvent(store, clock.UtcNow());
         }
-        DevServer::LogWriter log{DevServer::LogWriter::ToDescriptor(STDOUT_FILENO)};
-        DevServer::Server server{options, store, clock,
-                                 [&log](const std::string& line) { log.Write(line); }};
+        DevServer::Server server{options, store, clock, logLine};
         const std::uint16_t port = server.Start();
         log.Write("listening on " + options.BindAddress + ":" + std::to_string(port));
         if (!DevServer::Server::IsLoopback(options.BindAddress)) {

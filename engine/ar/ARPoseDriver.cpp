@@ -5,6 +5,8 @@
 #include "engine/ar/SimulatedARFramework.h"
 #include "engine/physics/Camera.h"
 
+#include <optional>
+
 namespace Engine {
 
 void ARPoseDriver::OnEnable() {
@@ -34,8 +36,16 @@ void ARPoseDriver::ApplyPose() {
     if (!session) {
         return;
     }
-    const Pose pose = session->framework().Camera().CameraPose();
+    const IARCamera& tracked = session->framework().Camera();
+    const Pose pose = tracked.CameraPose();
     transform().SetPositionAndRotation(pose.Position, pose.Rotation);
+    // A real device's lens sets the view, so that the world lines up with
+    // the camera image behind it.
+    if (const std::optional<float> lens = tracked.VerticalFieldOfView()) {
+        if (Camera* camera = GetComponent<Camera>()) {
+            camera->verticalFieldOfView = *lens;
+        }
+    }
     if (SimulatedARFramework* simulated = session->simulated()) {
         if (const Camera* camera = GetComponent<Camera>()) {
             simulated->DefaultCameraModel().VerticalFieldOfView = camera->verticalFieldOfView;

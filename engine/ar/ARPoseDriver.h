@@ -10,7 +10,9 @@ class ARSession;
 // Puts its object at the AR camera's tracked pose (world position and
 // rotation) in every frame, as soon as the session has advanced. With a
 // Camera on the same object, that camera's field of view is the one through
-// which the simulated framework casts screen-point rays. Main loop only.
+// which the simulated framework casts screen-point rays; a framework that
+// knows the device's lens (WebXR) sets that field of view instead. Main
+// loop only.
 class ARPoseDriver final : public Component {
 public:
     // Moves the object to the tracked pose now.

@@ -12,8 +12,21 @@
 
 namespace Engine {
 
+namespace {
+
+ARSession::FrameworkFactory& PlatformFactory() {
+    static ARSession::FrameworkFactory factory;
+    return factory;
+}
+
+} // namespace
+
 ARSession::ARSession()
-    : ARSession(nullptr) {}
+    : ARSession(PlatformFactory() ? PlatformFactory()() : nullptr) {}
+
+void ARSession::SetFrameworkFactory(FrameworkFactory factory) {
+    PlatformFactory() = std::move(factory);
+}
 
 ARSession::ARSession(std::unique_ptr<IARFramework> framework)
     : arFramework(std::move(framework)) {

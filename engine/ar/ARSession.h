@@ -23,8 +23,14 @@ class SimulatedARFramework;
 // A disabled session is paused. Main loop only.
 class ARSession final : public Component {
 public:
-    ARSession();
+    using FrameworkFactory = std::function<std::unique_ptr<IARFramework>()>;
+
+    ARSession(); // the platform's framework (SetFrameworkFactory), else the simulated one
     explicit ARSession(std::unique_ptr<IARFramework> framework); // nullptr: the simulated one
+
+    // The platform's AR framework for the sessions created from now on (a
+    // page with WebXR); none: the simulated one. Set once at start-up.
+    static void SetFrameworkFactory(FrameworkFactory factory);
 
     IARFramework& framework() const { return *arFramework; }
     // The simulated framework, for scripting it; nullptr for a real one.

@@ -17,6 +17,7 @@
 #include <compare>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Engine {
@@ -98,6 +99,9 @@ public:
     // The device camera's pose in the world, as tracked in the current frame;
     // while the session is not tracking, the last tracked pose.
     virtual Pose CameraPose() const = 0;
+    // The device camera's vertical field of view (radians), for a framework
+    // that knows it (a real device's lens); none keeps the scene camera's.
+    virtual std::optional<float> VerticalFieldOfView() const { return std::nullopt; }
 };
 
 class IARFramework {

@@ -1,6 +1,6 @@
 #include "engine/ar/SimulatedARFramework.h"
 
-#include "engine/physics/Intersection.h"
+#include "engine/ar/ARPlaneRaycast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,23 +9,6 @@
 namespace Engine {
 
 namespace {
-
-// Even-odd rule; points exactly on an edge may fall either way.
-bool IsInsidePolygon(const std::vector<Vector2>& polygon, const Vector2& point) {
-    if (polygon.size() < 3) {
-        return false;
-    }
-    bool isInside = false;
-    for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
-        const Vector2& a = polygon[i];
-        const Vector2& b = polygon[j];
-        if ((a.y > point.y) != (b.y > point.y) &&
-            point.x < (b.x - a.x) * (point.y - a.y) / (b.y - a.y) + a.x) {
-            isInside = !isInside;
-        }
-    }
-    return isInside;
-}
 
 // Game time that is not a finite, non-negative number moves nothing.
 float Sanitized(float seconds) {
@@ -198,32 +181,10 @@ std::vector<ARRaycastHit> SimulatedARFramework::Raycast(const Vector2& screenPoi
 }
 
 std::vector<ARRaycastHit> SimulatedARFramework::Raycast(const Ray& ray) const {
-    std::vector<ARRaycastHit> hits;
     if (!IsTracking()) {
-        return hits;
+        return {};
     }
-    for (const EnvironmentPlane& surface : environment) {
-        if (!surface.isDetected) {
-            continue;
-        }
-        const Pose& center = surface.plane.CenterPose;
-        const std::optional<RayIntersection> hit =
-            IntersectRayPlane(ray, center.Position, center.Up());
-        if (!hit) {
-            continue;
-        }
-        const Vector3 local = center.InverseTransformPoint(hit->Point);
-        if (!IsInsidePolygon(surface.plane.Boundary, Vector2{local.x, local.z})) {
-            continue;
-        }
-        hits.push_back(
-            ARRaycastHit{Pose{hit->Point, center.Rotation}, hit->Distance, surface.plane.Id});
-    }
-    // Stable, so of equally near planes the one found first comes first.
-    std::stable_sort(hits.begin(), hits.end(), [](const ARRaycastHit& a, const ARRaycastHit& b) {
-        return a.Distance < b.Distance;
-    });
-    return hits;
+    return RaycastPlanes(ray, Planes());
 }
 
 } // namespace Engine

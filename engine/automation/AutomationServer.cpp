@@ -370,6 +370,10 @@ std::optional<AutomationServer::Reply> AutomationServer::Dispatch(const Json& re
              return Ok();
          }},
         {"screenshot", [](AutomationServer& s, const Json& r, Scene&) { return s.Screenshot(r); }},
+        {"window",
+         [](AutomationServer& s, const Json& r, Scene&) -> std::optional<Reply> {
+             return s.ResizeWindow(r);
+         }},
     };
     const std::string command = StringField(request, "cmd");
     const auto found = COMMANDS.find(command);
@@ -607,6 +611,26 @@ AutomationServer::Reply AutomationServer::Log() {
     keptLog.clear();
     droppedLogLines = 0;
     return reply;
+}
+
+AutomationServer::Reply AutomationServer::ResizeWindow(const Json& request) {
+    if (!screenshots || !screenshots->ResizeWindow) {
+        throw CommandError("no window to resize (headless run)");
+    }
+    constexpr std::int64_t MOST_PIXELS = 8192;
+    Field(request, "width");
+    Field(request, "height");
+    const std::int64_t width = IntegerField(request, "width", 0);
+    const std::int64_t height = IntegerField(request, "height", 0);
+    if (width < 1 || height < 1 || width > MOST_PIXELS || height > MOST_PIXELS) {
+        throw CommandError("\"width\" and \"height\" must be 1 to 8192, not " +
+                           std::to_string(width) + " x " + std::to_string(height));
+    }
+    std::string error;
+    if (!screenshots->ResizeWindow(static_cast<int>(width), static_cast<int>(height), error)) {
+        throw CommandError("the window was not resized: " + error);
+    }
+    return Ok();
 }
 
 std::optional<AutomationServer::Reply> AutomationServer::Screenshot(const Json& request) {

@@ -48,6 +48,9 @@ struct ScreenshotSource {
     // Where screenshots go: a request's path is relative to it, or an
     // absolute path inside it; paths with ".." are refused.
     std::filesystem::path Directory;
+    // Resizes the window to width x height pixels (both 1 to 8192), for
+    // "window"; false with the error text when the window refused.
+    std::function<bool(int width, int height, std::string& error)> ResizeWindow;
 };
 
 // The JSON-lines command interface. One request object per line with a
@@ -55,7 +58,7 @@ struct ScreenshotSource {
 // with {"ok": true or false; a failure carries "error" naming what was not
 // found or not possible. The commands: find, click, type, select, get,
 // screen, state, axis, key, pose, console, step, wait, log, quit, and
-// screenshot where a window is attached (see the .cpp for their fields).
+// screenshot and window where a window is attached (see the .cpp for their fields).
 //
 // Runs on the main loop, between frames: the runner's per-frame hook serves
 // requests until one needs frames to pass (step, wait) or the game is to
@@ -137,6 +140,7 @@ private:
     std::optional<Reply> Wait(const Json& request, Scene& scene);
     Reply Log();
     std::optional<Reply> Screenshot(const Json& request);
+    Reply ResizeWindow(const Json& request);
 
     std::unique_ptr<AutomationChannel> channel;
     AutomationSettings settings;

@@ -35,6 +35,9 @@ void AttachAutomation(Automation::AutomationServer& server, DesktopRunner& runne
         height = image.Height;
         return true;
     };
+    source.ResizeWindow = [&runner](int width, int height, std::string& error) {
+        return runner.ResizeWindow(width, height, error);
+    };
     server.SetScreenshotSource(std::move(source));
 }
 

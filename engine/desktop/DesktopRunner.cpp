@@ -12,6 +12,8 @@
 #include "engine/audio/AudioBackend.h"
 #include "engine/desktop/FontSet.h"
 #include "engine/desktop/FramePacer.h"
+#include "engine/desktop/FreedMemory.h"
+#include "engine/desktop/GlApi.h"
 #include "engine/desktop/KeyMap.h"
 #include "engine/desktop/SdlAudio.h"
 #include "engine/desktop/SdlClipboard.h"
@@ -34,7 +36,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <epoxy/gl.h>
 #include <exception>
 #include <string_view>
 #include <thread>
@@ -45,9 +46,9 @@ namespace Engine::Desktop {
 
 namespace {
 
-constexpr const char* GLSL_VERSION = "#version 330 core";
-constexpr Color SKY{0.55f, 0.70f, 0.85f, 1.0f};   // behind the 3-D view
-constexpr Color BLANK{0.12f, 0.12f, 0.14f, 1.0f}; // no camera, or a screen over the view
+constexpr Color SKY{0.55f, 0.70f, 0.85f, 1.0f};       // behind the 3-D view
+constexpr Color BLANK{0.12f, 0.12f, 0.14f, 1.0f};     // no camera, or a screen over the view
+constexpr Color CAMERA_IMAGE{0.0f, 0.0f, 0.0f, 0.0f}; // an AR session's: the camera shows through
 
 #ifndef NORVANE_FONT_DIR
 #define NORVANE_FONT_DIR "/usr/share/fonts/truetype/dejavu"
@@ -114,9 +115,12 @@ struct DesktopRunner::Impl {
     PictureCheck worldPicture; // what the world showed in the last frame drawn
     PictureCheck uiPicture;
     bool isConsoleOpen{false};
+    bool isKeyboardShown{false}; // what settings.ShowKeyboard was last told
+    bool wasWorldShown{false};   // what settings.WorldShown was last told
     std::optional<std::string> pendingAction;
     bool isCaptureRequested{false};
-    bool hasDrawn{false}; // whether this frame put a new picture on the screen
+    bool hasDrawn{false};  // whether this frame put a new picture on the screen
+    bool isResized{false}; // since the last frame drawn
     FrameImage capture;
 
     ~Impl();
@@ -145,13 +149,16 @@ bool DesktopRunner::Impl::Open(std::string& error) {
         error = std::string("SDL video: ") + SDL_GetError();
         return false;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        IS_GL_ES ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, GL_CONTEXT_MAJOR);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, GL_CONTEXT_MINOR);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     // The world draws into a picture with a depth buffer of its own; this
     // one serves where such a picture cannot be made.
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    // A page's AR session shows its camera image through the canvas.
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, IS_GL_ES ? 8 : 0);
     const WindowPlacement placement = PlaceWindow(settings.WindowWidth, settings.WindowHeight);
     window = SDL_CreateWindow(settings.Title.c_str(), placement.X, placement.Y, placement.Width,
                               placement.Height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
@@ -287,7 +294,12 @@ void DesktopRunner::Impl::PollInput(Scene& scene) {
         input.SetAxis("Vertical", axes.Vertical());
     }
     const bool isTyping = interaction.FocusedField() != nullptr;
-    if (isTyping != (SDL_IsTextInputActive() == SDL_TRUE)) {
+    if (settings.ShowKeyboard) {
+        if (isTyping != isKeyboardShown) {
+            isKeyboardShown = isTyping;
+            settings.ShowKeyboard(isTyping);
+        }
+    } else if (isTyping != (SDL_IsTextInputActive() == SDL_TRUE)) {
         if (isTyping) {
             SDL_StartTextInput();
         } else {
@@ -306,6 +318,7 @@ void DesktopRunner::Impl::HandleEvent(const SDL_Event& event, Scene& scene) {
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             Screen::SetSize(event.window.data1, event.window.data2);
+            isResized = true;
         } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             ReleaseAllKeys(scene);
         }
@@ -442,9 +455,13 @@ void DesktopRunner::Impl::PrepareFonts(const std::vector<UiElement>& elements) {
 
 void DesktopRunner::Impl::Draw(Scene& scene) {
     const std::vector<UiElement> elements = UiTree::Collect(scene);
+    interaction.Update(elements);
     PrepareFonts(elements);
     ImGui_ImplOpenGL3_NewFrame();
     hasFontTexture = true;
+    // Uploaded: the atlas's pixels in memory are of no more use until the
+    // next Rebuild makes new ones.
+    ImGui::GetIO().Fonts->ClearTexData();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
 
@@ -454,11 +471,16 @@ void DesktopRunner::Impl::Draw(Scene& scene) {
     // Behind an opaque screen the world costs nothing.
     const bool isWorldShown =
         camera != nullptr && !WorldView::IsCovered(elements, screenWidth, screenHeight);
+    if (settings.WorldShown && isWorldShown != wasWorldShown) {
+        wasWorldShown = isWorldShown;
+        settings.WorldShown(isWorldShown);
+    }
     std::vector<WorldDrawItem> items;
     WorldCamera view;
     if (isWorldShown) {
         items = WorldView::Collect(scene, *camera);
         view = WorldView::CameraFor(*camera, screenWidth, screenHeight);
+        WorldView::HideEffectsUnderPanels(items, elements, view, screenWidth, screenHeight);
     }
     UiDrawer drawer(*ImGui::GetBackgroundDrawList(), fonts, screenHeight);
     drawer.DrawUi(elements, interaction, static_cast<double>(SDL_GetTicks()) / 1000.0);
@@ -470,21 +492,39 @@ void DesktopRunner::Impl::Draw(Scene& scene) {
     int width = 0;
     int height = 0;
     SDL_GL_GetDrawableSize(window, &width, &height);
-    const Color& background = isWorldShown ? SKY : BLANK;
+    const std::optional<DesktopSettings::DrawTarget> target =
+        settings.ExternalTarget ? settings.ExternalTarget() : std::nullopt;
+    if (target) {
+        // The UI keeps its layout in the window's size, drawn at the layer's.
+        ImDrawData* drawn = ImGui::GetDrawData();
+        if (drawn != nullptr && drawn->DisplaySize.x > 0.0f && drawn->DisplaySize.y > 0.0f) {
+            drawn->FramebufferScale =
+                ImVec2(static_cast<float>(target->Width) / drawn->DisplaySize.x,
+                       static_cast<float>(target->Height) / drawn->DisplaySize.y);
+        }
+        width = target->Width;
+        height = target->Height;
+    }
+    const Color& background = isWorldShown ? (target ? CAMERA_IMAGE : SKY) : BLANK;
     // Both checks run, so that each keeps its own last picture.
     const bool isWorldChanged = HasWorldChanged(background, width, height, items, view);
     const bool isUiChanged = HasUiChanged();
-    hasDrawn = isWorldChanged || isUiChanged || isCaptureRequested;
+    hasDrawn = isWorldChanged || isUiChanged || isCaptureRequested || target.has_value();
     if (!hasDrawn) {
         return;
     }
-    world->Draw(items, view, width, height, background, isWorldChanged);
+    world->SetWindowFramebuffer(target ? target->Framebuffer : 0);
+    world->Draw(items, view, width, height, background, isWorldChanged || target.has_value());
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     if (isCaptureRequested) {
         ReadFramebuffer();
         isCaptureRequested = false;
     }
     SDL_GL_SwapWindow(window);
+    if (std::exchange(isResized, false)) {
+        // The pictures of the old size are gone now.
+        ReturnFreedMemory();
+    }
 }
 
 bool DesktopRunner::Impl::HasWorldChanged(const Color& background, int width, int height,
@@ -566,6 +606,9 @@ void DesktopRunner::Impl::ReadFramebuffer() {
 // ---- pacing ------------------------------------------------------------------------
 
 void DesktopRunner::Impl::WaitForNextFrame() {
+    if (settings.IsPacedByHost) {
+        return;
+    }
     const FramePacer::Wait wait = pacer.NextWait(Seconds(), settings.IsFrameRateCapped);
     if (wait.Seconds <= 0.0) {
         return;
@@ -693,8 +736,28 @@ FrameImage DesktopRunner::TakeCapture() {
     return std::exchange(impl->capture, FrameImage{});
 }
 
+bool DesktopRunner::ResizeWindow(int width, int height, std::string& error) {
+    if (impl->window == nullptr) {
+        error = "no window";
+        return false;
+    }
+    // The size-changed event that follows tells the game, as a drag would.
+    SDL_SetWindowSize(impl->window, width, height);
+    return true;
+}
+
 const FontSet& DesktopRunner::fonts() const {
     return impl->fonts;
+}
+
+void DesktopRunner::TypeText(std::string_view text) {
+    impl->interaction.TextInput(text);
+}
+
+void DesktopRunner::TypeKey(Key key) {
+    if (!impl->interaction.NavigateWithKey(*impl->ownedScene, key, false)) {
+        impl->interaction.KeyDown(key, false);
+    }
 }
 
 void DesktopRunner::SetMuted(bool isMuted) {

@@ -18,6 +18,7 @@
 // main loop only.
 
 #include "engine/FrameLoop.h"
+#include "engine/Key.h"
 #include "engine/Scene.h"
 #include "engine/desktop/FontSet.h"
 #include "engine/desktop/FrameImage.h"
@@ -27,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace Engine::Desktop {
 
@@ -36,6 +38,29 @@ struct DesktopSettings {
     int WindowHeight{960};        // pixels
     bool IsFrameRateCapped{true}; // false: no vsync, no cap, no waiting for input
     bool HasAudio{true};
+    // A page's animation frames call RunFrame, paced by the browser: the
+    // runner then neither waits nor sleeps between frames.
+    bool IsPacedByHost{false};
+    // Where the window's own text input is not the typing (a phone's
+    // on-screen keyboard in a page): called with true when an input field
+    // takes the focus and false when none has it; the text then comes
+    // through TypeText and TypeKey. Unset: SDL's text input.
+    std::function<void(bool isTyping)> ShowKeyboard;
+    // Where a frame draws in place of the window: a page's AR session's
+    // layer (its framebuffer as a GL object id, 0 for the canvas's own, and
+    // its size in pixels), which shows the camera image wherever the world
+    // leaves it transparent and wants every frame drawn. Asked at each
+    // frame's drawing; unset, or none: the window.
+    struct DrawTarget {
+        unsigned Framebuffer{0};
+        int Width{0}; // pixels
+        int Height{0};
+    };
+    std::function<std::optional<DrawTarget>()> ExternalTarget;
+    // Called when the 3-D view comes out from behind the screens (true) or
+    // goes behind an opaque one (false): a page shows its touch player's
+    // controls only over the view.
+    std::function<void(bool isWorldShown)> WorldShown;
     std::string FontDirectory; // empty: the system's DejaVu fonts
 };
 
@@ -79,6 +104,14 @@ public:
     void RequestCapture();
     // The kept picture (empty when none was drawn since the request).
     FrameImage TakeCapture();
+
+    // Asks the window manager for a new inner size in pixels; the game sees
+    // it from the next frame on. False with the reason when SDL refused.
+    bool ResizeWindow(int width, int height, std::string& error);
+    // Typing from outside the window's events (see ShowKeyboard): text into
+    // the focused field, or one press of an editing key.
+    void TypeText(std::string_view text);
+    void TypeKey(Key key);
 
     void SetMuted(bool isMuted);
     // The UI's fonts as the last frame drew with them.

@@ -1,6 +1,8 @@
 #include "engine/desktop/FontSet.h"
 
 #include "engine/Debug.h"
+#include "engine/desktop/FreedMemory.h"
+#include "support/LogText.h"
 #include "support/Utf8.h"
 
 #include <ft2build.h>
@@ -33,8 +35,68 @@ bool IsSequencePart(char32_t character) {
            (character >= 0xE0020 && character <= 0xE007F);
 }
 
-// The picture of one emoji from a colour bitmap font, box-filtered into a
-// square of `side` pixels, as straight RGBA.
+// Box-filters a FreeType bitmap (grey or premultiplied BGRA) into a
+// width x height piece of a straight-alpha RGBA picture whose rows are
+// `stride` pixels long, at (left, top).
+void Downscale(const FT_Bitmap& bitmap, int width, int height, std::vector<unsigned char>& rgba,
+               int stride, int left, int top) {
+    const int sourceWidth = static_cast<int>(bitmap.width);
+    const int rows = static_cast<int>(bitmap.rows);
+    if (sourceWidth == 0 || rows == 0 || width <= 0 || height <= 0) {
+        return;
+    }
+    const bool isColor = bitmap.pixel_mode == FT_PIXEL_MODE_BGRA;
+    const float scaleX = static_cast<float>(sourceWidth) / static_cast<float>(width);
+    const float scaleY = static_cast<float>(rows) / static_cast<float>(height);
+    for (int y = 0; y < height; ++y) {
+        const int y0 = std::min(rows - 1, static_cast<int>(static_cast<float>(y) * scaleY));
+        const int y1 =
+            std::min(rows, std::max(y0 + 1, static_cast<int>(static_cast<float>(y + 1) * scaleY)));
+        for (int x = 0; x < width; ++x) {
+            const int x0 =
+                std::min(sourceWidth - 1, static_cast<int>(static_cast<float>(x) * scaleX));
+            const int x1 =
+                std::min(sourceWidth,
+                         std::max(x0 + 1, static_cast<int>(static_cast<float>(x + 1) * scaleX)));
+            unsigned int sum[4] = {0, 0, 0, 0};
+            unsigned int count = 0;
+            for (int sy = y0; sy < y1; ++sy) {
+                const unsigned char* row =
+                    bitmap.buffer + static_cast<std::ptrdiff_t>(sy) * bitmap.pitch;
+                for (int sx = x0; sx < x1; ++sx) {
+                    if (isColor) {
+                        const unsigned char* bgra = row + static_cast<std::ptrdiff_t>(sx) * 4;
+                        sum[0] += bgra[2];
+                        sum[1] += bgra[1];
+                        sum[2] += bgra[0];
+                        sum[3] += bgra[3];
+                    } else {
+                        sum[0] += 255U;
+                        sum[1] += 255U;
+                        sum[2] += 255U;
+                        sum[3] += row[sx];
+                    }
+                    ++count;
+                }
+            }
+            unsigned char* out =
+                rgba.data() + (static_cast<std::size_t>(top + y) * stride + left + x) * 4;
+            const unsigned int alpha = sum[3] / count;
+            for (std::size_t c = 0; c < 3; ++c) {
+                // FreeType's colour bitmaps are premultiplied; the atlas is not.
+                out[c] =
+                    !isColor ? 255
+                    : alpha == 0
+                        ? 0
+                        : static_cast<unsigned char>(std::min(255U, sum[c] / count * 255U / alpha));
+            }
+            out[3] = static_cast<unsigned char>(alpha);
+        }
+    }
+}
+
+// The picture of one emoji from a colour bitmap font, fitted into a square
+// of `side` pixels, as straight RGBA.
 std::vector<unsigned char> RenderEmoji(FT_Face face, char32_t character, int side) {
     std::vector<unsigned char> rgba(static_cast<std::size_t>(side) * side * 4, 0);
     if (FT_Load_Char(face, character, FT_LOAD_COLOR) != 0) {
@@ -44,51 +106,18 @@ std::vector<unsigned char> RenderEmoji(FT_Face face, char32_t character, int sid
     if (bitmap.pixel_mode != FT_PIXEL_MODE_BGRA || bitmap.width == 0 || bitmap.rows == 0) {
         return rgba;
     }
-    const int width = static_cast<int>(bitmap.width);
-    const int rows = static_cast<int>(bitmap.rows);
-    const float scale = static_cast<float>(std::max(width, rows)) / static_cast<float>(side);
-    const int offsetX = (side - static_cast<int>(static_cast<float>(width) / scale)) / 2;
-    const int offsetY = (side - static_cast<int>(static_cast<float>(rows) / scale)) / 2;
-    const auto source = [scale](int at, int offset) {
-        return static_cast<int>(static_cast<float>(at - offset) * scale);
-    };
-    for (int y = 0; y < side; ++y) {
-        for (int x = 0; x < side; ++x) {
-            const int x0 = source(x, offsetX);
-            const int y0 = source(y, offsetY);
-            if (x0 < 0 || y0 < 0 || x0 >= width || y0 >= rows) {
-                continue;
-            }
-            const int x1 = std::min(width, std::max(x0 + 1, source(x + 1, offsetX)));
-            const int y1 = std::min(rows, std::max(y0 + 1, source(y + 1, offsetY)));
-            unsigned int sum[4] = {0, 0, 0, 0};
-            unsigned int count = 0;
-            for (int sy = y0; sy < y1; ++sy) {
-                const unsigned char* row =
-                    bitmap.buffer + static_cast<std::ptrdiff_t>(sy) * bitmap.pitch;
-                for (int sx = x0; sx < x1; ++sx) {
-                    const unsigned char* bgra = row + static_cast<std::ptrdiff_t>(sx) * 4;
-                    sum[0] += bgra[2];
-                    sum[1] += bgra[1];
-                    sum[2] += bgra[0];
-                    sum[3] += bgra[3];
-                    ++count;
-                }
-            }
-            unsigned char* out = rgba.data() + (static_cast<std::size_t>(y) * side + x) * 4;
-            const unsigned int alpha = sum[3] / count;
-            // FreeType's colour bitmaps are premultiplied; the atlas is not.
-            for (std::size_t c = 0; c < 3; ++c) {
-                out[c] =
-                    alpha == 0
-                        ? 0
-                        : static_cast<unsigned char>(std::min(255U, sum[c] / count * 255U / alpha));
-            }
-            out[3] = static_cast<unsigned char>(alpha);
-        }
-    }
+    const float scale =
+        static_cast<float>(std::max(bitmap.width, bitmap.rows)) / static_cast<float>(side);
+    const int width = static_cast<int>(static_cast<float>(bitmap.width) / scale);
+    const int height = static_cast<int>(static_cast<float>(bitmap.rows) / scale);
+    Downscale(bitmap, width, height, rgba, side, (side - width) / 2, (side - height) / 2);
     return rgba;
 }
+
+// Most shaped glyph pictures kept: past it they are all dropped and the
+// ones on screen baked again, so that names in many scripts over a long
+// session cannot grow the atlas without end.
+constexpr std::size_t MOST_SHAPED_PICTURES = 3000;
 
 bool IsInStartSet(char32_t character) {
     for (std::size_t i = 0; START_RANGES[i] != 0; i += 2) {
@@ -119,8 +148,197 @@ void FontSet::Load(const std::string& fontDirectory, const std::string& systemFo
                        false};
     emoji =
         FontFile{FindFont(systemFontDirectory, "truetype/noto/NotoColorEmoji.ttf"), nullptr, false};
+    const auto noto = [&](const char* name) {
+        return FontFile{FindFont(systemFontDirectory, name), nullptr, false};
+    };
+    arabicRegular = noto("truetype/noto/NotoSansArabic-Regular.ttf");
+    arabicBold = noto("truetype/noto/NotoSansArabic-Bold.ttf");
+    hebrewRegular = noto("truetype/noto/NotoSansHebrew-Regular.ttf");
+    hebrewBold = noto("truetype/noto/NotoSansHebrew-Bold.ttf");
+    devanagariRegular = noto("truetype/noto/NotoSansDevanagari-Regular.ttf");
+    devanagariBold = noto("truetype/noto/NotoSansDevanagari-Bold.ttf");
+    thaiRegular = noto("truetype/noto/NotoSansThai-Regular.ttf");
+    thaiBold = noto("truetype/noto/NotoSansThai-Bold.ttf");
     ImGui::GetIO().Fonts->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     Bake();
+}
+
+// FreeType faces over the font files' bytes, opened once each, for the
+// pictures of shaped glyphs.
+struct FontSet::FreeTypeFaces {
+    FT_Library Library{nullptr};
+    std::unordered_map<const void*, FT_Face> Faces;
+
+    FreeTypeFaces() {
+        if (FT_Init_FreeType(&Library) != 0) {
+            Library = nullptr;
+        }
+    }
+    ~FreeTypeFaces() {
+        for (const auto& [data, face] : Faces) {
+            FT_Done_Face(face);
+        }
+        if (Library != nullptr) {
+            FT_Done_FreeType(Library);
+        }
+    }
+    FreeTypeFaces(const FreeTypeFaces&) = delete;
+    FreeTypeFaces& operator=(const FreeTypeFaces&) = delete;
+
+    FT_Face Of(const std::vector<unsigned char>& data) {
+        if (const auto found = Faces.find(data.data()); found != Faces.end()) {
+            return found->second;
+        }
+        FT_Face face = nullptr;
+        if (Library == nullptr ||
+            FT_New_Memory_Face(Library, data.data(), static_cast<FT_Long>(data.size()), 0, &face) !=
+                0) {
+            face = nullptr;
+        }
+        Faces.emplace(data.data(), face);
+        return face;
+    }
+};
+
+FontSet::FontSet()
+    : freeType(std::make_unique<FreeTypeFaces>()) {}
+
+FontSet::~FontSet() = default;
+
+const TextShaper::Line& FontSet::ShapedLine(std::string_view text, bool isBold) const {
+    if (!hasShaperFonts) {
+        // The fonts are read the first time a text needs them; reading a
+        // file changes no glyph the caller sees.
+        auto& self = const_cast<FontSet&>(*this);
+        self.SetShaperFonts();
+        self.hasShaperFonts = true;
+    }
+    return shaper.Shape(text, isBold);
+}
+
+void FontSet::SetShaperFonts() {
+    // Read once the first shaped text needs them, as the other fallbacks are.
+    for (const bool isBold : {false, true}) {
+        const std::vector<FontFile*> files =
+            isBold ? std::vector<FontFile*>{&boldFile,       &notoBold, &arabicBold, &hebrewBold,
+                                            &devanagariBold, &thaiBold, &cjkBold,    &emoji}
+                   : std::vector<FontFile*>{
+                         &regularFile,       &notoRegular, &arabicRegular, &hebrewRegular,
+                         &devanagariRegular, &thaiRegular, &cjkRegular,    &emoji};
+        std::vector<const std::vector<unsigned char>*> fonts;
+        for (FontFile* file : files) {
+            fonts.push_back(DataOf(*file));
+        }
+        shaper.SetFonts(isBold, fonts);
+    }
+}
+
+std::uint64_t FontSet::ShapedKey(bool isBold, std::size_t face, std::uint32_t glyph,
+                                 std::size_t sizeIndex) {
+    return (static_cast<std::uint64_t>(isBold) << 63) | (static_cast<std::uint64_t>(face) << 40) |
+           (static_cast<std::uint64_t>(sizeIndex) << 32) | glyph;
+}
+
+std::size_t FontSet::SizeIndex(float pixelSize) const {
+    for (std::size_t i = 0; i < std::size(BAKED_SIZES); ++i) {
+        if (BAKED_SIZES[i] >= pixelSize) {
+            return i;
+        }
+    }
+    return std::size(BAKED_SIZES) - 1;
+}
+
+void FontSet::BakeShapedGlyphs() {
+    if (shapedPictures.size() + wantedGlyphs.size() > MOST_SHAPED_PICTURES) {
+        shapedPictures.clear();
+    }
+    for (const std::uint64_t key : wantedGlyphs) {
+        if (shapedPictures.count(key) != 0) {
+            continue;
+        }
+        ShapedPicture& picture = shapedPictures[key];
+        const bool isBold = (key >> 63) != 0;
+        const auto face = static_cast<std::size_t>((key >> 40) & 0x7FFFFF);
+        const auto sizeIndex = static_cast<std::size_t>((key >> 32) & 0xFF);
+        const auto glyph = static_cast<FT_UInt>(key & 0xFFFFFFFF);
+        const std::vector<unsigned char>* data = shaper.FontData(isBold, face);
+        FT_Face ftFace = data != nullptr ? freeType->Of(*data) : nullptr;
+        if (ftFace == nullptr) {
+            continue;
+        }
+        const float size = BAKED_SIZES[sizeIndex];
+        float scale = 1.0f; // bitmap pixels to baked pixels
+        FT_Int32 flags = FT_LOAD_DEFAULT;
+        if (FT_HAS_COLOR(ftFace) && ftFace->num_fixed_sizes > 0) {
+            // A bitmap font: its one strike, scaled to the size afterwards.
+            if (FT_Select_Size(ftFace, 0) != 0) {
+                continue;
+            }
+            const float height = static_cast<float>(ftFace->size->metrics.ascender -
+                                                    ftFace->size->metrics.descender) /
+                                 64.0f;
+            scale = height > 0.0f ? size / height : 1.0f;
+            flags = FT_LOAD_COLOR;
+        } else {
+            // As ImGui's builder sizes its fonts: ascender to descender.
+            FT_Size_RequestRec request{FT_SIZE_REQUEST_TYPE_REAL_DIM, 0,
+                                       static_cast<FT_Long>(size * 64.0f), 0, 0};
+            if (FT_Request_Size(ftFace, &request) != 0) {
+                continue;
+            }
+        }
+        if (FT_Load_Glyph(ftFace, glyph, flags) != 0 ||
+            (ftFace->glyph->format != FT_GLYPH_FORMAT_BITMAP &&
+             FT_Render_Glyph(ftFace->glyph, FT_RENDER_MODE_NORMAL) != 0)) {
+            continue;
+        }
+        const FT_Bitmap& bitmap = ftFace->glyph->bitmap;
+        picture.IsColored = bitmap.pixel_mode == FT_PIXEL_MODE_BGRA;
+        if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && !picture.IsColored) {
+            continue;
+        }
+        picture.Width = std::max(1, static_cast<int>(std::lround(bitmap.width * scale)));
+        picture.Height = std::max(1, static_cast<int>(std::lround(bitmap.rows * scale)));
+        picture.Left = static_cast<float>(ftFace->glyph->bitmap_left) * scale;
+        picture.Top = static_cast<float>(ftFace->glyph->bitmap_top) * scale;
+        picture.Rgba.assign(static_cast<std::size_t>(picture.Width) * picture.Height * 4, 0);
+        Downscale(bitmap, picture.Width, picture.Height, picture.Rgba, picture.Width, 0, 0);
+    }
+    wantedGlyphs.clear();
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    for (auto& [key, picture] : shapedPictures) {
+        picture.RectIndex =
+            picture.Rgba.empty() ? -1 : atlas.AddCustomRectRegular(picture.Width, picture.Height);
+    }
+}
+
+void FontSet::PaintShapedGlyphs() {
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    unsigned char* pixels = nullptr;
+    int atlasWidth = 0;
+    int atlasHeight = 0;
+    atlas.GetTexDataAsRGBA32(&pixels, &atlasWidth, &atlasHeight);
+    for (auto& [key, picture] : shapedPictures) {
+        if (picture.RectIndex < 0) {
+            continue;
+        }
+        const ImFontAtlasCustomRect* rect = atlas.GetCustomRectByIndex(picture.RectIndex);
+        if (!rect->IsPacked() || rect->X + rect->Width > atlasWidth ||
+            rect->Y + rect->Height > atlasHeight) {
+            picture.RectIndex = -1;
+            continue;
+        }
+        picture.UvMin = {static_cast<float>(rect->X) * atlas.TexUvScale.x,
+                         static_cast<float>(rect->Y) * atlas.TexUvScale.y};
+        picture.UvMax = {static_cast<float>(rect->X + rect->Width) * atlas.TexUvScale.x,
+                         static_cast<float>(rect->Y + rect->Height) * atlas.TexUvScale.y};
+        for (int y = 0; y < picture.Height; ++y) {
+            std::copy_n(picture.Rgba.begin() + static_cast<std::ptrdiff_t>(y) * picture.Width * 4,
+                        picture.Width * 4,
+                        pixels +
+                            (static_cast<std::ptrdiff_t>(rect->Y + y) * atlasWidth + rect->X) * 4);
+        }
+    }
 }
 
 void FontSet::Require(std::string_view text) {
@@ -149,6 +367,7 @@ void FontSet::Require(std::string_view text) {
 
 void FontSet::Rebuild() {
     isDirty = false;
+    isShapedDirty = false;
     ImGui::GetIO().Fonts->Clear();
     Bake();
 }
@@ -202,6 +421,7 @@ void FontSet::Bake() {
         boldFallbacks = {&notoBold, &cjkBold, &emoji};
     }
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    BakeShapedGlyphs();
     regular = BakeFace(regularFile, regularFallbacks);
     bold = BakeFace(boldFile, boldFallbacks);
     emojiRects.clear();
@@ -223,10 +443,20 @@ void FontSet::Bake() {
         Debug::LogWarning("The emoji font could not be used: " + emoji.Path);
         emoji.isMissing = true;
         emoji.Data.reset();
+        if (hasShaperFonts) {
+            SetShaperFonts(); // the shaper held the emoji font's bytes
+            shapedPictures.clear();
+        }
         Rebuild();
         return;
     }
     PaintEmoji();
+    PaintShapedGlyphs();
+    // ImGui keeps its own copy of every font's bytes for every size (a CJK
+    // face is 20 MB, baked at twelve sizes and weights): once the glyphs are
+    // baked they are of no more use. FontSet keeps the one copy of each file.
+    atlas.ClearInputData();
+    ReturnFreedMemory();
     if (regular.empty()) {
         ImFont* builtIn = atlas.AddFontDefault();
         regular.emplace_back(builtIn->FontSize, builtIn);
@@ -334,27 +564,32 @@ void FontSet::PaintEmoji() {
     FT_Done_FreeType(library);
 }
 
-std::string FontSet::Drawable(std::string_view text) const {
+std::string FontSet::Drawable(std::string_view raw) const {
+    const std::string text = Support::LogText::Escaped(raw);
     std::string drawable;
     drawable.reserve(text.size());
     std::size_t position = 0;
     while (position < text.size()) {
         const Support::Utf8::DecodedCharacter decoded =
-            Support::Utf8::DecodeFirst(text.substr(position));
+            Support::Utf8::DecodeFirst(std::string_view(text).substr(position));
         const char32_t character = decoded.CodePoint;
         if (character > 0xFFFF && !IsSequencePart(character)) {
             const unsigned short standIn = StandInOf(character);
             Support::Utf8::AppendCodePoint(drawable, standIn != 0 ? standIn : 0xFFFD);
         } else if (!IsSequencePart(character)) {
-            drawable.append(text.substr(position, decoded.Length));
+            drawable.append(std::string_view(text).substr(position, decoded.Length));
         }
-        position += decoded.Length;
+        position += std::max<std::size_t>(decoded.Length, 1);
     }
     return drawable;
 }
 
 void FontSet::DrawText(ImDrawList& drawList, bool isBold, float pixelSize, float x, float y,
                        unsigned int color, std::string_view text) const {
+    if (TextShaper::NeedsShaping(text)) {
+        DrawShaped(drawList, isBold, pixelSize, x, y, color, Support::LogText::Escaped(text));
+        return;
+    }
     ImFont* font = Pick(isBold, pixelSize);
     const std::string drawable = Drawable(text);
     const ImU32 untinted = (color & IM_COL32_A_MASK) | (IM_COL32_WHITE & ~IM_COL32_A_MASK);
@@ -385,9 +620,51 @@ void FontSet::DrawText(ImDrawList& drawList, bool isBold, float pixelSize, float
             flush(position);
             isPieceColored = isColored;
         }
-        position += decoded.Length;
+        position += std::max<std::size_t>(decoded.Length, 1);
     }
     flush(drawable.size());
+}
+
+void FontSet::DrawShaped(ImDrawList& drawList, bool isBold, float pixelSize, float x, float y,
+                         unsigned int color, std::string_view text) const {
+    const TextShaper::Line& line = ShapedLine(text, isBold);
+    const std::size_t sizeIndex = SizeIndex(pixelSize);
+    const float ratio = pixelSize / BAKED_SIZES[sizeIndex];
+    const ImFont* font = Pick(isBold, pixelSize);
+    const float baseline = y + font->Ascent * pixelSize / font->FontSize;
+    const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    const ImU32 untinted = (color & IM_COL32_A_MASK) | (IM_COL32_WHITE & ~IM_COL32_A_MASK);
+    drawList.PushTextureID(atlas.TexID);
+    for (const TextShaper::Glyph& glyph : line.Glyphs) {
+        const std::uint64_t key = ShapedKey(isBold, glyph.Face, glyph.Id, sizeIndex);
+        const auto found = shapedPictures.find(key);
+        if (found == shapedPictures.end()) {
+            wantedGlyphs.push_back(key);
+            isShapedDirty = true;
+            continue;
+        }
+        const ShapedPicture& picture = found->second;
+        if (picture.RectIndex < 0) {
+            continue;
+        }
+        const ImVec2 min{x + glyph.X * pixelSize + picture.Left * ratio,
+                         baseline - glyph.Y * pixelSize - picture.Top * ratio};
+        const ImVec2 max{min.x + static_cast<float>(picture.Width) * ratio,
+                         min.y + static_cast<float>(picture.Height) * ratio};
+        const ImVec2 uvMin{picture.UvMin.x, picture.UvMin.y};
+        const ImVec2 uvMax{picture.UvMax.x, picture.UvMax.y};
+        drawList.PrimReserve(6, 4);
+        drawList.PrimRectUV(min, max, uvMin, uvMax, picture.IsColored ? untinted : color);
+    }
+    drawList.PopTextureID();
+}
+
+std::size_t FontSet::GlyphCount(std::string_view text, bool isBold) const {
+    if (TextShaper::NeedsShaping(text)) {
+        return ShapedLine(Support::LogText::Escaped(text), isBold).Glyphs.size();
+    }
+    const std::string drawable = Drawable(text);
+    return Support::Utf8::CountCharacters(drawable);
 }
 
 bool FontSet::HasGlyph(char32_t character, bool isBold, float pixelSize) const {
@@ -410,6 +687,9 @@ ImFont* FontSet::Pick(bool isBold, float pixelSize) const {
 }
 
 float FontSet::Width(std::string_view text, bool isBold, float pixelSize) const {
+    if (TextShaper::NeedsShaping(text)) {
+        return ShapedLine(Support::LogText::Escaped(text), isBold).Advance * pixelSize;
+    }
     ImFont* font = Pick(isBold, pixelSize);
     const std::string drawable = Drawable(text);
     return font
@@ -420,6 +700,18 @@ float FontSet::Width(std::string_view text, bool isBold, float pixelSize) const 
 
 float FontSet::LineHeight(bool /*isBold*/, float pixelSize) const {
     return pixelSize;
+}
+
+StandaloneFonts::StandaloneFonts(const std::string& fontDirectory)
+    : context(ImGui::CreateContext())
+    , set(std::make_unique<FontSet>()) {
+    ImGui::SetCurrentContext(context);
+    set->Load(fontDirectory);
+}
+
+StandaloneFonts::~StandaloneFonts() {
+    set.reset();
+    ImGui::DestroyContext(context);
 }
 
 } // namespace Engine::Desktop

@@ -12,27 +12,43 @@
 // (Require, then Rebuild before the frame starts), so that thousands of
 // ideographs cost nothing until a name uses them. ImGui's text is 16-bit
 // here, so an emoji beyond the basic plane is drawn from its own picture in
-// the atlas under a private-use character that stands in for it (Drawable);
-// the joiners and variation selectors of emoji sequences are left out, each
-// part of a sequence drawn on its own. Colour glyphs are drawn untinted.
+// the atlas under a private-use character that stands in for it (Drawable).
+// Colour glyphs are drawn untinted.
+//
+// A text that a character-per-glyph drawing would show wrongly (Arabic and
+// other joining scripts, right-to-left runs, combining marks, emoji
+// sequences such as "🏃‍♀️") is shaped by TextShaper instead, over the same
+// fonts and the Noto faces of those scripts; its glyphs are rasterised by
+// FreeType into the same atlas the first time a frame draws them, and are
+// there from the next frame on. Control characters are drawn as their
+// visible escapes (Support::VisibleText), as the log writes them.
 // Needs a current ImGui context; lives as long as it.
 
 #include "engine/desktop/RichTextLayout.h"
+#include "engine/desktop/TextShaper.h"
 
 #include <bitset>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 struct ImFont;
 struct ImDrawList;
+struct ImGuiContext;
 
 namespace Engine::Desktop {
 
 class FontSet final : public ITextMeasurer {
 public:
+    FontSet();
+    ~FontSet() override;
+    FontSet(const FontSet&) = delete;
+    FontSet& operator=(const FontSet&) = delete;
+
     static constexpr float BAKED_SIZES[] = {14.0f, 20.0f, 28.0f, 40.0f, 56.0f, 80.0f}; // pixels
 
     // Adds the fonts to the current context's atlas: DejaVu from
@@ -45,7 +61,7 @@ public:
     // Notes the characters of a UTF-8 text that the atlas does not hold yet.
     void Require(std::string_view text);
     // Whether Require found characters that need a Rebuild.
-    bool NeedsRebuild() const { return isDirty; }
+    bool NeedsRebuild() const { return isDirty || isShapedDirty; }
     // Bakes the atlas again with every character required so far. Fonts
     // picked before are gone; the caller uploads the new atlas texture.
     void Rebuild();
@@ -65,6 +81,10 @@ public:
     float LineHeight(bool isBold, float pixelSize) const override;
 
     static constexpr const char* SYSTEM_FONT_DIRECTORY = "/usr/share/fonts";
+
+    // The glyphs a text is drawn with (1 per character for plain text; for
+    // a shaped one, what HarfBuzz made of it), for tests.
+    std::size_t GlyphCount(std::string_view text, bool isBold) const;
 
 private:
     struct FontFile {
@@ -94,6 +114,45 @@ private:
     // The stand-in of an emoji beyond the basic plane; 0 when it has none.
     unsigned short StandInOf(char32_t character) const;
 
+    // ---- shaped text
+    struct ShapedPicture {
+        std::vector<unsigned char> Rgba; // straight alpha
+        int Width{0};
+        int Height{0};
+        float Left{0.0f}; // pixels right of the pen, at the baked size
+        float Top{0.0f};  // pixels above the baseline, at the baked size
+        bool IsColored{false};
+        int RectIndex{-1};         // in the atlas of the last bake
+        Vector2 UvMin{0.0f, 0.0f}; // where the last bake put it in the texture
+        Vector2 UvMax{0.0f, 0.0f};
+    };
+    void SetShaperFonts();
+    const TextShaper::Line& ShapedLine(std::string_view text, bool isBold) const;
+    void BakeShapedGlyphs();
+    void PaintShapedGlyphs();
+    void DrawShaped(ImDrawList& drawList, bool isBold, float pixelSize, float x, float y,
+                    unsigned int color, std::string_view text) const;
+    static std::uint64_t ShapedKey(bool isBold, std::size_t face, std::uint32_t glyph,
+                                   std::size_t sizeIndex);
+    std::size_t SizeIndex(float pixelSize) const;
+    struct FreeTypeFaces;
+
+    FontFile arabicRegular;
+    FontFile arabicBold;
+    FontFile hebrewRegular;
+    FontFile hebrewBold;
+    FontFile devanagariRegular;
+    FontFile devanagariBold;
+    FontFile thaiRegular;
+    FontFile thaiBold;
+    mutable TextShaper shaper; // keeps the lines it shaped
+    std::unique_ptr<FreeTypeFaces> freeType;
+    std::unordered_map<std::uint64_t, ShapedPicture> shapedPictures;
+    // Glyphs a frame drew before they were baked: rasterised at the next Rebuild.
+    mutable std::vector<std::uint64_t> wantedGlyphs;
+    mutable bool isShapedDirty{false};
+    bool hasShaperFonts{false};
+
     std::bitset<0x10000> required; // characters of the basic plane to bake
     // Emoji beyond the basic plane and their private-use stand-ins, in the
     // order they were needed.
@@ -104,6 +163,21 @@ private:
     bool hasExtraCharacters{false}; // any beyond the start set: the fallbacks are needed
     Faces regular;
     Faces bold;
+};
+
+// A FontSet with an ImGui context of its own, to measure and lay out texts
+// as the window would without one (tests). Makes its context current.
+class StandaloneFonts final {
+public:
+    explicit StandaloneFonts(const std::string& fontDirectory);
+    ~StandaloneFonts();
+    StandaloneFonts(const StandaloneFonts&) = delete;
+    StandaloneFonts& operator=(const StandaloneFonts&) = delete;
+    FontSet& fonts() { return *set; }
+
+private:
+    ImGuiContext* context{nullptr};
+    std::unique_ptr<FontSet> set;
 };
 
 } // namespace Engine::Desktop

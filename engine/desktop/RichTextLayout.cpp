@@ -277,8 +277,8 @@ TextLayout LayoutRichText(const std::vector<RichTextRun>& runs, const Color& lab
     for (const RichTextRun& run : runs) {
         const float size =
             run.SizePixels ? *run.SizePixels * pixelScale : labelPixelSize * run.SizeScale;
-        styles.push_back(
-            Style{run.TextColor.value_or(labelColor), run.IsBold, std::max(size, 1.0f)});
+        styles.push_back(Style{run.TextColor.value_or(labelColor), run.IsBold,
+                               std::max(size, std::max(box.MinPixelSize, 1.0f))});
     }
 
     std::vector<RichTextRun> oneLine;

@@ -51,6 +51,8 @@ struct TextBox {
     // One line: line breaks become spaces, and text wider than Width is cut
     // between characters and ends in "…".
     bool IsEllipsis{false};
+    // No run is laid out smaller (pixels), whatever its <size>.
+    float MinPixelSize{1.0f};
 };
 
 // labelPixelSize is the label's font size in screen pixels; runs without a

@@ -5,6 +5,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/ModuleGrid.h"
 #include "engine/ui/Panel.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
@@ -25,6 +26,8 @@ constexpr Color BORDER_COLOR{0.6f, 0.6f, 0.6f, 1.0f};
 constexpr Color FIELD_TEXT_COLOR{0.196f, 0.196f, 0.196f, 1.0f};
 constexpr Color PLACEHOLDER_COLOR{0.196f, 0.196f, 0.196f, 0.5f};
 constexpr Color SELECTED_ROW_COLOR{0.8f, 0.87f, 1.0f, 1.0f};
+constexpr Color SELECTED_TEXT_COLOR{0.72f, 0.82f, 0.98f, 1.0f};
+constexpr Color KEYBOARD_FOCUS_COLOR{0.08f, 0.4f, 0.75f, 1.0f};
 constexpr Color LIST_SHADOW_COLOR{0.0f, 0.0f, 0.0f, 0.18f};
 constexpr float FIELD_PADDING = 20.0f;   // reference pixels
 constexpr float FIELD_TEXT_SIZE = 40.0f; // reference pixels, at most
@@ -110,7 +113,15 @@ void UiDrawer::DrawElement(const UiElement& element, const UiInteraction& intera
                              ImVec2{max.x - width * 0.5f, max.y - width * 0.5f},
                              ToImColor(element.Field->Colors.SelectedColor), radius, 0, width);
         }
-        DrawField(element, isFocused, interaction.Caret(), timeSeconds);
+        DrawField(element, isFocused, isFocused && interaction.IsAllSelected(), interaction.Caret(),
+                  timeSeconds);
+    }
+    if (widget != nullptr && widget == interaction.FocusedWidget()) {
+        // Outside the widget, so that it shows on a filled button too.
+        const float width = BORDER_THICKNESS * 1.5f;
+        const float gap = width + 2.0f;
+        drawList.AddRect(ImVec2{min.x - gap, min.y - gap}, ImVec2{max.x + gap, max.y + gap},
+                         ToImColor(KEYBOARD_FOCUS_COLOR), radius + gap, 0, width);
     }
     if (element.Dropdown != nullptr) {
         DrawDropdownCaption(element);
@@ -118,12 +129,20 @@ void UiDrawer::DrawElement(const UiElement& element, const UiInteraction& intera
     if (element.Slider != nullptr) {
         DrawSlider(element);
     }
+    if (element.Grid != nullptr) {
+        DrawGrid(element);
+    }
     if (element.Label != nullptr) {
         DrawLabel(element);
     }
 }
 
-void UiDrawer::DrawLabel(const UiElement& element) {
+float UiDrawer::TextPixels(float referencePixels, float uiScale, float room) {
+    return std::max(std::min(referencePixels * uiScale, room), MIN_TEXT_PIXELS);
+}
+
+TextLayout UiDrawer::LayoutLabel(const UiElement& element, const ITextMeasurer& measurer,
+                                 float uiScale) {
     const UI::Text& label = *element.Label;
     std::vector<RichTextRun> runs;
     if (label.IsRichText) {
@@ -135,13 +154,16 @@ void UiDrawer::DrawLabel(const UiElement& element) {
     }
     const Rect& rect = element.ScreenRect;
     const bool isEllipsis = label.Overflow == UI::TextOverflow::Ellipsis;
-    float pixelSize = label.FontSize * uiScale;
-    if (isEllipsis) {
-        pixelSize = std::min(pixelSize, rect.Height);
-    }
-    const TextLayout layout =
-        LayoutRichText(runs, label.TextColor, pixelSize, uiScale,
-                       TextBox{rect.Width, rect.Height, label.Alignment, isEllipsis}, fonts);
+    const float pixelSize =
+        TextPixels(label.FontSize, uiScale, isEllipsis ? rect.Height : label.FontSize * uiScale);
+    return LayoutRichText(
+        runs, label.TextColor, pixelSize, uiScale,
+        TextBox{rect.Width, rect.Height, label.Alignment, isEllipsis, MIN_TEXT_PIXELS}, measurer);
+}
+
+void UiDrawer::DrawLabel(const UiElement& element) {
+    const TextLayout layout = LayoutLabel(element, fonts, uiScale);
+    const Rect& rect = element.ScreenRect;
     const ImVec2 origin{rect.XMin(), screenHeight - rect.YMax()};
     for (const PlacedRun& run : layout.Runs) {
         fonts.DrawText(drawList, run.IsBold, run.PixelSize, origin.x + run.Position.x,
@@ -178,17 +200,26 @@ void UiDrawer::DrawPlainText(const Rect& rect, const std::string& text, const Co
     drawList.PopClipRect();
 }
 
-void UiDrawer::DrawField(const UiElement& element, bool isFocused, std::size_t caret,
-                         double timeSeconds) {
+void UiDrawer::DrawField(const UiElement& element, bool isFocused, bool isAllSelected,
+                         std::size_t caret, double timeSeconds) {
     const UI::InputField& field = *element.Field;
     const Rect& rect = element.ScreenRect;
-    const float pixelSize = std::min(rect.Height * 0.5f, FIELD_TEXT_SIZE * uiScale);
+    const float pixelSize = TextPixels(FIELD_TEXT_SIZE, uiScale, rect.Height * 0.5f);
     if (field.IsShowingPlaceholder() && !isFocused) {
         DrawPlainText(rect, field.Placeholder, PLACEHOLDER_COLOR, pixelSize,
                       PlainTextFit::KeepStart);
         return;
     }
     const std::string shown = field.DisplayText();
+    if (isAllSelected) {
+        const float padding = FIELD_PADDING * uiScale;
+        const float width =
+            std::min(fonts.Width(shown, false, pixelSize), rect.Width - 2.0f * padding);
+        const float top = screenHeight - rect.YMax() + (rect.Height - pixelSize) * 0.5f;
+        drawList.AddRectFilled(ImVec2{rect.XMin() + padding, top},
+                               ImVec2{rect.XMin() + padding + width, top + pixelSize},
+                               ToImColor(SELECTED_TEXT_COLOR));
+    }
     DrawPlainText(rect, shown, FIELD_TEXT_COLOR, pixelSize, PlainTextFit::KeepEnd);
     const bool isCaretOn = std::fmod(timeSeconds, 1.0) < 0.5;
     if (isFocused && isCaretOn) {
@@ -209,7 +240,7 @@ void UiDrawer::DrawField(const UiElement& element, bool isFocused, std::size_t c
 
 void UiDrawer::DrawDropdownCaption(const UiElement& element) {
     const Rect& rect = element.ScreenRect;
-    const float pixelSize = std::min(rect.Height * 0.5f, FIELD_TEXT_SIZE * uiScale);
+    const float pixelSize = TextPixels(FIELD_TEXT_SIZE, uiScale, rect.Height * 0.5f);
     const float arrowRoom = rect.Height;
     DrawPlainText(Rect{rect.X, rect.Y, std::max(rect.Width - arrowRoom, 0.0f), rect.Height},
                   element.Dropdown->CaptionText(), FIELD_TEXT_COLOR, pixelSize,
@@ -248,6 +279,46 @@ void UiDrawer::DrawSlider(const UiElement& element) {
                        ToImColor(Tint(BORDER_COLOR, tint)), 0, BORDER_THICKNESS);
 }
 
+void UiDrawer::DrawGrid(const UiElement& element) {
+    const UI::ModuleGrid& grid = *element.Grid;
+    const std::size_t side = grid.Side();
+    if (side == 0) {
+        return;
+    }
+    const Rect& rect = element.ScreenRect;
+    const auto modules = static_cast<float>(side + 2 * grid.QuietZone);
+    float module = std::min(rect.Width, rect.Height) / modules;
+    // Whole pixels keep the modules' edges sharp for a camera, where they fit.
+    if (module >= 2.0f) {
+        module = std::floor(module);
+    }
+    const float extent = module * modules;
+    const float left = std::round(rect.XMin() + (rect.Width - extent) * 0.5f);
+    const float top = std::round(screenHeight - rect.YMax() + (rect.Height - extent) * 0.5f);
+    drawList.AddRectFilled(ImVec2{left, top}, ImVec2{left + extent, top + extent},
+                           ToImColor(grid.LightColor));
+    const ImU32 dark = ToImColor(grid.DarkColor);
+    const float origin = static_cast<float>(grid.QuietZone) * module;
+    for (std::size_t row = 0; row < side; ++row) {
+        // One rectangle per run of dark modules in the row.
+        std::size_t column = 0;
+        while (column < side) {
+            if (!grid.IsDark(row, column)) {
+                ++column;
+                continue;
+            }
+            const std::size_t start = column;
+            while (column < side && grid.IsDark(row, column)) {
+                ++column;
+            }
+            const float y = top + origin + static_cast<float>(row) * module;
+            drawList.AddRectFilled(
+                ImVec2{left + origin + static_cast<float>(start) * module, y},
+                ImVec2{left + origin + static_cast<float>(column) * module, y + module}, dark);
+        }
+    }
+}
+
 void UiDrawer::DrawOpenList(const UI::Dropdown& dropdown) {
     const auto* rectTransform = dropdown.GetComponent<UI::RectTransform>();
     if (rectTransform == nullptr) {
@@ -258,7 +329,7 @@ void UiDrawer::DrawOpenList(const UI::Dropdown& dropdown) {
     if (rows.empty()) {
         return;
     }
-    const float pixelSize = std::min(rows.front().Height * 0.5f, FIELD_TEXT_SIZE * uiScale);
+    const float pixelSize = TextPixels(FIELD_TEXT_SIZE, uiScale, rows.front().Height * 0.5f);
     const float radius = LIST_RADIUS * uiScale;
     float top = screenHeight - rows.front().YMax();
     float bottom = screenHeight - rows.front().YMin();

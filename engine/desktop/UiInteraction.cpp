@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace Engine::Desktop {
 
@@ -49,6 +50,7 @@ bool UiInteraction::PointerDown(const Scene& scene, Vector2 point) {
     }
 
     focused.Reset();
+    focusedWidget.Reset();
     const auto hit = UiTree::HitTest(elements, point);
     if (!hit) {
         return false;
@@ -92,7 +94,28 @@ void UiInteraction::PointerUp(const Scene& scene, Vector2 point) {
 
 void UiInteraction::Focus(UI::InputField* field) {
     focused = field;
+    focusedWidget.Reset();
+    isAllSelected = false;
     caret = field != nullptr ? Support::Utf8::CountCharacters(field->text()) : 0;
+}
+
+void UiInteraction::Update(const std::vector<UiElement>& elements) {
+    std::vector<UI::InputField*> fields;
+    for (UI::Selectable* widget : KeyboardWidgets(elements)) {
+        if (auto* field = dynamic_cast<UI::InputField*>(widget)) {
+            fields.push_back(field);
+        }
+    }
+    const bool isNewScreen =
+        !fields.empty() && std::none_of(fields.begin(), fields.end(), [this](UI::InputField* f) {
+            return std::any_of(
+                shownFields.begin(), shownFields.end(),
+                [f](const ObjectRef<UI::InputField>& shown) { return shown.Get() == f; });
+        });
+    shownFields.assign(fields.begin(), fields.end());
+    if (isNewScreen && FocusedField() == nullptr) {
+        Focus(fields.front());
+    }
 }
 
 std::size_t UiInteraction::Caret() const {
@@ -101,6 +124,11 @@ std::size_t UiInteraction::Caret() const {
 }
 
 void UiInteraction::Insert(UI::InputField& field, std::string_view text) {
+    if (std::exchange(isAllSelected, false)) {
+        if (field.SetTextAsTyped(std::string())) {
+            caret = 0;
+        }
+    }
     const std::size_t at = Caret();
     std::string edited = field.text();
     edited.insert(ByteOffset(edited, at), text);
@@ -133,6 +161,19 @@ bool UiInteraction::KeyDown(Key key, bool isControlHeld) {
             caret = from;
         }
     };
+    if (isControlHeld && key == Key::A) {
+        isAllSelected = length > 0;
+        caret = length;
+        return true;
+    }
+    if (isAllSelected && (key == Key::Backspace || key == Key::Delete)) {
+        isAllSelected = false;
+        erase(0, length);
+        return true;
+    }
+    if (key != Key::V && key != Key::C) {
+        isAllSelected = false; // a move of the caret ends the selection
+    }
     if (key == Key::Backspace && at > 0) {
         erase(at - 1, at);
     } else if (key == Key::Delete && at < length) {
@@ -165,11 +206,25 @@ bool UiInteraction::NavigateWithKey(const Scene& scene, Key key, bool isShiftHel
     if (key == Key::Tab) {
         return FocusNextField(scene, isShiftHeld);
     }
+    if (key == Key::Escape && OpenDropdown() != nullptr) {
+        openDropdown.Reset();
+        return true;
+    }
+    if (UI::Selectable* widget = FocusedWidget();
+        widget != nullptr && (key == Key::Return || key == Key::Space)) {
+        if (auto* button = dynamic_cast<UI::Button*>(widget)) {
+            button->Click();
+        } else if (auto* dropdown = dynamic_cast<UI::Dropdown*>(widget)) {
+            openDropdown = OpenDropdown() == dropdown ? nullptr : dropdown;
+        }
+        return true;
+    }
     if (key != Key::Return && key != Key::Escape) {
         return false;
     }
     const bool wasTyping = FocusedField() != nullptr;
     focused.Reset();
+    focusedWidget.Reset();
     openDropdown.Reset();
     const bool isSubmit = key == Key::Return;
     // The topmost one: an overlay's button wins over the screen's below it.
@@ -185,42 +240,69 @@ bool UiInteraction::NavigateWithKey(const Scene& scene, Key key, bool isShiftHel
     return wasTyping;
 }
 
-bool UiInteraction::FocusNextField(const Scene& scene, bool isBackwards) {
-    std::vector<UiElement> fields;
-    for (const UiElement& element : UiTree::Collect(scene)) {
-        if (element.Field != nullptr && element.Field->IsOperable()) {
-            fields.push_back(element);
+std::vector<UI::Selectable*>
+UiInteraction::KeyboardWidgets(const std::vector<UiElement>& elements) {
+    std::vector<UiElement> found;
+    for (const UiElement& element : elements) {
+        UI::Selectable* widget = element.Widget();
+        if (widget != nullptr && element.Slider == nullptr && widget->IsOperable()) {
+            found.push_back(element);
         }
     }
-    if (fields.empty()) {
-        return false;
-    }
-    // Reading order: rows from the top, then from the left.
-    std::stable_sort(fields.begin(), fields.end(), [](const UiElement& a, const UiElement& b) {
-        if (a.ScreenRect.YMax() != b.ScreenRect.YMax()) {
-            return a.ScreenRect.YMax() > b.ScreenRect.YMax();
+    // Reading order: rows from the top, then from the left; a row is what
+    // shares the middle height of the higher one.
+    std::stable_sort(found.begin(), found.end(), [](const UiElement& a, const UiElement& b) {
+        const bool isSameRow = a.ScreenRect.YMin() < b.ScreenRect.Center().y &&
+                               b.ScreenRect.Center().y < a.ScreenRect.YMax();
+        if (!isSameRow && a.ScreenRect.Center().y != b.ScreenRect.Center().y) {
+            return a.ScreenRect.Center().y > b.ScreenRect.Center().y;
         }
         return a.ScreenRect.X < b.ScreenRect.X;
     });
-    const UI::InputField* current = FocusedField();
-    const auto at = std::find_if(fields.begin(), fields.end(),
-                                 [current](const UiElement& e) { return e.Field == current; });
-    const auto count = static_cast<std::ptrdiff_t>(fields.size());
+    std::vector<UI::Selectable*> widgets;
+    for (const UiElement& element : found) {
+        widgets.push_back(element.Widget());
+    }
+    return widgets;
+}
+
+bool UiInteraction::FocusNextField(const Scene& scene, bool isBackwards) {
+    const std::vector<UI::Selectable*> widgets = KeyboardWidgets(UiTree::Collect(scene));
+    if (widgets.empty()) {
+        return false;
+    }
+    const UI::Selectable* current = FocusedField();
+    if (current == nullptr) {
+        current = FocusedWidget();
+    }
+    const auto at = std::find(widgets.begin(), widgets.end(), current);
+    const auto count = static_cast<std::ptrdiff_t>(widgets.size());
     std::ptrdiff_t next = 0;
-    if (at == fields.end()) {
+    if (at == widgets.end()) {
         next = isBackwards ? count - 1 : 0;
     } else {
-        const std::ptrdiff_t index = at - fields.begin();
+        const std::ptrdiff_t index = at - widgets.begin();
         next = (index + (isBackwards ? count - 1 : 1)) % count;
     }
-    Focus(fields[static_cast<std::size_t>(next)].Field);
+    UI::Selectable* chosen = widgets[static_cast<std::size_t>(next)];
     openDropdown.Reset();
+    if (auto* field = dynamic_cast<UI::InputField*>(chosen)) {
+        Focus(field);
+    } else {
+        Focus(nullptr);
+        focusedWidget = chosen;
+    }
     return true;
 }
 
 UI::InputField* UiInteraction::FocusedField() const {
     UI::InputField* field = focused.Get();
     return field != nullptr && field->IsOperable() ? field : nullptr;
+}
+
+UI::Selectable* UiInteraction::FocusedWidget() const {
+    UI::Selectable* widget = focusedWidget.Get();
+    return widget != nullptr && widget->IsOperable() ? widget : nullptr;
 }
 
 UI::Dropdown* UiInteraction::OpenDropdown() const {

@@ -5,11 +5,17 @@
 //  - a button is clicked when the pointer goes down and up on it
 //  - a tap on an input field gives it the keyboard with the caret at the
 //    end; typing, Backspace, Delete and Ctrl+V (the clipboard) edit at the
-//    caret, the arrows, Home and End move it; Return, Escape or a tap
-//    elsewhere end the typing
+//    caret, the arrows, Home and End move it; Ctrl+A selects the whole text,
+//    which the next typing, paste or Backspace replaces; Return, Escape or
+//    a tap elsewhere end the typing
+//  - when a screen with fields comes up (none of its fields was on screen
+//    the frame before), its first field has the keyboard
 //  - Tab and Shift+Tab move the keyboard to the next or previous field,
-//    top to bottom and left to right; Return presses the screen's main
-//    button (Button::IsSubmit), Escape its way back (Button::IsCancel)
+//    button or dropdown, top to bottom and left to right; Return or Space
+//    presses the button that has it (opens the dropdown); otherwise Return
+//    presses the screen's main button (Button::IsSubmit); Escape first
+//    closes an open dropdown, then takes the screen's way back
+//    (Button::IsCancel)
 //  - a tap on a dropdown opens its list, a tap on a row selects that option
 //  - a slider follows the pointer while it is held
 // Only operable widgets react (active, enabled, interactable). Positions are
@@ -19,12 +25,14 @@
 #include "engine/Math.h"
 #include "engine/ObjectRef.h"
 #include "engine/Scene.h"
+#include "engine/desktop/UiTree.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
 
 #include <string_view>
+#include <vector>
 
 namespace Engine::Desktop {
 
@@ -43,8 +51,16 @@ public:
     // key was used, so that the game does not see it.
     bool NavigateWithKey(const Scene& scene, Key key, bool isShiftHeld);
 
+    // Once a frame, after the game's update: gives a screen that came up
+    // with fields the keyboard in its first one.
+    void Update(const std::vector<UiElement>& elements);
+
     // The field that has the keyboard, if it is still operable.
     UI::InputField* FocusedField() const;
+    // The button, dropdown or slider that has the keyboard (Tab), if operable.
+    UI::Selectable* FocusedWidget() const;
+    // Whether the focused field's whole text is selected (Ctrl+A).
+    bool IsAllSelected() const { return isAllSelected && FocusedField() != nullptr; }
     // Characters of the focused field's text before the caret.
     std::size_t Caret() const;
     UI::Dropdown* OpenDropdown() const;
@@ -57,6 +73,8 @@ private:
     // Typed or pasted text at the caret, the caret after it.
     void Insert(UI::InputField& field, std::string_view text);
     bool FocusNextField(const Scene& scene, bool isBackwards);
+    // The operable fields, buttons and dropdowns in reading order.
+    static std::vector<UI::Selectable*> KeyboardWidgets(const std::vector<UiElement>& elements);
     void SetSliderFromPoint(UI::Slider& slider, Vector2 point) const;
 
     ObjectRef<UI::Selectable> pressed;
@@ -64,7 +82,10 @@ private:
     ObjectRef<UI::InputField> focused;
     ObjectRef<UI::Dropdown> openDropdown;
     ObjectRef<UI::Slider> dragged;
+    ObjectRef<UI::Selectable> focusedWidget;
     std::size_t caret{0}; // characters before the caret in the focused field
+    bool isAllSelected{false};
+    std::vector<ObjectRef<UI::InputField>> shownFields; // on screen the last frame
 };
 
 } // namespace Engine::Desktop

@@ -5,6 +5,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/ModuleGrid.h"
 #include "engine/ui/Panel.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
@@ -39,6 +40,7 @@ void CollectObject(GameObject& object, bool isCanvasRoot, std::vector<UiElement>
         element.Field = EnabledComponent<UI::InputField>(object);
         element.Dropdown = EnabledComponent<UI::Dropdown>(object);
         element.Slider = EnabledComponent<UI::Slider>(object);
+        element.Grid = EnabledComponent<UI::ModuleGrid>(object);
         elements.push_back(element);
     }
     for (std::size_t i = 0; i < object.ChildCount(); ++i) {

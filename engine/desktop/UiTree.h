@@ -16,6 +16,7 @@ namespace Engine::UI {
 class Button;
 class Dropdown;
 class InputField;
+class ModuleGrid;
 class Panel;
 class Selectable;
 class Slider;
@@ -34,6 +35,7 @@ struct UiElement {
     UI::InputField* Field{nullptr};
     UI::Dropdown* Dropdown{nullptr};
     UI::Slider* Slider{nullptr};
+    UI::ModuleGrid* Grid{nullptr};
 
     // Whether a tap on it stops there (a filled panel or any widget).
     bool IsRaycastTarget() const;

@@ -1,6 +1,7 @@
 #include "engine/desktop/WorldView.h"
 
 #include "engine/Transform.h"
+#include "engine/desktop/GlApi.h"
 #include "engine/effects/ParticleSystem.h"
 #include "engine/ui/Panel.h"
 
@@ -13,7 +14,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <epoxy/gl.h>
 #include <optional>
 
 namespace Engine::Desktop {
@@ -170,12 +170,18 @@ void BuildSphere(MeshBuilder& mesh) {
     }
 }
 
-constexpr std::array<ShapeType, 5> SHAPES{ShapeType::Box, ShapeType::Plane, ShapeType::Quad,
-                                          ShapeType::Cylinder, ShapeType::Sphere};
+constexpr std::array<ShapeType, 6> SHAPES{ShapeType::Box,    ShapeType::Plane,
+                                          ShapeType::Quad,   ShapeType::Cylinder,
+                                          ShapeType::Sphere, ShapeType::Shadow};
 
 bool IsClosed(ShapeType shape) {
-    return shape != ShapeType::Plane && shape != ShapeType::Quad;
+    return shape != ShapeType::Plane && shape != ShapeType::Quad && shape != ShapeType::Shadow;
 }
+
+// The distance over which the world fades into the sky's colour (metres):
+// the floor's far edge and its finest tiles never meet the sky as a line.
+constexpr float FOG_START_METRES = 12.0f;
+constexpr float FOG_END_METRES = 45.0f;
 
 // ---- what is drawn -----------------------------------------------------------
 
@@ -214,30 +220,48 @@ void AddItem(const ShapeRenderer& renderer, const glm::mat4& shapeToWorld,
 
 // ---- OpenGL ----------------------------------------------------------------------
 
-constexpr const char* VERTEX_SHADER = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
+// Both shaders follow GLSL_HEADER.
+constexpr const char* VERTEX_SHADER = R"(layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 uniform mat4 uShapeToWorld;
 uniform mat4 uViewProjection;
 uniform mat3 uNormalMatrix;
 out vec3 vNormal;
 out vec3 vLocal;
+out vec3 vWorld;
 void main() {
     vLocal = aPosition;
     vNormal = uNormalMatrix * aNormal;
-    gl_Position = uViewProjection * (uShapeToWorld * vec4(aPosition, 1.0));
+    vec4 world = uShapeToWorld * vec4(aPosition, 1.0);
+    vWorld = world.xyz;
+    gl_Position = uViewProjection * world;
 }
 )";
 
-// uTiles: metres along the plane's x and z, zero for other shapes.
-constexpr const char* FRAGMENT_SHADER = R"(#version 330 core
-in vec3 vNormal;
+// uTiles: metres along the plane's x and z, zero for other shapes; the
+// tiles' lines and shades fade where a tile gets smaller than a few pixels,
+// so that the distance shows no moire or dashes. uShadow: 1 for a soft
+// shadow (alpha falling from the centre to the rim). Everything fades into
+// uFog (the sky) with distance.
+constexpr const char* FRAGMENT_SHADER = R"(in vec3 vNormal;
 in vec3 vLocal;
+in vec3 vWorld;
 uniform vec4 uColor;
 uniform vec3 uLightDirection;
 uniform vec2 uTiles;
+uniform float uShadow;
+uniform vec3 uCamera;
+uniform vec3 uFog;
+uniform vec2 uFogRange;
 out vec4 fragColor;
 void main() {
+    float alpha = uColor.a;
+    if (uShadow > 0.5) {
+        float centre = clamp(1.0 - length(vLocal.xz) * 2.0, 0.0, 1.0);
+        alpha *= centre * centre;
+        fragColor = vec4(uColor.rgb, alpha);
+        return;
+    }
     vec3 normal = normalize(vNormal);
     if (!gl_FrontFacing) {
         normal = -normal;
@@ -245,21 +269,25 @@ void main() {
     float light = 0.6 + 0.4 * max(dot(normal, uLightDirection), 0.0);
     if (uTiles.x > 0.0) {
         vec2 cell = (vLocal.xz + 0.5) * uTiles;
+        vec2 width = max(fwidth(cell), vec2(1.0e-6));
+        float detail = 1.0 - smoothstep(0.08, 0.35, max(width.x, width.y));
         vec2 tile = floor(cell);
         if (mod(tile.x + tile.y, 2.0) >= 1.0) {
-            light *= 0.92;
+            light *= 1.0 - 0.08 * detail;
         }
-        vec2 toEdge = abs(fract(cell + 0.5) - 0.5) / max(fwidth(cell), vec2(1.0e-6));
+        vec2 toEdge = abs(fract(cell + 0.5) - 0.5) / width;
         float line = 1.0 - clamp(min(toEdge.x, toEdge.y), 0.0, 1.0);
-        light *= 1.0 - 0.3 * line;
+        light *= 1.0 - 0.3 * line * detail;
     }
-    fragColor = vec4(uColor.rgb * light, uColor.a);
+    float fog = smoothstep(uFogRange.x, uFogRange.y, distance(vWorld, uCamera));
+    fragColor = vec4(mix(uColor.rgb * light, uFog, fog), alpha);
 }
 )";
 
 GLuint Compile(GLenum type, const char* source, std::string& error) {
     const GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
+    const std::array<const char*, 2> parts{GLSL_HEADER, source};
+    glShaderSource(shader, static_cast<GLsizei>(parts.size()), parts.data(), nullptr);
     glCompileShader(shader);
     GLint isCompiled = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &isCompiled);
@@ -292,6 +320,10 @@ struct WorldView::Gpu {
     GLint color{-1};
     GLint lightDirection{-1};
     GLint tiles{-1};
+    GLint shadow{-1};
+    GLint cameraPosition{-1};
+    GLint fogColor{-1};
+    GLint fogRange{-1};
     // The kept picture of the world.
     GLuint framebuffer{0};
     GLuint colorTexture{0};
@@ -348,6 +380,10 @@ struct WorldView::Gpu {
         color = glGetUniformLocation(program, "uColor");
         lightDirection = glGetUniformLocation(program, "uLightDirection");
         tiles = glGetUniformLocation(program, "uTiles");
+        shadow = glGetUniformLocation(program, "uShadow");
+        cameraPosition = glGetUniformLocation(program, "uCamera");
+        fogColor = glGetUniformLocation(program, "uFog");
+        fogRange = glGetUniformLocation(program, "uFogRange");
         return true;
     }
 
@@ -360,6 +396,7 @@ struct WorldView::Gpu {
                 BuildBox(mesh);
                 break;
             case ShapeType::Plane:
+            case ShapeType::Shadow:
                 BuildPlane(mesh);
                 break;
             case ShapeType::Quad:
@@ -462,7 +499,7 @@ struct WorldView::Gpu {
 
     GLuint DrawTarget() const { return samples > 0 ? sampledFramebuffer : framebuffer; }
 
-    void Resolve() const {
+    void Resolve(GLuint window) const {
         if (samples == 0) {
             return;
         }
@@ -470,18 +507,19 @@ struct WorldView::Gpu {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
         glBlitFramebuffer(0, 0, pictureWidth, pictureHeight, 0, 0, pictureWidth, pictureHeight,
                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, window);
     }
 
-    void CopyToWindow() const {
+    void CopyToWindow(GLuint window) const {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, window);
         glBlitFramebuffer(0, 0, pictureWidth, pictureHeight, 0, 0, pictureWidth, pictureHeight,
                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, window);
     }
 
-    void DrawItems(const std::vector<WorldDrawItem>& items, const WorldCamera& camera) {
+    void DrawItems(const std::vector<WorldDrawItem>& items, const WorldCamera& camera,
+                   const Color& sky) {
         int topLayer = items.front().Layer;
         for (const WorldDrawItem& item : items) {
             topLayer = std::max(topLayer, item.Layer);
@@ -490,8 +528,15 @@ struct WorldView::Gpu {
         glBindVertexArray(vertexArray);
         glUniformMatrix4fv(viewProjection, 1, GL_FALSE, glm::value_ptr(camera.ViewProjection));
         glUniform3f(lightDirection, LIGHT_DIRECTION.x, LIGHT_DIRECTION.y, LIGHT_DIRECTION.z);
+        glUniform3f(cameraPosition, camera.Position.x, camera.Position.y, camera.Position.z);
+        glUniform3f(fogColor, sky.R, sky.G, sky.B);
+        glUniform2f(fogRange, FOG_START_METRES, FOG_END_METRES);
         glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
+        // A lower layer's push back is steep where the floor meets the view
+        // at a grazing angle (a phone held low): its depth is clamped to the
+        // far end there, which must still pass, or the sky shows through in
+        // dashes along the horizon.
+        glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_TRUE);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glDisable(GL_BLEND);
@@ -547,6 +592,7 @@ struct WorldView::Gpu {
         } else {
             glUniform2f(tiles, 0.0f, 0.0f);
         }
+        glUniform1f(shadow, item.Shape == ShapeType::Shadow ? 1.0f : 0.0f);
         glDrawElements(
             GL_TRIANGLES, ranges[index].Count, GL_UNSIGNED_INT,
             reinterpret_cast<const void*>(ranges[index].FirstIndex * sizeof(std::uint32_t)));
@@ -577,6 +623,7 @@ std::vector<WorldDrawItem> WorldView::Collect(const Scene& scene, const Camera& 
         for (int i = 0; i < PARTICLE_COUNT; ++i) {
             const Vector3 offset = ParticleDirection(i) * (PARTICLE_SPREAD_METRES * progress);
             AddItem(*renderer, glm::translate(glm::mat4(1.0f), offset) * shape, model, items);
+            items.back().IsEffect = true;
         }
     }
     std::stable_sort(items.begin(), items.end(),
@@ -590,6 +637,45 @@ std::vector<WorldDrawItem> WorldView::Collect(const Scene& scene, const Camera& 
                          return a.IsTransparent() && a.Depth > b.Depth;
                      });
     return items;
+}
+
+void WorldView::HideEffectsUnderPanels(std::vector<WorldDrawItem>& items,
+                                       const std::vector<UiElement>& elements,
+                                       const WorldCamera& camera, float screenWidth,
+                                       float screenHeight) {
+    std::vector<Rect> panels;
+    for (const UiElement& element : elements) {
+        if (element.Panel != nullptr && element.Panel->BackgroundColor.A > 0.0f) {
+            panels.push_back(element.ScreenRect);
+        }
+    }
+    // Where a point of the world lands on the screen (pixels, y up), if in
+    // front of the camera.
+    const auto onScreen = [&](const Vector3& point) -> std::optional<Vector2> {
+        const glm::vec4 clip = camera.ViewProjection * glm::vec4(point, 1.0f);
+        if (clip.w <= 1.0e-4f) {
+            return std::nullopt;
+        }
+        return Vector2{(clip.x / clip.w * 0.5f + 0.5f) * screenWidth,
+                       (clip.y / clip.w * 0.5f + 0.5f) * screenHeight};
+    };
+    std::erase_if(items, [&](const WorldDrawItem& item) {
+        if (!item.IsEffect) {
+            return false;
+        }
+        const Vector3 centre(item.ShapeToWorld[3]);
+        const float radius = 0.5f * glm::length(Vector3(item.ShapeToWorld[1]));
+        const std::optional<Vector2> middle = onScreen(centre);
+        const std::optional<Vector2> rim = onScreen(centre + Vector3{0.0f, radius, 0.0f});
+        if (!middle || !rim) {
+            return false;
+        }
+        const float reach = glm::length(*rim - *middle);
+        return std::any_of(panels.begin(), panels.end(), [&](const Rect& panel) {
+            return middle->x + reach > panel.XMin() && middle->x - reach < panel.XMax() &&
+                   middle->y + reach > panel.YMin() && middle->y - reach < panel.YMax();
+        });
+    });
 }
 
 WorldCamera WorldView::CameraFor(const Camera& camera, float screenWidth, float screenHeight) {
@@ -623,10 +709,9 @@ WorldView::~WorldView() = default;
 
 bool WorldView::Create(std::string& error) {
     auto created = std::make_unique<Gpu>();
-    if (epoxy_gl_version() < 33) {
+    if (GlVersion() < 33) {
         error = "the 3-D view needs OpenGL 3.3, this context has " +
-                std::to_string(epoxy_gl_version() / 10) + "." +
-                std::to_string(epoxy_gl_version() % 10);
+                std::to_string(GlVersion() / 10) + "." + std::to_string(GlVersion() % 10);
         return false;
     }
     if (!created->Link(error)) {
@@ -653,21 +738,30 @@ void WorldView::Draw(const std::vector<WorldDrawItem>& items, const WorldCamera&
         gpu->hasPicture = false;
     }
     if (canKeep && !isChanged && gpu->hasPicture) {
-        gpu->CopyToWindow();
+        gpu->CopyToWindow(windowFramebuffer);
         return;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, canKeep ? gpu->DrawTarget() : 0);
-    glClearColor(background.R, background.G, background.B, 1.0f);
-    glClearDepth(1.0);
+    glBindFramebuffer(GL_FRAMEBUFFER, canKeep ? gpu->DrawTarget() : windowFramebuffer);
+    // A transparent background shows what lies behind the window: a
+    // phone's camera image in an AR session.
+    glClearColor(background.R, background.G, background.B, background.A);
+    ClearDepth(1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (gpu != nullptr && !items.empty()) {
-        gpu->DrawItems(items, camera);
+        gpu->DrawItems(items, camera, background);
     }
     if (canKeep) {
-        gpu->Resolve();
+        gpu->Resolve(windowFramebuffer);
         gpu->hasPicture = true;
-        gpu->CopyToWindow();
+        gpu->CopyToWindow(windowFramebuffer);
     }
+}
+
+void WorldView::SetWindowFramebuffer(unsigned framebuffer) {
+    if (framebuffer != windowFramebuffer && gpu != nullptr) {
+        gpu->hasPicture = false;
+    }
+    windowFramebuffer = framebuffer;
 }
 
 } // namespace Engine::Desktop

@@ -36,8 +36,9 @@ struct WorldDrawItem {
     glm::mat4 ShapeToWorld{1.0f}; // the unit shape to the world
     Color ShapeColor;
     int Layer{0};
-    float Depth{0.0f}; // of the shape's centre along the camera's forward, metres
-    bool IsTransparent() const { return ShapeColor.A < 1.0f; }
+    float Depth{0.0f};    // of the shape's centre along the camera's forward, metres
+    bool IsEffect{false}; // one particle of a playing effect
+    bool IsTransparent() const { return ShapeColor.A < 1.0f || Shape == ShapeType::Shadow; }
 };
 
 // The camera as the renderer needs it.
@@ -51,6 +52,13 @@ public:
     // The scene's visible shapes (a playing effect as its particles), in
     // drawing order: opaque by layer, then transparent by layer and far to near.
     static std::vector<WorldDrawItem> Collect(const Scene& scene, const Camera& camera);
+    // Leaves out the particles that would show through a panel of the UI
+    // (the panels over the view are see-through): a burst near the camera
+    // must not flicker over the instructions.
+    static void HideEffectsUnderPanels(std::vector<WorldDrawItem>& items,
+                                       const std::vector<UiElement>& elements,
+                                       const WorldCamera& camera, float screenWidth,
+                                       float screenHeight);
     // The camera's view and projection for a screen of the given size (pixels).
     static WorldCamera CameraFor(const Camera& camera, float screenWidth, float screenHeight);
     // Whether an opaque element without a widget covers the whole screen, so
@@ -72,11 +80,15 @@ public:
     // framebuffer bound and depth test, culling and blending off.
     void Draw(const std::vector<WorldDrawItem>& items, const WorldCamera& camera, int width,
               int height, const Color& background, bool isChanged);
+    // The framebuffer that stands for the window (0: the window's own; a
+    // page's AR session: its layer's), for the frames from now on.
+    void SetWindowFramebuffer(unsigned framebuffer);
 
 private:
     struct Gpu;
     std::unique_ptr<Gpu> gpu;
     bool wasChanged{false}; // in the last frame drawn
+    unsigned windowFramebuffer{0};
 };
 
 } // namespace Engine::Desktop

@@ -1,6 +1,7 @@
 #include "engine/net/TcpClient.h"
 
 #include "engine/Debug.h"
+#include "engine/net/ClientId.h"
 #include "support/DeadLine.h"
 
 // Asio's handler completion uses fences, which GCC warns about under
@@ -61,31 +62,6 @@ std::error_code Portable(const std::error_code& error) {
     return error;
 }
 
-std::string NewGuid() {
-    std::random_device device;
-    std::mt19937_64 generator{(static_cast<std::uint64_t>(device()) << 32) ^ device()};
-    std::array<std::uint8_t, 16> bytes{};
-    for (std::size_t i = 0; i < bytes.size(); i += 8) {
-        const std::uint64_t value = generator();
-        for (std::size_t j = 0; j < 8; ++j) {
-            bytes[i + j] = static_cast<std::uint8_t>(value >> (8 * j));
-        }
-    }
-    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40); // version 4
-    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
-    std::string text;
-    text.reserve(36);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) {
-            text.push_back('-');
-        }
-        char digits[3];
-        std::snprintf(digits, sizeof digits, "%02x", bytes[i]);
-        text.append(digits, 2);
-    }
-    return text;
-}
-
 IpEndpoint ParseOrThrow(std::string_view address, int port) {
     auto endpoint = IpEndpoint::Parse(address, port);
     if (!endpoint) {
@@ -123,7 +99,7 @@ struct TcpClient::Impl {
         : owner{owner}
         , endpoint{endpoint}
         , asioEndpoint{asio::ip::make_address(endpoint.Address()), endpoint.Port()}
-        , id{NewGuid()} {
+        , id{NewClientId()} {
         thread = std::thread([this] { Run(); });
     }
 

@@ -28,6 +28,22 @@ Rect RectTransform::CanvasReferenceRect() {
                 static_cast<float>(Screen::height()) / scale.y};
 }
 
+namespace {
+
+// The reference screen centred in a rectangle, cut to it where it is smaller.
+Rect CentredReference(const Rect& outer) {
+    const float width = std::min(outer.Width, RectTransform::REFERENCE_WIDTH);
+    const float height = std::min(outer.Height, RectTransform::REFERENCE_HEIGHT);
+    return Rect{outer.X + (outer.Width - width) * 0.5f, outer.Y + (outer.Height - height) * 0.5f,
+                width, height};
+}
+
+} // namespace
+
+Rect RectTransform::ReferenceColumnRect() {
+    return CentredReference(CanvasReferenceRect());
+}
+
 Rect RectTransform::ParentReferenceRect() const {
     const Rect screen = CanvasReferenceRect();
     const GameObject* parent = gameObject().parent();
@@ -35,7 +51,29 @@ Rect RectTransform::ParentReferenceRect() const {
         return screen;
     }
     const auto* parentRect = parent->GetComponentInParent<RectTransform>(true);
-    return parentRect != nullptr ? parentRect->ReferenceRect() : screen;
+    if (parentRect == nullptr) {
+        return screen;
+    }
+    Rect rect = parentRect->ReferenceRect();
+    if (!parentRect->isReferenceColumn) {
+        return rect;
+    }
+    // Along each axis on which the child is placed strictly inside, it is
+    // placed in the centred reference screen.
+    const Rect column = CentredReference(rect);
+    const auto isInside = [this](int axis) {
+        const float anchor = AnchorMin[axis];
+        return anchor == AnchorMax[axis] && anchor > 0.0f && anchor < 1.0f;
+    };
+    if (isInside(0)) {
+        rect.X = column.X;
+        rect.Width = column.Width;
+    }
+    if (isInside(1)) {
+        rect.Y = column.Y;
+        rect.Height = column.Height;
+    }
+    return rect;
 }
 
 Rect RectTransform::ReferenceRect() const {

@@ -33,6 +33,13 @@ public:
     Vector2 Pivot{0.5f, 0.5f};
     Vector2 AnchoredPosition{0.0f, 0.0f}; // reference pixels
     Vector2 SizeDelta{100.0f, 100.0f};    // reference pixels
+    // A screen's panel: what its children place at a fraction of it (a
+    // point anchor strictly between its edges) is placed within the
+    // reference screen centred in it, so that a window taller or wider than
+    // the reference keeps the screen's widgets together as laid out;
+    // children stretched along an axis or anchored at an edge still reach
+    // the panel's edges.
+    bool isReferenceColumn{false};
 
     // Fills the parent rectangle exactly.
     void Stretch();
@@ -59,6 +66,9 @@ public:
     // The whole canvas in reference pixels: REFERENCE_WIDTH x
     // REFERENCE_HEIGHT or larger along the Screen's longer side.
     static Rect CanvasReferenceRect();
+    // The reference screen centred in the canvas (reference pixels): where a
+    // screen's widgets placed at a fraction of it lie (isReferenceColumn).
+    static Rect ReferenceColumnRect();
 
 private:
     Rect ParentReferenceRect() const;

@@ -1,5 +1,7 @@
 #include "engine/ui/RichText.h"
 
+#include "support/Portable.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -69,8 +71,8 @@ std::optional<SizeTag> ParseSize(std::string_view value) {
         return std::nullopt;
     }
     double number = 0.0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number,
-                                              std::chars_format::fixed);
+    const auto [end, error] =
+        Support::FromCharsFixed(value.data(), value.data() + value.size(), number);
     if (error != std::errc{} || end != value.data() + value.size() || !std::isfinite(number) ||
         number <= 0.0 || number > 1.0e6) {
         return std::nullopt;

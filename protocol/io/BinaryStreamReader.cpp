@@ -4,6 +4,7 @@
 #include "protocol/io/Errors.h"
 #include "protocol/objects/Vector2.h"
 #include "protocol/objects/Vector3.h"
+#include "support/Portable.h"
 #include "support/Utf8.h"
 
 #include <algorithm>
@@ -187,7 +188,7 @@ std::u16string BinaryStreamReader::ReadChars(int count) {
 }
 
 double BinaryStreamReader::ReadDouble() {
-    return std::bit_cast<double>(ReadLittleEndian<std::uint64_t>());
+    return Support::BitCast<double>(ReadLittleEndian<std::uint64_t>());
 }
 
 std::int16_t BinaryStreamReader::ReadInt16() {
@@ -207,7 +208,7 @@ std::int8_t BinaryStreamReader::ReadSByte() {
 }
 
 float BinaryStreamReader::ReadSingle() {
-    return std::bit_cast<float>(ReadLittleEndian<std::uint32_t>());
+    return Support::BitCast<float>(ReadLittleEndian<std::uint32_t>());
 }
 
 std::string BinaryStreamReader::ReadString() {

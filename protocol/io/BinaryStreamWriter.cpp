@@ -2,6 +2,7 @@
 
 #include "protocol/io/AsciiText.h"
 #include "protocol/io/Errors.h"
+#include "support/Portable.h"
 #include "support/Utf8.h"
 
 #include <array>
@@ -103,7 +104,7 @@ void BinaryStreamWriter::Write(std::u16string_view chars, int index, int count) 
 }
 
 void BinaryStreamWriter::Write(double value) {
-    WriteLittleEndian(std::bit_cast<std::uint64_t>(value));
+    WriteLittleEndian(Support::BitCast<std::uint64_t>(value));
 }
 
 void BinaryStreamWriter::Write(std::int16_t value) {
@@ -123,7 +124,7 @@ void BinaryStreamWriter::Write(std::int8_t value) {
 }
 
 void BinaryStreamWriter::Write(float value) {
-    WriteLittleEndian(std::bit_cast<std::uint32_t>(value));
+    WriteLittleEndian(Support::BitCast<std::uint32_t>(value));
 }
 
 void BinaryStreamWriter::Write(std::string_view value) {

@@ -27,6 +27,9 @@ TEST(AutoplayClient, RefusesOptionsThatDoNotMakeAGame) {
         {"--autoplay", "--create", "Blue", "--group-key", "ABC123"}, // both
         {"--autoplay", "--wait-for", "5"},                           // more than a group holds
         {"--autoplay", "--time-limit", "0"},
+        {"--autoplay", "--time-limit", "-5"},
+        {"--autoplay", "--time-limit", "inf"},
+        {"--autoplay", "--time-limit", "nan"},
         {"--autoplay", "--group-key", ""},
         {"--autoplay", "--scene", "planner"},
         {"--autoplay", "--automation", "stdio"},

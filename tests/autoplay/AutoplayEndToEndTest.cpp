@@ -38,7 +38,7 @@ bool FollowsRoad(const std::vector<std::string>& screens) {
 }
 
 // Every player of `group` ended well and shows the won results, the same
-// for all: one group, a group time as MM:SS, every flag removed and the
+// for all: one group, a group time as MM:SS.hh, every flag removed and the
 // same high scores. The group time.
 std::optional<std::string> ExpectEveryPlayerWon(const AutoplayGroup& group,
                                                 const std::vector<std::optional<int>>& statuses) {
@@ -81,11 +81,10 @@ TEST(AutoplayEndToEnd, FourClientsFinishAGroupGameAndShowTheSameResults) {
     std::size_t removedFlags = 0;
     for (const auto& client : group.Clients()) {
         removedFlags += LinesStartingWith(client->OutputFile(), "autoplay: flag removed").size();
-        // The only group of the event ranks first, with the same time to the
-        // hundredth.
+        // The only group of the event ranks first, with the same time.
         const auto scores = LinesStartingWith(client->OutputFile(), "autoplay: high scores: ");
         ASSERT_EQ(scores.size(), 1u);
-        EXPECT_EQ(scores[0].rfind("1. Blue team " + *groupTime + ".", 0), 0u) << scores[0];
+        EXPECT_EQ(scores[0].rfind("1. Blue team " + *groupTime, 0), 0u) << scores[0];
     }
     // Every flag was taken by walking to it: 12 targets, 4 per run.
     EXPECT_EQ(removedFlags, 12u);

@@ -156,7 +156,7 @@ TEST_F(ConnectionSubscriptionTest, AnAnsweredOrClearedRequestGoesNoMore) {
     const auto cleared = subscription.Request(std::make_shared<NotificationPacket>(LEAVE),
                                               "the notification", subscription.ConnectionStarts());
     EXPECT_EQ(PendingRequest::Oldest({cleared.get(), answered.get()}), answered.get());
-    answered->Answered();
+    answered->MarkAnswered();
     EXPECT_EQ(PendingRequest::Oldest({cleared.get(), answered.get()}), cleared.get());
     Reconnect();
     EXPECT_EQ(fake->sent.size(), 3U); // both at first, then the pending one
@@ -179,7 +179,7 @@ TEST_F(ConnectionSubscriptionTest, AStandingRequestIsAskedAnewAtEveryRaiseAndNot
     EXPECT_TRUE(standing->IsPending());
     EXPECT_EQ(fake->sent.size(), 1U);
     // Answered, the next loss asks again all the same; once per connection.
-    standing->Answered();
+    standing->MarkAnswered();
     Reconnect();
     EXPECT_TRUE(standing->IsPending());
     EXPECT_EQ(fake->sent.size(), 2U);

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <string>
 #include <tuple>
@@ -28,11 +29,14 @@ using Testkit::BinaryDir;
 using Testkit::ChildProcess;
 using Testkit::Click;
 using Testkit::Get;
+using Testkit::Pose;
 using Testkit::ReadFile;
+using Testkit::Step;
 using Json = nlohmann::json;
 using namespace std::chrono_literals;
 
 const Json SCREEN{{"cmd", "screen"}};
+const Json STATE{{"cmd", "state"}};
 
 // A binary PPM as the client writes it; empty when it is not one.
 struct Picture {
@@ -255,6 +259,100 @@ TEST_F(DesktopClientTest, TheWindowOpensAtTheSizeAsked) {
     // Not stretched to the window's width: the phone's proportions, centred.
     EXPECT_LT(button[2].get<float>(), 640.0F / 2);
     EXPECT_NEAR(button[0].get<float>() + button[2].get<float>() / 2, 320.0F, 1.0F);
+    EXPECT_EQ(automation->Request({{"cmd", "quit"}})["ok"], true);
+    EXPECT_EQ(client->WaitForExit(20s), 0) << ReadFile(folder / "client.err");
+}
+
+// The resident memory of a process, in megabytes; -1 when unknown.
+long ResidentMegabytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stol(line.substr(6)) / 1024;
+        }
+    }
+    return -1;
+}
+
+// A landscape window, a name in many scripts (the fonts of CJK, Arabic and
+// emoji baked at every size), the window resized ten times during the
+// corner walk and the runs, and a whole game to the results: the window's
+// memory stays within a bound that one copy of the fonts per baked size
+// (hundreds of megabytes) would break.
+TEST_F(DesktopClientTest, TheWindowsMemoryStaysBoundedAcrossResizesAndAGame) {
+    NORVANE_RUN_WITH_DISPLAY("DesktopClientTest.TheWindowsMemoryStaysBoundedAcrossResizesAndAGame");
+    std::filesystem::create_directories(folder);
+    ASSERT_NO_FATAL_FAILURE(StartServer());
+    StartClient({"--window", "1280x720"});
+    std::string failedStep;
+    ASSERT_TRUE(Testkit::CreateGroupThroughTheScreens(
+        *automation, "Ada \u6771\u4EAC \u0633\u0644\u0627\u0645 \U0001F3C3\u200D\u2640\uFE0F",
+        "Runners", failedStep))
+        << failedStep << "; " << ReadFile(folder / "client.err");
+    ASSERT_EQ(automation->Request(Click("Canvas/WaitingScreen/PrepareButton"))["ok"], true);
+    ASSERT_TRUE(automation->WaitForValue(SCREEN, "ARWarningScreen"));
+    ASSERT_EQ(automation->Request(Click("Canvas/ARWarningScreen/AgreeButton"))["ok"], true);
+    ASSERT_TRUE(
+        automation->WaitForValue(Get("Canvas/SelectAreaScreen/ConfirmButton", "active"), true));
+    automation->Request(
+        {{"cmd", "pose"}, {"position", {0.0F, 1.4F, -6.0F}}, {"forward", {0.0F, -1.4F, 8.0F}}});
+    automation->Request(Step(2));
+    ASSERT_EQ(automation->Request(Click("Canvas/SelectAreaScreen/ConfirmButton"))["ok"], true);
+
+    const std::pair<int, int> sizes[] = {{540, 960}, {1920, 1080}, {400, 900},  {2560, 1440},
+                                         {360, 640}, {1600, 900},  {720, 1280}, {1280, 720},
+                                         {800, 600}, {1280, 720}};
+    std::size_t resizes = 0;
+    const auto resize = [&] {
+        const auto [width, height] = sizes[resizes++ % std::size(sizes)];
+        EXPECT_EQ(
+            automation->Request({{"cmd", "window"}, {"width", width}, {"height", height}})["ok"],
+            true);
+        automation->Request(Step(3));
+    };
+    for (const auto& [x, z] : {std::pair{-1.5F, 0.5F}, std::pair{-1.5F, 3.5F},
+                               std::pair{1.5F, 0.5F}, std::pair{1.5F, 3.5F}}) {
+        resize();
+        ASSERT_EQ(automation->Request(Pose(x, 1.2F, z))["ok"], true);
+        automation->Request(Step(2));
+    }
+    ASSERT_TRUE(automation->WaitForValue(SCREEN, "ConfirmAreaScreen"));
+    ASSERT_EQ(automation->Request(Click("Canvas/ConfirmAreaScreen/ConfirmButton"))["ok"], true);
+
+    // Runs of 4 flags until the group's 12 are gone, a resize in each.
+    int runs = 0;
+    while (runs < 5) {
+        const Json state = automation->WaitForChange(STATE, "WaitForGameStartState");
+        if (state != "GameplayState") {
+            break;
+        }
+        ++runs;
+        resize();
+        for (int attempt = 0; attempt < 400; ++attempt) {
+            if (const auto flag =
+                    Testkit::NewestFlag(automation->Request({{"cmd", "log"}})["lines"])) {
+                automation->Request(Pose((*flag)[0], (*flag)[1], (*flag)[2]));
+            }
+            automation->Request(Step(8));
+            if (automation->Value(STATE) != "GameplayState") {
+                break;
+            }
+        }
+    }
+    while (resizes < 10) {
+        resize();
+    }
+    ASSERT_TRUE(automation->WaitForValue(SCREEN, "ChallengeFinishedScreen"));
+    EXPECT_EQ(automation->Value(Get("Canvas/ChallengeFinishedScreen/Success", "active")), true);
+    automation->Request(Step(30));
+    const long megabytes = ResidentMegabytes(client->Id());
+    std::cout << "resident after " << resizes << " resizes and a game: " << megabytes << " MB\n";
+#if !defined(__SANITIZE_ADDRESS__) // whose shadow and quarantine make the figure meaningless
+    EXPECT_GT(megabytes, 0);
+    EXPECT_LT(megabytes, 400) << "the window's resident memory after " << resizes
+                              << " resizes and a game";
+#endif
     EXPECT_EQ(automation->Request({{"cmd", "quit"}})["ok"], true);
     EXPECT_EQ(client->WaitForExit(20s), 0) << ReadFile(folder / "client.err");
 }

@@ -131,14 +131,23 @@ TEST_F(UiInteractionTest, TabReturnAndEscapeWorkAsInAnyForm) {
     auto& locked = AddWidget<UI::InputField>("Locked", {0.0f, -300.0f});
     locked.SetInteractable(false);
     field->GetComponent<UI::RectTransform>()->SizeDelta = {200.0f, 100.0f};
-    const std::vector<UI::InputField*> order{field, &right, &bottom};
+    // Fields, the dropdown and the button in reading order; the slider and
+    // the locked field are left out.
+    const auto focusedOne = [this]() -> UI::Selectable* {
+        UI::Selectable* typing = interaction.FocusedField();
+        return typing != nullptr ? typing : interaction.FocusedWidget();
+    };
+    const std::vector<UI::Selectable*> order{field, &right, dropdown, tiny.button, &bottom};
     for (int round = 0; round < 2; ++round) { // and round again
-        for (UI::InputField* expected : order) {
+        for (UI::Selectable* expected : order) {
             EXPECT_TRUE(interaction.NavigateWithKey(*scene, Key::Tab, false));
-            EXPECT_EQ(interaction.FocusedField(), expected) << expected->gameObject().name();
+            EXPECT_EQ(focusedOne(), expected) << expected->gameObject().name();
         }
     }
-    EXPECT_TRUE(interaction.NavigateWithKey(*scene, Key::Tab, true));
+    for (auto back = order.rbegin() + 1; back != order.rend() - 1; ++back) {
+        EXPECT_TRUE(interaction.NavigateWithKey(*scene, Key::Tab, true));
+        EXPECT_EQ(focusedOne(), *back) << (*back)->gameObject().name();
+    }
     EXPECT_EQ(interaction.FocusedField(), &right);
     interaction.TextInput("typed");
     EXPECT_EQ(right.text(), "typed");
@@ -170,6 +179,75 @@ TEST_F(UiInteractionTest, TabReturnAndEscapeWorkAsInAnyForm) {
     back.SetActive(false);
     EXPECT_FALSE(interaction.NavigateWithKey(*scene, Key::Escape, false));
     EXPECT_EQ(backs, 1);
+}
+
+TEST_F(UiInteractionTest, KeysReachTheFocusedButtonAndEscapeClosesTheListFirst) {
+    GameObject& back = tiny.canvas->CreateChild("Back");
+    back.AddComponent<UI::RectTransform>().Place({0.1f, 0.1f}, {0.0f, 0.0f}, {100.0f, 100.0f});
+    int backs = 0;
+    back.AddComponent<UI::Button>().IsCancel = true;
+    back.GetComponent<UI::Button>()->onClick.Add([&backs] { ++backs; });
+
+    // Tabbed to, a button is pressed by Space or Return, a dropdown opened.
+    while (interaction.FocusedWidget() != tiny.button) {
+        ASSERT_TRUE(interaction.NavigateWithKey(*scene, Key::Tab, false));
+    }
+    EXPECT_TRUE(interaction.NavigateWithKey(*scene, Key::Space, false));
+    EXPECT_TRUE(interaction.NavigateWithKey(*scene, Key::Return, false));
+    EXPECT_EQ(tiny.clicks, 2);
+    EXPECT_TRUE(interaction.NavigateWithKey(*scene, Key::Tab, true));
+    ASSERT_EQ(interaction.FocusedWidget(), dropdown);
+    EXPECT_TRUE(interaction.NavigateWithKey(*scene, Key::Return, false));
+    EXPECT_EQ(interaction.OpenDropdown(), dropdown);
+
+    // Escape: the open list first, then the screen's way back.
+    EXPECT_TRUE(interaction.NavigateWithKey(*scene, Key::Escape, false));
+    EXPECT_EQ(interaction.OpenDropdown(), nullptr);
+    EXPECT_EQ(backs, 0);
+    EXPECT_TRUE(interaction.NavigateWithKey(*scene, Key::Escape, false));
+    EXPECT_EQ(backs, 1);
+}
+
+TEST_F(UiInteractionTest, AScreenThatComesUpHasItsFirstFieldFocused) {
+    interaction.Update(UiTree::Collect(*scene));
+    EXPECT_EQ(interaction.FocusedField(), field);
+    // The same screen a frame later: a field the player left stays left.
+    Tap(Centre(*slider));
+    interaction.Update(UiTree::Collect(*scene));
+    EXPECT_EQ(interaction.FocusedField(), nullptr);
+    // Another screen with its own fields.
+    field->gameObject().SetActive(false);
+    auto& other = AddWidget<UI::InputField>("Other", {0.0f, -300.0f});
+    interaction.Update(UiTree::Collect(*scene));
+    EXPECT_EQ(interaction.FocusedField(), &other);
+}
+
+TEST_F(UiInteractionTest, ControlAReplacesTheWholeTextWithWhatIsTypedNext) {
+    const struct {
+        Key key; // after Ctrl+A
+        const char* typed;
+        const char* text;
+    } cases[] = {
+        {Key::Count, "Ben", "Ben"},    // typing replaces it
+        {Key::Backspace, nullptr, ""}, // erasing clears it
+        {Key::LeftArrow, "x", "Annx"}, // a move ends the selection
+    };
+    for (const auto& step : cases) {
+        field->SetText("Ann");
+        Tap(Centre(*field));
+        EXPECT_TRUE(interaction.KeyDown(Key::A, true));
+        EXPECT_TRUE(interaction.IsAllSelected());
+        if (step.key != Key::Count) {
+            interaction.KeyDown(step.key, false);
+        }
+        if (step.key == Key::LeftArrow) {
+            interaction.KeyDown(Key::End, false);
+        }
+        if (step.typed != nullptr) {
+            interaction.TextInput(step.typed);
+        }
+        EXPECT_EQ(field->text(), step.text) << step.text;
+    }
 }
 
 TEST_F(UiInteractionTest, TypingAndErasingHappenAtTheCaret) {

@@ -161,6 +161,31 @@ TEST_F(WorldViewTest, OnlyAnOpaquePanelOverTheWholeScreenCoversTheWorld) {
     }
 }
 
+TEST_F(WorldViewTest, ParticlesUnderAPanelAreLeftOutAndTheOthersKept) {
+    // A burst at the origin, which the camera sees in the middle of the
+    // screen, and a dark panel over the top half of the screen.
+    ShapeRenderer& sparks = AddShape(ShapeType::Sphere, {0.0f, 0.0f, 0.0f});
+    sparks.size = Vector3{0.05f};
+    sparks.gameObject().AddComponent<ParticleSystem>().Play();
+    AddShape(ShapeType::Box, {0.0f, 2.0f, 0.0f}); // under the panel, not an effect
+    GameObject& canvas = scene->CreateGameObject("Canvas");
+    canvas.AddComponent<UI::Canvas>();
+    GameObject& panel = canvas.CreateChild("Top panel");
+    panel.AddComponent<UI::RectTransform>().Place({0.5f, 1.0f}, {0.0f, 0.0f}, {1080.0f, 0.0f});
+    panel.AddComponent<UI::Panel>().BackgroundColor = Color{0.1f, 0.1f, 0.1f, 0.7f};
+    const WorldCamera view = WorldView::CameraFor(*camera, 540.0f, 960.0f);
+    // The panel's lower edge, in reference pixels from the top: clear of the
+    // burst, then over every particle of it.
+    for (const auto& [height, kept] : {std::pair{400.0f, 11U}, std::pair{1400.0f, 1U}}) {
+        SCOPED_TRACE(height);
+        panel.GetComponent<UI::RectTransform>()->SizeDelta.y = height;
+        std::vector<WorldDrawItem> items = Collect();
+        ASSERT_EQ(items.size(), 11U);
+        WorldView::HideEffectsUnderPanels(items, UiTree::Collect(*scene), view, 540.0f, 960.0f);
+        EXPECT_EQ(items.size(), kept);
+    }
+}
+
 // Each screen of the game on its own: the menus hide the world (so it is not
 // drawn behind them), the screens of the AR part show it.
 TEST(WorldViewGameTest, TheGamesMenusCoverTheWorldAndItsArScreensDoNot) {

@@ -213,6 +213,45 @@ TEST_P(ConversationTest, GroupsAreCreatedAndJoinedByKeyUpToFourMembers) {
     EXPECT_EQ(FailOf(stranger->Next()), FailMessage::GroupIsFull);
 }
 
+// A high-score list never shows two groups of one event that look the
+// same: names are compared trimmed, in compatibility forms and case folded,
+// and control characters are refused.
+TEST_P(ConversationTest, LookAlikeGroupNamesOfOneEventAreDuplicates) {
+    server.Start();
+    std::shared_ptr<GroupInformationPacket> info;
+    auto first = Create("G3", info);
+    ASSERT_NE(info, nullptr);
+    auto second = Create("  C3\u3000", info);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->DisplayName, "C3"); // shown as compared
+
+    struct Case {
+        std::string Name;
+        FailMessage Expected;
+    };
+    const std::vector<Case> cases{
+        {"G3 ", FailMessage::DuplicateGroupName},
+        {" G3", FailMessage::DuplicateGroupName},
+        {"g3", FailMessage::DuplicateGroupName},
+        {"\uFF27\uFF13", FailMessage::DuplicateGroupName},     // full-width
+        {"G\u200B3", FailMessage::DuplicateGroupName},         // a zero-width space inside
+        {std::string{"G3\0", 3}, FailMessage::InvalidRequest}, // NUL
+        {"G\t3", FailMessage::InvalidRequest},
+        {"G3\x1B[2J", FailMessage::InvalidRequest},
+        {" \u3000 ", FailMessage::InvalidRequest}, // nothing but spaces
+    };
+    auto stranger = server.ConnectVerified();
+    for (const Case& c : cases) {
+        stranger->Send(CreateGroupPacket{c.Name, "Eve", currentEventId});
+        EXPECT_EQ(FailOf(stranger->Next()), c.Expected) << DevServer::Quoted(c.Name);
+    }
+    // Cyrillic "С" only looks like Latin "C": no normalisation merges the two.
+    stranger->Send(CreateGroupPacket{"\u0421"
+                                     "3",
+                                     "Eve", currentEventId});
+    EXPECT_NE(stranger->Expect<GroupInformationPacket>(), nullptr);
+}
+
 // Replies that pile up while a write is under way go out together; every
 // member still hears every change, once, in the order it was made.
 TEST_P(ConversationTest, ABurstOfStateChangesReachesEveryMemberInOrder) {

@@ -92,6 +92,8 @@ TEST(EventRulesTest, EventsThatCannotBePlayedAreFound) {
         {"area of 3e38 m", [](Event& e) { e.AreaSize->Y = 3e38F; }},
         {"no group targets", [](Event& e) { e.GroupTargetCount = 0; }},
         {"no run targets", [](Event& e) { e.RunTargetLimit = 0; }},
+        {"no group time", [](Event& e) { e.GroupTimeLimit = 0; }},
+        {"no run time", [](Event& e) { e.RunTimeLimit = 0; }},
     };
     EXPECT_EQ(EventRules::FindProblem(MakeEvent("Fine", 0, 1)), std::nullopt);
     Event atTheEdgesOfReach = MakeEvent("Fine", 0, 1);

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "devserver/EventStore.h"
+#include "devserver/GameService.h"
 #include "testkit/Files.h"
 
 #include <gtest/gtest.h>
@@ -148,18 +149,115 @@ TEST(EventStoreTest, ALockHeldElsewhereDelaysResultsWithoutLosingThem) {
         EXPECT_EQ(store.Events().size(), 1U);
         store.AddGroupResult({eventId, "Patient", 12.0F, 6, true, StartTime()});
         EXPECT_EQ(store.PendingCount(), 1U);
-        EXPECT_FALSE(store.RetryPending());
+        EXPECT_FALSE(store.Retry());
         EXPECT_THROW(store.AddEvent(MakeEvent("Blocked", 0, 1)), DevServer::StoreError);
         // Each statement waits 50 ms at most; a two-second wait per request was the fault.
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds{1});
 
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(other);
-        EXPECT_TRUE(store.RetryPending());
+        EXPECT_TRUE(store.Retry());
         ASSERT_EQ(store.HighScores(eventId, 10).size(), 1U);
         EXPECT_EQ(store.HighScores(eventId, 10)[0].GroupName, "Patient");
     }
     std::filesystem::remove(path);
+}
+
+// Results and group changes that cannot be written when the store closes
+// (another program holds the lock to the end) are kept in a file beside the
+// database, which the next opening writes and removes.
+TEST(EventStoreTest, WhatWaitsAtTheEndIsKeptForTheNextOpening) {
+    const Testkit::ScratchFolder folder{"event-store-closing"};
+    const auto path = folder / "events.db";
+    const auto pendingFile = folder / "events.db.pending";
+    std::int32_t eventId = 0;
+    sqlite3* other = nullptr;
+    {
+        EventStore store{path.string()};
+        eventId = store.AddEvent(MakeEvent("Busy", 0, 1));
+        store.QueueGroup("GONE01", {1, 2, 3});
+        ASSERT_TRUE(store.Write());
+        ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        for (const char* name : {"First", "Second", "Third"}) {
+            store.AddGroupResult({eventId, name, 30.0F, 6, true, StartTime()});
+        }
+        store.QueueGroup("KEPT01", {4, 5});
+        store.QueueGroupRemoval("GONE01");
+        EXPECT_EQ(store.HighScores(eventId, 10).size(), 3U); // waiting, yet counted
+        EXPECT_EQ(store.Groups().size(), 1U);
+    }
+    EXPECT_TRUE(std::filesystem::exists(pendingFile));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    std::vector<std::string> log;
+    {
+        EventStore store{path.string(), [&](const std::string& line) { log.push_back(line); }};
+        EXPECT_EQ(store.PendingCount(), 0U);
+        EXPECT_FALSE(std::filesystem::exists(pendingFile));
+        const auto scores = store.HighScores(eventId, 10);
+        ASSERT_EQ(scores.size(), 3U);
+        EXPECT_EQ(scores[0].GroupName, "First");
+        const auto groups = store.Groups();
+        ASSERT_EQ(groups.size(), 1U);
+        EXPECT_EQ(groups.at("KEPT01"), (std::vector<std::uint8_t>{4, 5}));
+    }
+    { EXPECT_EQ(EventStore{path.string()}.HighScores(eventId, 10).size(), 3U); } // once
+    EXPECT_FALSE(log.empty());
+}
+
+// A disk that fills (here a database that may not grow) is no reason to drop
+// a finished game: it waits and is written once there is room.
+TEST(EventStoreTest, AFullDiskDelaysResultsWithoutLosingThem) {
+    const Testkit::ScratchFolder folder{"event-store-full"};
+    const auto path = folder / "events.db";
+    EventStore store{path.string()};
+    const std::int32_t eventId = store.AddEvent(MakeEvent("Full", 0, 1));
+    store.LimitPages(1);                  // no page beyond those it has
+    const std::string longName(900, 'x'); // four fill a page
+    for (int i = 0; i < 10; ++i) {
+        store.AddGroupResult({eventId, longName + std::to_string(i), 30.0F + static_cast<float>(i),
+                              6, true, StartTime()});
+    }
+    EXPECT_GE(store.PendingCount(), 5U); // those beyond the free room
+    EXPECT_FALSE(store.Retry());
+    store.LimitPages(100000);
+    EXPECT_TRUE(store.Retry());
+    EXPECT_EQ(store.PendingCount(), 0U);
+    EXPECT_EQ(EventStore{path.string()}.HighScores(eventId, 20).size(), 10U);
+}
+
+// Rows that another program wrote or the disk damaged: each is left out with
+// a log line, and the rest are served.
+TEST(EventStoreTest, AnEventRowOutOfRangeIsLeftOutWithOneLine) {
+    const Testkit::ScratchFolder folder{"event-store-damaged"};
+    const auto path = folder / "events.db";
+    std::int32_t goodId = 0;
+    {
+        EventStore store{path.string()};
+        goodId = store.AddEvent(MakeEvent("Good", -1, 1));
+        store.AddEvent(MakeEvent("Bad end", -1, 1));
+        store.AddEvent(MakeEvent("Bad count", -1, 1));
+    }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other,
+                           "UPDATE events SET end_ms = 9000000000000000 WHERE name = 'Bad end';"
+                           "UPDATE events SET group_target_count = 70000 WHERE name = 'Bad count'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+
+    std::vector<std::string> log;
+    EventStore store{path.string(), [&](const std::string& line) { log.push_back(line); }};
+    const auto events = store.Events();
+    ASSERT_EQ(events.size(), 1U);
+    EXPECT_EQ(events[0].EventId, goodId);
+    EXPECT_EQ(log.size(), 2U);
+    EXPECT_FALSE(store.FindEvent(goodId + 1));
+    // The demonstration event is made as if the bad rows were not there.
+    EXPECT_NE(DevServer::GameService::EnsureDemoEvent(store, StartTime()), 0);
 }
 
 TEST(EventStoreTest, AnUnopenableFileIsAStoreError) {

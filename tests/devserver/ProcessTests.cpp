@@ -1,15 +1,23 @@
-// norvane-devserver as a program: its arguments, and a standard output that
-// nobody reads or that nobody is left to read.
+// norvane-devserver as a program: its arguments, a standard output that
+// nobody reads or that nobody is left to read, and a stop while the database
+// is locked.
 
 #include "TestSupport.h"
+#include "protocol/packets/CreateGroupPacket.h"
 #include "protocol/packets/EventDurationRequestPacket.h"
 #include "protocol/packets/EventDurationResponsePacket.h"
+#include "protocol/packets/GroupFinishedPacket.h"
+#include "protocol/packets/GroupInformationPacket.h"
 #include "protocol/packets/PlayerStatePacket.h"
+#include "protocol/packets/RunFinishPacket.h"
+#include "protocol/packets/RunStartPacket.h"
 #include "protocol/packets/ServerFailMessagePacket.h"
 #include "testkit/ChildProcess.h"
+#include "testkit/DevServer.h"
 #include "testkit/Files.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -154,6 +162,67 @@ TEST_F(DevserverProcessTest, AStandardOutputNobodyReadsHoldsUpNoGame) {
     server->Signal(SIGTERM);
     // The log's last lines wait in a pipe that is full; the exit does not wait for them.
     EXPECT_EQ(server->WaitForExit(15s), 0);
+}
+
+// Three games finish while another program holds the database's lock, and
+// the server is told to stop before the lock goes: their results are neither
+// written nor lost. The next start writes them.
+TEST_F(DevserverProcessTest, ResultsThatWaitForALockAtTheStopAreWrittenByTheNextStart) {
+    const auto database = (folder / "devserver.db").string();
+    const Testkit::DevServer::Options options{.database = database,
+                                              .extraArguments = {"--min-version", "0.1"}};
+    std::filesystem::create_directories(folder / "first");
+    auto first = std::make_unique<Testkit::DevServer>(folder / "first", options);
+    ASSERT_NE(first->Port(), 0) << first->Errors();
+    const auto port = static_cast<std::uint16_t>(first->Port());
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &other), SQLITE_OK);
+    const auto countResults = [&] {
+        sqlite3_stmt* count = nullptr;
+        sqlite3_prepare_v2(other, "SELECT COUNT(*) FROM group_results", -1, &count, nullptr);
+        const int rows = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int(count, 0) : -1;
+        sqlite3_finalize(count);
+        return rows;
+    };
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (int game = 1; game <= 3; ++game) {
+        TestClient client{port};
+        ASSERT_TRUE(client.Handshake());
+        client.Send(EventDurationRequestPacket{Filters::DateFilter::Current});
+        const auto events = client.Expect<EventDurationResponsePacket>();
+        ASSERT_NE(events, nullptr);
+        ASSERT_FALSE(events->EventDurations->empty());
+        client.Send(CreateGroupPacket{"Team " + std::to_string(game), "Ann",
+                                      (*events->EventDurations)[0]->EventId});
+        ASSERT_NE(client.Expect<GroupInformationPacket>(), nullptr);
+        client.Send(PlayerStatePacket{PlayerState::Ready});
+        std::shared_ptr<GroupFinishedPacket> finished;
+        while (auto packet = client.Next()) {
+            if (const auto start = std::dynamic_pointer_cast<RunStartPacket>(packet)) {
+                client.Send(
+                    RunFinishPacket{10.0F, static_cast<std::uint8_t>(start->Targets->size())});
+            } else if ((finished = std::dynamic_pointer_cast<GroupFinishedPacket>(packet))) {
+                break;
+            }
+        }
+        ASSERT_NE(finished, nullptr) << "game " << game;
+        EXPECT_EQ(finished->RemovedTargets, 12);
+        // The list already counts the results that wait.
+        EXPECT_EQ(finished->GroupResultHighScores->size(), static_cast<std::size_t>(game));
+    }
+    first->Process().Signal(SIGTERM);
+    EXPECT_EQ(first->Process().WaitForExit(), 0) << first->Errors();
+    EXPECT_EQ(countResults(), 0);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(database + ".pending"));
+
+    std::filesystem::create_directories(folder / "second");
+    const Testkit::DevServer second{folder / "second", options};
+    ASSERT_NE(second.Port(), 0) << second.Errors();
+    EXPECT_EQ(countResults(), 3);
+    EXPECT_FALSE(std::filesystem::exists(database + ".pending"));
+    sqlite3_close(other);
 }
 
 } // namespace

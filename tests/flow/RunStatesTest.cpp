@@ -261,6 +261,7 @@ struct RunEnd {
     float lastRemovalAt; // seconds after the entry at which the last removal starts
     float expectedTime;  // seconds
     std::uint8_t expectedRemoved;
+    const char* summary; // the run summary's two lines
 };
 
 class RunTimingTest : public RunStatesTest, public ::testing::WithParamInterface<RunEnd> {};
@@ -294,6 +295,9 @@ TEST_P(RunTimingTest, TheFinishCarriesTheRunsTimeAndRemovedCount) {
     EXPECT_EQ(sent[0], Frame(NorvanePacketLibrary::Packets::RunFinishPacket(end.expectedTime,
                                                                             end.expectedRemoved)));
     EXPECT_FALSE(Monitor().IsChallengeActive());
+    EXPECT_EQ(fixture.Text("Canvas/WaitingScreen/RunSummary/TitleText") + " " +
+                  fixture.Text("Canvas/WaitingScreen/RunSummary/DetailText"),
+              end.summary);
 
     // The clock stops for the wait; other members' confirmations are no answer.
     const std::string timeText = fixture.Text("Canvas/GameplayScreen/RemainingTimeText");
@@ -313,9 +317,11 @@ TEST_P(RunTimingTest, TheFinishCarriesTheRunsTimeAndRemovedCount) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, RunTimingTest,
-    ::testing::Values(RunEnd{"AllFlagsRemoved", 3, 41.0F - 1.0F / FRAMES_PER_SECOND, 42.5F, 3},
-                      RunEnd{"TimeLimitReached", 2, 10.0F, 60.0F, 2},
-                      RunEnd{"NothingRemoved", 0, 0.0F, 60.0F, 0}),
+    ::testing::Values(
+        RunEnd{"AllFlagsRemoved", 3, 41.0F - 1.0F / FRAMES_PER_SECOND, 42.5F, 3,
+               "All flags removed! 3/3 flags in 42.5 s"},
+        RunEnd{"TimeLimitReached", 2, 10.0F, 60.0F, 2, "Time's up! 2/3 flags in 60.0 s"},
+        RunEnd{"NothingRemoved", 0, 0.0F, 60.0F, 0, "Time's up! 0/3 flags in 60.0 s"}),
     [](const ::testing::TestParamInfo<RunEnd>& info) { return info.param.name; });
 
 // What the rejoin's group information says of this player decides whether
@@ -649,14 +655,13 @@ TEST_P(FinishTest, TheGoalDecidesTheVersionTheMusicAndTheEffect) {
               std::to_string(finish.removed) + "/" + std::to_string(RunFixture::TARGET_GOAL));
 }
 
-INSTANTIATE_TEST_SUITE_P(Goals, FinishTest,
-                         ::testing::Values(Finish{"GoalReached", 20, true, FINISH_MUSIC, "07:42"},
-                                           Finish{"GoalExceeded", 25, true, FINISH_MUSIC, "07:42"},
-                                           Finish{"GoalMissed", 13, false, MENU_MUSIC,
-                                                  "There were <size=167%>7</size> flags left!"}),
-                         [](const ::testing::TestParamInfo<Finish>& info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Goals, FinishTest,
+    ::testing::Values(Finish{"GoalReached", 20, true, FINISH_MUSIC, "07:42.00"},
+                      Finish{"GoalExceeded", 25, true, FINISH_MUSIC, "07:42.00"},
+                      Finish{"GoalMissed", 13, false, MENU_MUSIC,
+                             "There were <size=167%>7</size> flags left!"}),
+    [](const ::testing::TestParamInfo<Finish>& info) { return info.param.name; });
 
 TEST_F(RunStatesTest, HomeLeavesTheGroupAfterTheLobbysEventRequest) {
     ScanToReady();
@@ -677,6 +682,65 @@ TEST_F(RunStatesTest, HomeLeavesTheGroupAfterTheLobbysEventRequest) {
     // The group connection hears nothing more.
     fixture.Answer(GroupMemberStatePacket(PlayerState::Running, RunFixture::OTHER_ID));
     EXPECT_EQ(group.Group()->GetPlayer(RunFixture::OTHER_ID)->State, PlayerState::Idle);
+}
+
+// Leaving the waiting room, before the scan and after it: home, the group's
+// packets no longer heard, and the server told with the one leave the
+// protocol has, after the lobby's event request as from the results.
+class LeaveTest : public RunStatesTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LeaveTest, TheWaitingRoomsLeaveButtonGoesHomeAndTellsTheServer) {
+    const bool isScanned = GetParam();
+    if (isScanned) {
+        ScanToReady();
+    } else {
+        const auto info = RunFixture::GroupInfo();
+        RunData::Instance().PlayerID = info->LocalPlayerIdentifier;
+        fixture.machine->StartState<WaitForScanningState>(
+            std::make_shared<WaitForScanningState::WaitForScanningStateData>(info), true);
+        fixture.RunFrames(1);
+    }
+    ASSERT_EQ(fixture.ActiveScreen(), "WaitingScreen");
+    ASSERT_TRUE(fixture.Click("Canvas/WaitingScreen/LeaveButton"));
+    EXPECT_TRUE(fixture.machine->StateIsActive<GroupConnectionState>());
+    EXPECT_EQ(fixture.ActiveScreen(), "HomeScreen");
+    EXPECT_FALSE(GroupConnection::Instance().IsListening());
+    EXPECT_EQ(fixture.TakeSent(2),
+              (std::vector<Bytes>{Frame(EventDurationRequestPacket(std::vector<DateFilter>{
+                                      DateFilter::Current, DateFilter::Next})),
+                                  LEAVE_AFTER_FINISH_FRAME}));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPhases, LeaveTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "AfterTheScan" : "BeforeTheScan";
+                         });
+
+TEST_F(RunStatesTest, TheLeaveButtonWaitsOutTheOwnRunsCountdown) {
+    ScanToReady();
+    fixture.Answer(RunStartPacket(60.0F, RunFixture::LOCAL_ID, THREE_TARGETS));
+    ASSERT_TRUE(CountdownPopUp::Instance().IsCounting());
+    fixture.Click("Canvas/WaitingScreen/LeaveButton");
+    EXPECT_TRUE(fixture.machine->StateIsActive<WaitForGameStartState>());
+}
+
+TEST_F(RunStatesTest, TheRunEndsWhenTheGroupsTimeIsUpBeforeItsOwnLimit) {
+    ScanToReady();
+    // The other member's run used 290 s of the group's 300.
+    fixture.Answer(RunStartPacket(300.0F, RunFixture::OTHER_ID, THREE_TARGETS));
+    fixture.Answer(GroupMemberFinishedPacket(RunFixture::OTHER_ID, 1, 290.0F));
+    MoveAway();
+    StartRun(THREE_TARGETS, 60.0F);
+    ASSERT_TRUE(fixture.machine->StateIsActive<GameplayState>());
+    fixture.RunFrames(1);
+    EXPECT_EQ(fixture.Text("Canvas/GameplayScreen/RemainingTimeText").substr(0, 13),
+              "You have 10.0");
+    GameplayState& gameplay = fixture.State<GameplayState>();
+    ASSERT_TRUE(fixture.RunFramesUntil(
+        [&] { return gameplay.IsWaitingForServerFinishConfirmation(); }, 11 * FRAMES_PER_SECOND));
+    EXPECT_EQ(fixture.TakeSent(1),
+              std::vector<Bytes>{Frame(NorvanePacketLibrary::Packets::RunFinishPacket(10.0F, 0))});
+    EXPECT_EQ(fixture.Text("Canvas/WaitingScreen/RunSummary/TitleText"), "Time's up!");
 }
 
 } // namespace

@@ -25,18 +25,12 @@ using Testkit::ChildProcess;
 using Testkit::Click;
 using Testkit::Get;
 using Testkit::NewestFlag;
+using Testkit::Pose;
+using Testkit::Step;
 using Json = nlohmann::json;
 
 const Json SCREEN{{"cmd", "screen"}};
 const Json STATE{{"cmd", "state"}};
-
-Json Pose(float x, float y, float z) {
-    return {{"cmd", "pose"}, {"position", {x, y, z}}, {"forward", {0.0F, 0.0F, 1.0F}}};
-}
-
-Json Step(int frames) {
-    return {{"cmd", "step"}, {"frames", frames}};
-}
 
 // Both pose paths: the AR camera (simulated) and the desktop player with its
 // floor raycast.
@@ -129,7 +123,7 @@ TEST_P(WholeGameEndToEndTest, OnePlayerPlaysFromTheNameToTheResultsAndBackToTheL
     EXPECT_EQ(automation.Value(Get("Canvas/ChallengeFinishedScreen/Success", "active")), true);
     const std::string time =
         automation.Value(Get("Canvas/ChallengeFinishedScreen/Success/SuccessText"));
-    EXPECT_TRUE(std::regex_match(time, std::regex(R"(\d\d:\d\d)"))) << time;
+    EXPECT_TRUE(std::regex_match(time, std::regex(R"(\d\d:\d\d\.\d\d)"))) << time;
     EXPECT_EQ(automation.Value(Get(
                   "Canvas/ChallengeFinishedScreen/Highscores/GroupResultWidget1/GroupNameText")),
               "Runners");

@@ -42,11 +42,12 @@ protected:
         return server->Port();
     }
 
-    std::unique_ptr<ChildProcess> StartClient(int port, const std::string& errorName) {
+    std::unique_ptr<ChildProcess> StartClient(int port, const std::string& errorName,
+                                              const std::string& settingsName = "settings.json") {
         return std::make_unique<ChildProcess>(ChildProcess::Options{
             .arguments = {(BinaryDir() / "apps/norvane/norvane").string(), "--headless",
                           "--automation", "stdio", "--server", "127.0.0.1:" + std::to_string(port)},
-            .extraEnvironment = {"NORVANE_SETTINGS_FILE=" + (folder / "settings.json").string()},
+            .extraEnvironment = {"NORVANE_SETTINGS_FILE=" + (folder / settingsName).string()},
             .errorFile = folder / errorName});
     }
 
@@ -137,6 +138,42 @@ TEST_F(GameEndToEndTest, OnADeviceWithoutARTheScanSaysSoAndLeadsHome) {
     EXPECT_TRUE(automation.WaitForValue(STATE, "GroupConnectionState"));
     EXPECT_EQ(automation.Value(SCREEN), "HomeScreen");
     Quit(automation, *client);
+}
+
+// Two players in a group; one leaves from the waiting room and is home, and
+// the other's waiting room no longer lists the player.
+TEST_F(GameEndToEndTest, APlayerLeavesTheWaitingRoomAndTheOtherSeesIt) {
+    const int port = StartServer();
+    ASSERT_NE(port, 0);
+    auto ann = StartClient(port, "ann.err", "ann.json");
+    AutomationClient annAutomation(*ann);
+    annAutomation.Request({{"cmd", "step"}});
+    std::string failedStep;
+    ASSERT_TRUE(Testkit::CreateGroupThroughTheScreens(annAutomation, "Ann", "Leavers", failedStep))
+        << failedStep;
+    const std::string key =
+        annAutomation.Value(Get("Canvas/WaitingScreen/GroupKeyText")).get<std::string>();
+
+    auto ben = StartClient(port, "ben.err", "ben.json");
+    AutomationClient benAutomation(*ben);
+    benAutomation.Request({{"cmd", "step"}});
+    benAutomation.Value(Type(NAME_INPUT, "Ben"));
+    ASSERT_EQ(benAutomation.Request(Click("Canvas/SettingsScreen/ConfirmButton"))["ok"], true);
+    ASSERT_TRUE(benAutomation.WaitForValue(STATE, "GroupConnectionState"));
+    ASSERT_EQ(benAutomation.Request(Click("Canvas/HomeScreen/JoinGroupButton"))["ok"], true);
+    benAutomation.Value(Type("Canvas/JoinGroupScreen/GroupKeyInput", key));
+    ASSERT_EQ(benAutomation.Request(Click("Canvas/JoinGroupScreen/JoinButton"))["ok"], true);
+    ASSERT_TRUE(benAutomation.WaitForValue(SCREEN, "GameInfoScreen"));
+    ASSERT_EQ(benAutomation.Request(Click("Canvas/GameInfoScreen/ContinueButton"))["ok"], true);
+    ASSERT_TRUE(benAutomation.WaitForValue(STATE, "WaitForScanningState"));
+    ASSERT_TRUE(annAutomation.WaitForValue(Get("Canvas/WaitingScreen/PlayerCountText"), "2/4"));
+
+    ASSERT_EQ(benAutomation.Request(Click("Canvas/WaitingScreen/LeaveButton"))["ok"], true);
+    EXPECT_TRUE(benAutomation.WaitForValue(STATE, "GroupConnectionState"));
+    EXPECT_EQ(benAutomation.Value(SCREEN), "HomeScreen");
+    EXPECT_TRUE(annAutomation.WaitForValue(Get("Canvas/WaitingScreen/PlayerCountText"), "1/4"));
+    Quit(benAutomation, *ben);
+    Quit(annAutomation, *ann);
 }
 
 } // namespace

@@ -114,7 +114,7 @@ TEST_F(GameSceneTest, TheDocumentedPathsExist) {
              "Canvas/GameInfoScreen/ContinueButton",
              "Canvas/WarningOverlay/WarningText",
              "Canvas/GuidanceOverlay/HeightPanel/HeightText",
-             "Canvas/ConnectionIndicator/ConnectionText",
+             "Canvas/ConnectionIndicator/Banner/ConnectionText",
          }) {
         EXPECT_NE(Find(path), nullptr) << path;
     }

@@ -8,7 +8,10 @@
 #include "group/Group.h"
 #include "group/GroupConnection.h"
 #include "protocol/objects/GroupResult.h"
+#include "protocol/objects/PlayerRunResult.h"
 #include "protocol/packets/GroupInformationPacket.h"
+#include "protocol/packets/GroupMemberFinishedPacket.h"
+#include "protocol/packets/UpdateGroupSizePacket.h"
 #include "screens/GroupResultWidget.h"
 #include "screens/ResultScreenBuilder.h"
 
@@ -18,6 +21,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace ScreensTests {
@@ -100,11 +104,11 @@ TEST_F(ChallengeFinishedScreenTest, BuilderLinksTheWidgets) {
 
 TEST_F(ChallengeFinishedScreenTest, SuccessVersionShowsTheGroupsTime) {
     const std::vector<std::pair<float, std::string>> cases{
-        {462.0F, "07:42"},
-        {3725.0F, "01:02:05"},
-        {59.999F, "00:59"},
-        {0.0F, "00:00"},
-        {std::numeric_limits<float>::quiet_NaN(), "--:--"}};
+        {462.0F, "07:42.00"},
+        {3725.0F, "01:02:05.00"},
+        {59.999F, "00:59.99"},
+        {0.0F, "00:00.00"},
+        {std::numeric_limits<float>::quiet_NaN(), "--:--.--"}};
     for (const auto& [time, expected] : cases) {
         SCOPED_TRACE(expected);
         screen->ActivateSuccessVersion(time, Scores({}), [this] { ++homeCount; });
@@ -232,6 +236,102 @@ TEST_F(ChallengeFinishedScreenTest, ManyRowsFitTheListAndTheOwnGroupIsMarked) {
     }
     EXPECT_NE(screen->GroupResultWidgets()[0]->rankBadge->BackgroundColor,
               screen->GroupResultWidgets()[3]->rankBadge->BackgroundColor);
+}
+
+using NorvanePacketLibrary::Packets::GroupMemberFinishedPacket;
+using NorvanePacketLibrary::Packets::UpdateGroupSizePacket;
+using NorvanePacketLibrary::Packets::Objects::PlayerRunResult;
+
+// The group "Runners": Ann (1, this player), Ben (2) and another Ben (3);
+// Ann removed 3 flags in two runs, the first Ben 2, the second none yet;
+// Cat (4) ran once, removed 1 and left.
+std::shared_ptr<Group> PlayedGroup() {
+    GroupInformationPacket info;
+    info.DisplayName = "Runners";
+    info.GroupKey = "K3Y9";
+    info.LocalPlayerIdentifier = 1;
+    info.PlayerData = std::make_shared<
+        NorvanePacketLibrary::Packets::List<GroupInformationPacket::PlayerModel>>();
+    int start = 1;
+    for (const auto& [name, id] : {std::pair{"Ann", 1}, {"Ben", 2}, {"Ben", 3}, {"Cat", 4}}) {
+        info.PlayerData->push_back(std::make_shared<GroupInformationPacket::PlayerModel>(
+            name, static_cast<std::uint16_t>(id), static_cast<std::uint16_t>(start++),
+            NorvanePacketLibrary::Packets::PlayerState::Ready));
+    }
+    auto group = std::make_shared<Group>(info);
+    for (const auto& [id, removed, time] :
+         {std::tuple{1, 2, 20.0F}, {2, 2, 30.0F}, {4, 1, 40.0F}, {1, 1, 15.5F}}) {
+        group->UpdatePlayerInfo(id, NorvanePacketLibrary::Packets::PlayerState::Running, 4);
+        group->NotifyPlayerFinish(GroupMemberFinishedPacket(
+            static_cast<std::uint16_t>(id), static_cast<std::uint8_t>(removed), time));
+    }
+    group->UpdateGroupSize(UpdateGroupSizePacket("Cat", 4, 4, true));
+    // A rejoin's new picture of the group keeps what was counted.
+    auto rejoined = std::make_shared<Group>(info);
+    rejoined->UpdateGroupSize(UpdateGroupSizePacket("Cat", 4, 4, true));
+    rejoined->KeepTotalsOf(*group);
+    return rejoined;
+}
+
+std::shared_ptr<PlayerRunResult> Result(const char* name, float total, std::uint16_t runs) {
+    auto result = std::make_shared<PlayerRunResult>(name);
+    result->TotalRunTime = total;
+    result->RunCount = runs;
+    return result;
+}
+
+std::string Line(const ChallengeFinishedScreen::MemberResult& line) {
+    return line.Name + " " + (line.Flags ? std::to_string(*line.Flags) : "-") + " " +
+           (line.Time ? std::to_string(static_cast<int>(*line.Time * 100.0F)) : "-") +
+           (line.IsLocal ? " you" : "");
+}
+
+TEST(MemberResultsTest, TheServersNamesAndTimesWithTheClientsFlagsMatchedByName) {
+    const auto group = PlayedGroup();
+    auto results = std::make_shared<NorvanePacketLibrary::Packets::List<PlayerRunResult>>();
+    // The server's times win; a name it lists twice takes the client's
+    // members in turn; one the client never knew has no flags.
+    for (auto result : {Result("Ann", 35.25F, 2), Result("Ben", 30.0F, 1), Result("Ben", 0.0F, 0),
+                        Result("Cat", 40.0F, 1), Result("Dan", 12.0F, 1),
+                        Result("Eve", std::numeric_limits<float>::infinity(), 1)}) {
+        results->push_back(result);
+    }
+    results->push_back(nullptr);
+    std::vector<std::string> lines;
+    for (const auto& line : ChallengeFinishedScreen::MemberResults(results, group.get())) {
+        lines.push_back(Line(line));
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"Ann 3 3525 you", "Ben 2 3000", "Ben 0 -",
+                                               "Cat 1 4000", "Dan - 1200", "Eve - -"}));
+
+    // Without the server's list: the client's own count of its members.
+    lines.clear();
+    for (const auto& line : ChallengeFinishedScreen::MemberResults(nullptr, group.get())) {
+        lines.push_back(Line(line));
+    }
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"Ann 3 3550 you", "Ben 2 3000", "Ben 0 -", "Cat 1 4000"}));
+    EXPECT_TRUE(ChallengeFinishedScreen::MemberResults(nullptr, nullptr).empty());
+}
+
+TEST_F(ChallengeFinishedScreenTest, MembersAndTheGroupsFlagsShowInTheResultsTimeFormat) {
+    screen->ShowGroupFlags(12, 12);
+    screen->ShowMembers({{"Ann", 7, 95.5F, true}, {"<b>Ben</b>", std::nullopt, std::nullopt}});
+    screen->ActivateSuccessVersion(295.58F, Scores({}), [] {});
+    EXPECT_EQ(Label("GroupFlagsText"), "12/12");
+    EXPECT_EQ(Label("MembersCard/Member0/NameText"), "Ann");
+    EXPECT_EQ(Label("MembersCard/Member0/FlagsText"), "7");
+    EXPECT_EQ(Label("MembersCard/Member0/TimeText"), "01:35.50");
+    EXPECT_EQ(Label("MembersCard/Member1/NameText"), "<b>Ben</b>");
+    EXPECT_EQ(Label("MembersCard/Member1/FlagsText"), "-");
+    EXPECT_EQ(Label("MembersCard/Member1/TimeText"), "-");
+    EXPECT_FALSE(IsActive("MembersCard/Member2"));
+    EXPECT_EQ(Label("Success/SuccessText"), "04:55.58");
+
+    // A second game's results leave no line of the first behind.
+    screen->ShowMembers({{"Cat", 1, 10.0F}});
+    EXPECT_EQ(Label("MembersCard/Member0/NameText"), "Cat");
+    EXPECT_FALSE(IsActive("MembersCard/Member1"));
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include "ScreensTestSupport.h"
 #include "engine/Clipboard.h"
+#include "engine/JoinLink.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/ModuleGrid.h"
 #include "engine/ui/Panel.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -14,6 +16,7 @@
 #include "screens/PlayerInfoWidget.h"
 #include "screens/Theme.h"
 #include "screens/WaitingScreenBuilder.h"
+#include "testkit/QrDecode.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +34,26 @@ using NorvanePacketLibrary::Packets::PlayerState;
 
 constexpr const char* ROOT = "Canvas/WaitingScreen/";
 constexpr const char* ROWS = "Canvas/WaitingScreen/PlayerList/";
+
+// What a phone's camera would read from the grid: the grid drawn with its
+// quiet zone at 4 pixels a module, decoded by zbar.
+std::vector<std::string> Decode(const Engine::UI::ModuleGrid& grid) {
+    constexpr std::size_t SCALE = 4;
+    const std::size_t modules = grid.Side() + 2 * grid.QuietZone;
+    const std::size_t side = modules * SCALE;
+    std::vector<unsigned char> pixels(side * side, 0xFF);
+    for (std::size_t y = 0; y < side; ++y) {
+        for (std::size_t x = 0; x < side; ++x) {
+            const std::size_t row = y / SCALE;
+            const std::size_t column = x / SCALE;
+            if (row >= grid.QuietZone && column >= grid.QuietZone &&
+                grid.IsDark(row - grid.QuietZone, column - grid.QuietZone)) {
+                pixels[y * side + x] = 0;
+            }
+        }
+    }
+    return Testkit::DecodeQr(std::move(pixels), static_cast<int>(side), static_cast<int>(side));
+}
 
 std::shared_ptr<PlayerData> Member(std::uint16_t identifier, std::string name,
                                    std::uint16_t startIndex,
@@ -317,6 +340,61 @@ TEST_F(WaitingScreenTest, CopyKeyButtonCopiesTheKeyWithItsSharp) {
     screen->Activate([] {});
     EXPECT_TRUE(Button("CopyKeyButton").Click());
     EXPECT_EQ(Engine::Clipboard::GetText(), "#K3Y9");
+}
+
+TEST_F(WaitingScreenTest, CopyKeyButtonSaysCopiedForAMoment) {
+    screen->Activate([] {});
+    const Engine::UI::Text& label = Label("CopyKeyButton/Label");
+    ASSERT_TRUE(Button("CopyKeyButton").Click());
+    EXPECT_EQ(label.text(), "Copied");
+    fixture.RunFrames(60);
+    EXPECT_EQ(label.text(), "Copied");
+    fixture.RunFrames(120);
+    EXPECT_EQ(label.text(), "Copy");
+}
+
+TEST_F(WaitingScreenTest, TheJoinCodeReadsAsThePagesAddressWithTheKey) {
+    ASSERT_TRUE(Engine::JoinLink::SetBase("https://192.168.1.5:8443/"));
+    screen->Activate([] {});
+    const auto& grid =
+        fixture.Widget<Engine::UI::ModuleGrid>("WaitingScreen/JoinCodeCard/JoinCode");
+    EXPECT_EQ(Decode(grid), std::vector<std::string>{"https://192.168.1.5:8443/#join=K3Y9"});
+    Engine::JoinLink::SetBase(Engine::JoinLink::DEFAULT_BASE);
+
+    // A new group's key, a new code; the wait for the scan takes its place.
+    GroupInformationPacket info;
+    info.GroupKey = "Q7W2";
+    GroupConnection::Instance().SetGroup(std::make_shared<Group>(info));
+    screen->Activate([] {});
+    EXPECT_EQ(Decode(grid),
+              std::vector<std::string>{std::string(Engine::JoinLink::DEFAULT_BASE) + "#join=Q7W2"});
+    ASSERT_TRUE(Button("PrepareButton").Click());
+    EXPECT_FALSE(fixture.IsActive(std::string(ROOT) + "JoinCodeCard"));
+    screen->HideScanInfoContainer();
+    EXPECT_TRUE(fixture.IsActive(std::string(ROOT) + "JoinCodeCard"));
+}
+
+TEST_F(WaitingScreenTest, TheOwnRunsSummaryTakesTheJoinCodesPlaceForAMoment) {
+    screen->ShowRunSummary(4, 4, 44.63F);
+    screen->Activate(nullptr);
+    EXPECT_TRUE(fixture.IsActive(std::string(ROOT) + "RunSummary"));
+    EXPECT_FALSE(fixture.IsActive(std::string(ROOT) + "JoinCodeCard"));
+    EXPECT_EQ(Label("RunSummary/TitleText").text(), "All flags removed!");
+    EXPECT_EQ(Label("RunSummary/DetailText").text(), "4/4 flags in 44.6 s");
+    screen->ShowRunSummary(1, 4, 60.0F);
+    EXPECT_EQ(Label("RunSummary/TitleText").text(), "Time's up!");
+    fixture.RunFrames(static_cast<int>(screen->runSummarySeconds * 60.0F) + 30);
+    EXPECT_FALSE(fixture.IsActive(std::string(ROOT) + "RunSummary"));
+    EXPECT_TRUE(fixture.IsActive(std::string(ROOT) + "JoinCodeCard"));
+}
+
+TEST_F(WaitingScreenTest, TheLeaveButtonShowsOnlyWithItsCallback) {
+    int leaves = 0;
+    screen->Activate([] {}, [&] { ++leaves; });
+    EXPECT_TRUE(Button("LeaveButton").Click());
+    EXPECT_EQ(leaves, 1);
+    screen->Activate(nullptr);
+    EXPECT_FALSE(fixture.IsActive(std::string(ROOT) + "LeaveButton"));
 }
 
 TEST_F(WaitingScreenTest, IsTheGroupConnectionsWaitingRoom) {

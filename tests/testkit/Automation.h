@@ -49,6 +49,15 @@ inline nlohmann::json Click(const std::string& path) {
     return {{"cmd", "click"}, {"path", path}};
 }
 
+// The camera (or the desktop player) at a point, looking along +z.
+inline nlohmann::json Pose(float x, float y, float z) {
+    return {{"cmd", "pose"}, {"position", {x, y, z}}, {"forward", {0.0F, 0.0F, 1.0F}}};
+}
+
+inline nlohmann::json Step(int frames) {
+    return {{"cmd", "step"}, {"frames", frames}};
+}
+
 // From the first screen to the waiting room of a new group for the server's
 // event, as a player does it: the name typed and confirmed, Create on the
 // home screen, the group's name, Create, Continue. False (with the step that

@@ -9,8 +9,8 @@ DevServer::DevServer(const std::filesystem::path& folder)
 
 DevServer::DevServer(const std::filesystem::path& folder, const Options& options) {
     std::vector<std::string> arguments{
-        (BinaryDir() / "apps" / "norvane-devserver" / "norvane-devserver").string(), "--port", "0",
-        "--db", ":memory:"};
+        (BinaryDir() / "apps" / "norvane-devserver" / "norvane-devserver").string(), "--port",
+        std::to_string(options.port), "--db", options.database};
     if (options.hasDemoEvent) {
         arguments.emplace_back("--demo-event");
     }

@@ -10,12 +10,15 @@
 namespace Testkit {
 
 // norvane-devserver on a loopback port that the OS picks, keeping nothing
-// (":memory:"); its standard output and error go to devserver.out and
-// devserver.err in `folder`. Stopped with the object.
+// (":memory:"), unless the options give a port and a database; its standard
+// output and error go to devserver.out and devserver.err in `folder`.
+// Stopped with the object.
 class DevServer {
 public:
     struct Options {
         bool hasDemoEvent{true};
+        int port{0};
+        std::string database{":memory:"};
         std::vector<std::string> extraArguments{};
         std::vector<std::string> extraEnvironment{}; // NAME=VALUE
     };

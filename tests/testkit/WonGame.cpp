@@ -31,7 +31,7 @@ WonGame ReadWonGame(const std::filesystem::path& outputFile, int targetGoal) {
         problem("no group key");
     }
     const auto times = LinesStartingWith(outputFile, "autoplay: group time: ");
-    if (times.size() != 1 || !std::regex_match(times[0], std::regex{R"(\d\d:\d\d)"})) {
+    if (times.size() != 1 || !std::regex_match(times[0], std::regex{R"(\d\d:\d\d\.\d\d)"})) {
         problem(std::to_string(times.size()) + " group times" +
                 (times.empty() ? std::string() : ", the first \"" + times[0] + "\""));
     } else {
@@ -48,7 +48,8 @@ WonGame ReadWonGame(const std::filesystem::path& outputFile, int targetGoal) {
         problem(std::to_string(scores.size()) + " high-score lines");
     } else {
         game.HighScores = scores[0];
-        const std::string entry = " " + game.GroupName + " " + game.GroupTime + ".";
+        // The same time to the hundredth, as the results show every time.
+        const std::string entry = " " + game.GroupName + " " + game.GroupTime;
         if (!game.GroupTime.empty() && scores[0].find(entry) == std::string::npos) {
             problem("the high scores lack" + entry + " (" + scores[0] + ")");
         }
