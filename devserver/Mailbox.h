@@ -16,8 +16,10 @@ namespace DevServer {
 // each. Post is safe from any thread.
 class Mailbox {
 public:
-    explicit Mailbox(asio::io_context& context)
-        : context{context} {}
+    // `afterBatch`, if any, runs on the context's thread after each batch.
+    explicit Mailbox(asio::io_context& context, std::function<void()> afterBatch = {})
+        : context{context}
+        , afterBatch{std::move(afterBatch)} {}
     Mailbox(const Mailbox&) = delete;
     Mailbox& operator=(const Mailbox&) = delete;
 
@@ -43,9 +45,13 @@ private:
             work();
         }
         running.clear();
+        if (afterBatch) {
+            afterBatch();
+        }
     }
 
     asio::io_context& context;
+    std::function<void()> afterBatch;
     std::mutex mutex;
     std::vector<std::function<void()>> queued;
     std::vector<std::function<void()>> running; // the context's thread only

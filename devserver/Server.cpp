@@ -28,7 +28,10 @@ Server::Server(ServerOptions options, EventStore& store, const IClock& clock, Lo
         // may be when every descriptor is taken: here they are taken now.
         const asio::ip::tcp::socket takesTheDescriptors{*connectionContexts.back()};
     }
-    for (std::size_t i = 0; i <= connectionContexts.size(); ++i) {
+    // The game's thread writes the store once for each batch of packets it
+    // takes, not once for each packet.
+    mailboxes.push_back(std::make_unique<Mailbox>(io, [this] { Flush(); }));
+    for (std::size_t i = 1; i <= connectionContexts.size(); ++i) {
         mailboxes.push_back(std::make_unique<Mailbox>(ContextAt(i)));
     }
 }
@@ -162,7 +165,6 @@ void Server::Receive(ConnectionId from,
             CloseServed(found->second, std::move(*closing));
         }
     }
-    Flush();
 }
 
 void Server::StopOnSignals() {
@@ -266,7 +268,6 @@ void Server::Accept(asio::ip::tcp::socket socket, std::size_t contextIndex) {
                     connectionsPerPeer.erase(found);
                 }
                 game.Disconnect(closed);
-                Flush();
             });
         },
         log);

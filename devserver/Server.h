@@ -95,8 +95,9 @@ private:
     // Closes the connection on its own thread, in order with the frames
     // queued before; it leaves the table now.
     void CloseServed(const Served& served, std::string reason);
-    // Hands the frames and closes of the game's last handler to the
-    // connections' threads, once the store holds the changes they tell of.
+    // Hands the frames and closes of the game's last handlers to the
+    // connections' threads, once the store holds the changes they tell of:
+    // after each batch of the game's mailbox, each accept and each tick.
     void Flush();
     void DoAccept();
     void Accept(asio::ip::tcp::socket socket, std::size_t contextIndex);
