@@ -13,6 +13,11 @@ cd "$(dirname "$0")/.."
 presets=("$@")
 isFullRun=false
 [ ${#presets[@]} -gt 0 ] || { presets=(default asan web); isFullRun=true; }
+# The suites spend most of their time waiting on sockets, child processes and
+# timers rather than on the CPU, so four run at once per core (eight on two
+# cores), up to sixteen; TEST_JOBS sets another number.
+cores="$(nproc)"
+testJobs="${TEST_JOBS:-$(( cores * 4 < 16 ? cores * 4 : 16 ))}"
 for preset in "${presets[@]}"; do
     echo "== $preset"
     if [ "$preset" = web ]; then
@@ -22,7 +27,7 @@ for preset in "${presets[@]}"; do
         continue
     fi
     scripts/build.sh "$preset"
-    ctest --preset "$preset" -j "$(nproc)" -LE load
+    ctest --preset "$preset" -j "$testJobs" -LE load
     if [ "$preset" = default ]; then
         # Every benchmark once, briefly, so that one that breaks fails here.
         echo "== bench smoke"
@@ -40,7 +45,7 @@ if $isFullRun; then
     echo "== tsan (threading suites)"
     cmake --preset tsan -DNORVANE_WERROR=ON >/dev/null
     cmake --build --preset tsan --target support_tests engine_tests group_tests connection_tests
-    ctest --preset tsan -L '^(support|engine|group|connection)$' -j "$(nproc)"
+    ctest --preset tsan -L '^(support|engine|group|connection)$' -j "$testJobs"
     echo "== fuzz"
     scripts/fuzz-replay.sh
 fi

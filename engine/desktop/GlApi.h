@@ -23,6 +23,11 @@ inline int GlVersion() {
     return 33;
 }
 inline constexpr bool IS_GL_ES = true;
+// Whether the world's picture may be kept between frames and copied into the
+// window. In a page the copied picture comes out empty after the frame it
+// was drawn in (seen in Chromium's WebGL2; the cause is not found yet), so
+// the world is drawn into the window in every frame that draws.
+inline constexpr bool CAN_KEEP_PICTURE = false;
 inline constexpr int GL_CONTEXT_MAJOR = 3;
 inline constexpr int GL_CONTEXT_MINOR = 0;
 inline void ClearDepth(float depth) {
@@ -35,6 +40,7 @@ inline int GlVersion() {
     return epoxy_gl_version();
 }
 inline constexpr bool IS_GL_ES = false;
+inline constexpr bool CAN_KEEP_PICTURE = true;
 inline constexpr int GL_CONTEXT_MAJOR = 3;
 inline constexpr int GL_CONTEXT_MINOR = 3;
 inline void ClearDepth(float depth) {

@@ -732,7 +732,8 @@ void WorldView::Draw(const std::vector<WorldDrawItem>& items, const WorldCamera&
     // straight into the window then, and kept again once it stands still.
     const bool isMoving = isChanged && wasChanged;
     wasChanged = isChanged;
-    bool canKeep = gpu != nullptr && !items.empty() && gpu->Resize(width, height);
+    bool canKeep =
+        CAN_KEEP_PICTURE && gpu != nullptr && !items.empty() && gpu->Resize(width, height);
     if (canKeep && isMoving && gpu->samples == 0) {
         canKeep = false;
         gpu->hasPicture = false;

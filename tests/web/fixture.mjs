@@ -206,6 +206,8 @@ export function needsPage() {
 // ---- playing through the page ------------------------------------------
 
 export const SCREEN = { cmd: 'screen' };
+// A won group's time on the results screen.
+export const GROUP_TIME = /^\d\d:\d\d\.\d\d$/;
 // The waiting room's count of removed flags, "12/12" once the group has won.
 export const FLAGS_PATH = 'Canvas/WaitingScreen/TargetProgressText';
 export const STATE = { cmd: 'state' };
@@ -290,7 +292,8 @@ export class PagePlayer {
 
   // The area a camera 8 m back aims at (x −1.5 … 1.5, z 0.5 … 3.5 for the
   // demo event's 3 m × 3 m), its four corners walked, confirmed.
-  async layArea() {
+  // onScreen(name), where given, runs on the corner walk (for pictures).
+  async layArea(onScreen = async () => {}) {
     await this.tap('Canvas/WaitingScreen/PrepareButton');
     await this.waitFor('the AR warning', SCREEN, 'ARWarningScreen');
     await this.tap('Canvas/ARWarningScreen/AgreeButton');
@@ -300,6 +303,7 @@ export class PagePlayer {
     await this.request({ cmd: 'step', frames: 2 });
     await this.tap('Canvas/SelectAreaScreen/ConfirmButton');
     await this.waitFor('the corner walk', SCREEN, 'CheckCornerScreen');
+    await onScreen('corner-walk');
     for (const [x, z] of [[-1.5, 0.5], [-1.5, 3.5], [1.5, 0.5], [1.5, 3.5]]) {
       await this.pose([x, 1.2, z]);
       await this.request({ cmd: 'step', frames: 2 });
@@ -311,13 +315,14 @@ export class PagePlayer {
 
   // Runs until the group's end: the phone held at each flag's top until
   // the next shows. Returns the number of runs.
-  async runToTheEnd() {
+  async runToTheEnd(onScreen = async () => {}) {
     const flagLine = /^\(([-0-9.]+), ([-0-9.]+), ([-0-9.]+)\), \(.*\)$/;
     let runs = 0;
     for (;;) {
       const state = await this.waitForChange(STATE, 'WaitForGameStartState', 120000);
       if (state !== 'GameplayState') return runs;
       ++runs;
+      if (runs === 1) await onScreen('run');
       for (let attempt = 0; attempt < 400; ++attempt) {
         const lines = (await this.request({ cmd: 'log' })).lines || [];
         for (const line of lines) {

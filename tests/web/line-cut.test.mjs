@@ -32,7 +32,7 @@ test('a page whose line is cut in the waiting room rejoins and wins', async () =
     assert.equal(await player.runToTheEnd(), 3);
     const results = await player.results();
     assert.equal(results.isWon, true);
-    assert.match(results.time, /^\d\d:\d\d$/);
+    assert.match(results.time, web.GROUP_TIME);
     assert.equal(await player.get(web.FLAGS_PATH), '12/12');
     assert.equal(results.firstGroup, 'Cut');
     assert.match(server.output(), / rejoined group /);

@@ -21,7 +21,7 @@ test('the page and an autoplay bot play one group game to the same won results',
     assert.ok(await player.runToTheEnd() >= 1);
     const results = await player.results();
     assert.equal(results.isWon, true);
-    assert.match(results.time, /^\d\d:\d\d$/);
+    assert.match(results.time, web.GROUP_TIME);
     assert.equal(await player.get(web.FLAGS_PATH), '12/12');
 
     await web.until('the bot results', () => /autoplay: removed targets: /.test(bot.output) ||

@@ -37,8 +37,8 @@ try {
   await player.tap('Canvas/GameInfoScreen/ContinueButton');
   await player.waitFor('the waiting room', web.STATE, 'WaitForScanningState');
   await shoot('waiting-room');
-  await player.layArea();
-  await player.runToTheEnd();
+  await player.layArea(shoot);
+  await player.runToTheEnd(shoot);
   await player.results();
   await shoot('results');
 } finally {

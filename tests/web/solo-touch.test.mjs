@@ -18,7 +18,7 @@ test('a solo game in the page, played by touch, reaches the won results', async 
     assert.equal(await player.runToTheEnd(), 3);
     const results = await player.results();
     assert.equal(results.isWon, true);
-    assert.match(results.time, /^\d\d:\d\d$/);
+    assert.match(results.time, web.GROUP_TIME);
     assert.equal(results.firstGroup, 'Runners');
     assert.equal(await player.get(web.FLAGS_PATH), '12/12');
   } finally {

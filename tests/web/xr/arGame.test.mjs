@@ -11,11 +11,10 @@ import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { launchBrowser, needsPage, openPage, PagePlayer, PORTRAIT, ROOT, startBridge, startServer, until } from '../fixture.mjs';
+import { GROUP_TIME, launchBrowser, needsPage, openPage, PagePlayer, PORTRAIT, ROOT, startBridge, startServer, until } from '../fixture.mjs';
 import { installPhoneAR, loseTracking, orientationFrom, readDeviceFrame, setDevicePose } from './phoneAR.mjs';
 
 const SHOTS = path.join(ROOT, 'docs/screenshots/web');
-const GAME_TIME = /^\d\d:\d\d$/;
 // engine/ar/ARSessionState.h
 const TRACKING = 7;
 
@@ -137,7 +136,7 @@ test('a solo game on the emulated AR phone: Enter AR, the area on the floor, the
         assert.equal(runs, 3);
         const results = await player.results();
         assert.equal(results.isWon, true);
-        assert.match(results.time, GAME_TIME);
+        assert.match(results.time, GROUP_TIME);
         assert.equal(results.firstGroup, 'Phones');
         // Tracked all along, in the session's own frames.
         assert.ok((await readDeviceFrame(page)).frames > 100);
