@@ -2,13 +2,16 @@
 // round appended to one writer kept from round to round) and PacketReader
 // (decode) over a recorded session that holds every packet kind the factory
 // creates at the sizes of four-player games, each next to a memcpy of the same
-// bytes in the same run. "mixed" is the long session (a few hundred KiB,
-// beyond L2), "mixed-short" eight games of it that stay in L1.
+// bytes in the same run. "mixed" is the long session (twice the L2 cache,
+// read at run time), "mixed-short" eight games of it that stay in L1; the
+// kind streams (GroupInformation, RunStart, GroupFinished,
+// EventDurationResponse, PlayerState) repeat one packet of that kind.
 //
-// "Decode/mixed/chunk:4096/released-elsewhere" hands the decoded packets to
-// another thread that drops them, as the client's main loop drops what its
+// "Decode/<stream>/chunk:4096/released-elsewhere" hands the decoded packets
+// to another thread that drops them, as the client's main loop drops what its
 // socket thread decoded; its time is the decoding thread's alone. The peers'
-// rows (Protobuf/..., FlatBuffers/...) are described in CodecPeers.h.
+// rows (Protobuf/..., FlatBuffers/...) are described in CodecPeers.h; every
+// stream has its Protocol Buffers rows, released elsewhere too.
 //
 // Counters of every row:
 //   bytes_per_second  frame bytes per second of the thread's CPU time
@@ -17,7 +20,8 @@
 //                     same bytes in the same pieces (whole frames for encode,
 //                     the chunk size for decode), measured in this process
 //                     just before the row
-//   allocs/packet     calls of the global operator new per packet
+//   allocs/packet     calls of the global operator new per packet, with the
+//                     blocks taken from the packet pool's free lists
 //
 // The default output is one table; any --benchmark_format flag switches to the
 // library's own reporters (console, json, csv).
@@ -26,6 +30,7 @@
 // table reporter, main.
 #include "CodecPeers.h"
 #include "CountingAllocator.h"
+#include "Releaser.h"
 #include "protocol/filters/DateFilter.h"
 #include "protocol/objects/Event.h"
 #include "protocol/objects/GroupResult.h"
@@ -55,13 +60,13 @@
 #include "protocol/packets/StartConnectionPacket.h"
 #include "protocol/packets/UpdateGroupSizePacket.h"
 #include "protocol/packets/VersionPacket.h"
+#include "support/BlockPool.h"
 #include "support/DateTime.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -70,13 +75,13 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 // ---- Counting allocator -----------------------------------------------------
@@ -91,8 +96,11 @@ void CountAllocation(std::size_t /*size*/) noexcept {
     allocationCount.fetch_add(1, std::memory_order_relaxed);
 }
 
+// Every allocation a packet costs: the operator new calls of the program and
+// the blocks the decoding thread took from the packet pool's free lists.
 std::uint64_t AllocationsSoFar() {
-    return allocationCount.load(std::memory_order_relaxed);
+    return allocationCount.load(std::memory_order_relaxed) +
+           Support::BlockPool::ReusedBlocksOnThisThread();
 }
 
 } // namespace
@@ -309,19 +317,30 @@ std::vector<PacketPtr> Games(int count) {
     return packets;
 }
 
-// The mixed stream is a recorded session of 200 games (about 360 KiB, some
-// 13,400 frames): longer than the core's L1 and L2 caches, as a server's or a
-// long-lived client's traffic is, so that neither the codec nor the memcpy it
-// is compared with runs on bytes that never leave L1. The short stream, eight
-// of those games (about 15 KiB; 4 KiB chunks still end inside frames), gives
-// the L1-resident figures next to it.
-constexpr int MIXED_GAMES = 200;
+// The mixed stream is a recorded session of as many games as make twice
+// this machine's L2 cache (read at run time; 1 MiB when the system does not
+// say), as a server's or a long-lived client's traffic is, so that neither the
+// codec nor the memcpy it is compared with runs on bytes that stay in L2. The
+// short stream, eight games (about 15 KiB; 4 KiB chunks still end inside
+// frames), gives the L1-resident figures next to it.
 constexpr int SHORT_GAMES = 8;
-// Frames per single-kind stream.
-constexpr int KIND_REPEATS = 64;
+// Frames per single-kind stream: enough that the rows released on another
+// thread hand over many batches a round and meet that thread running, not
+// one batch that wakes it.
+constexpr int KIND_REPEATS = 1024;
+
+std::size_t SecondLevelCacheBytes() {
+    const long bytes = ::sysconf(_SC_LEVEL2_CACHE_SIZE);
+    return bytes > 0 ? static_cast<std::size_t>(bytes) : std::size_t{1} << 20;
+}
 
 const Recording& MixedStream() {
-    static const Recording recording = Record(Games(MIXED_GAMES), 1);
+    static const Recording recording = [] {
+        const std::size_t wanted = 2 * SecondLevelCacheBytes();
+        Recording games = Record(Games(SHORT_GAMES), 1);
+        const std::size_t bytesPerGame = games.Bytes.size() / SHORT_GAMES;
+        return Record(Games(static_cast<int>(wanted / bytesPerGame + 1)), 1);
+    }();
     return recording;
 }
 
@@ -438,21 +457,21 @@ void Encode(benchmark::State& state, const std::string& name, const Recording& r
     const double reference = MemcpyReference(FramesKey(name), recording.Bytes.size(),
                                              [&] { CopyFrames(recording, destination.data()); });
     FrameWriter frames{recording.Bytes.size()};
-    const std::uint64_t allocationsBefore = allocationCount.load(std::memory_order_relaxed);
+    const std::uint64_t allocationsBefore = AllocationsSoFar();
     const double start = ThreadCpuSeconds();
     for (auto _ : state) {
         EncodeRound(recording, frames);
     }
     const double cpuSeconds = ThreadCpuSeconds() - start;
     Report(state, recording.Bytes.size(), recording.Packets.size(), cpuSeconds,
-           allocationCount.load(std::memory_order_relaxed) - allocationsBefore, reference);
+           AllocationsSoFar() - allocationsBefore, reference);
 }
 
 void MemcpyFrames(benchmark::State& state, const std::string& name, const Recording& recording) {
     std::vector<std::uint8_t> destination(recording.Bytes.size());
     const double reference = MemcpyReference(FramesKey(name), recording.Bytes.size(),
                                              [&] { CopyFrames(recording, destination.data()); });
-    const std::uint64_t allocationsBefore = allocationCount.load(std::memory_order_relaxed);
+    const std::uint64_t allocationsBefore = AllocationsSoFar();
     const double start = ThreadCpuSeconds();
     for (auto _ : state) {
         CopyFrames(recording, destination.data());
@@ -460,68 +479,12 @@ void MemcpyFrames(benchmark::State& state, const std::string& name, const Record
     }
     const double cpuSeconds = ThreadCpuSeconds() - start;
     Report(state, recording.Bytes.size(), recording.Packets.size(), cpuSeconds,
-           allocationCount.load(std::memory_order_relaxed) - allocationsBefore, reference);
+           AllocationsSoFar() - allocationsBefore, reference);
 }
 
 // Feeds the whole recording to one long-lived reader, `chunk` bytes per
-// AddData and ReadPackets, as the socket's receive callback does.
-// Releases on its own thread the packets handed to it, as the main loop drops
-// the packets that a socket thread decoded.
-class Releaser {
-public:
-    static constexpr std::size_t BATCH = 64;
-
-    Releaser()
-        : thread{[this] { Run(); }} {}
-    ~Releaser() {
-        {
-            const std::lock_guard lock{mutex};
-            isStopping = true;
-        }
-        wake.notify_one();
-        thread.join();
-    }
-    Releaser(const Releaser&) = delete;
-    Releaser& operator=(const Releaser&) = delete;
-
-    // Takes the packets, leaving packets empty.
-    void HandOver(std::vector<PacketPtr>& packets) {
-        {
-            const std::lock_guard lock{mutex};
-            if (outbox.empty()) {
-                outbox.swap(packets);
-            } else {
-                outbox.insert(outbox.end(), packets.begin(), packets.end());
-            }
-        }
-        packets.clear();
-        wake.notify_one();
-    }
-
-private:
-    void Run() {
-        std::vector<PacketPtr> releasing;
-        releasing.reserve(BATCH);
-        std::unique_lock lock{mutex};
-        while (true) {
-            wake.wait(lock, [this] { return isStopping || !outbox.empty(); });
-            if (outbox.empty()) {
-                return;
-            }
-            outbox.swap(releasing);
-            lock.unlock();
-            releasing.clear();
-            lock.lock();
-        }
-    }
-
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::vector<PacketPtr> outbox;
-    bool isStopping{false};
-    std::thread thread;
-};
-
+// AddData and ReadPackets, as the socket's receive callback does; with
+// isReleasedElsewhere, another thread drops the packets (Releaser.h).
 void Decode(benchmark::State& state, const std::string& name, const Recording& recording,
             std::size_t chunk, bool isReleasedElsewhere = false) {
     std::vector<std::uint8_t> destination(recording.Bytes.size());
@@ -530,32 +493,26 @@ void Decode(benchmark::State& state, const std::string& name, const Recording& r
     });
     PacketReader reader;
     std::uint64_t received = 0;
-    std::optional<Releaser> releaser;
-    std::vector<PacketPtr> pending;
+    std::optional<Bench::Releaser<PacketPtr>> releaser;
     if (isReleasedElsewhere) {
         releaser.emplace();
-        pending.reserve(Releaser::BATCH);
     }
     reader.OnPacketReceived.Add([&](const PacketPtr& packet) {
         benchmark::DoNotOptimize(packet.get());
         ++received;
         if (releaser) {
-            pending.push_back(packet);
-            if (pending.size() == Releaser::BATCH) {
-                releaser->HandOver(pending);
-            }
+            releaser->Add(packet);
         }
     });
     const std::span<const std::uint8_t> bytes{recording.Bytes};
     const std::size_t total = bytes.size();
-    const std::uint64_t allocationsBefore = allocationCount.load(std::memory_order_relaxed);
+    const std::uint64_t allocationsBefore = AllocationsSoFar();
     const double start = ThreadCpuSeconds();
     for (auto _ : state) {
         DecodeRound(reader, bytes, chunk);
     }
     const double cpuSeconds = ThreadCpuSeconds() - start;
-    const std::uint64_t allocations =
-        allocationCount.load(std::memory_order_relaxed) - allocationsBefore;
+    const std::uint64_t allocations = AllocationsSoFar() - allocationsBefore;
     const std::uint64_t expected =
         static_cast<std::uint64_t>(state.iterations()) * recording.Packets.size();
     if (received != expected) {
@@ -573,7 +530,7 @@ void MemcpyChunks(benchmark::State& state, const std::string& name, const Record
     const double reference = MemcpyReference(ChunksKey(name, chunk), recording.Bytes.size(), [&] {
         CopyChunks(recording, chunk, destination.data());
     });
-    const std::uint64_t allocationsBefore = allocationCount.load(std::memory_order_relaxed);
+    const std::uint64_t allocationsBefore = AllocationsSoFar();
     const double start = ThreadCpuSeconds();
     for (auto _ : state) {
         CopyChunks(recording, chunk, destination.data());
@@ -581,7 +538,7 @@ void MemcpyChunks(benchmark::State& state, const std::string& name, const Record
     }
     const double cpuSeconds = ThreadCpuSeconds() - start;
     Report(state, recording.Bytes.size(), recording.Packets.size(), cpuSeconds,
-           allocationCount.load(std::memory_order_relaxed) - allocationsBefore, reference);
+           AllocationsSoFar() - allocationsBefore, reference);
 }
 
 constexpr std::size_t CHUNK_SIZES[] = {4096, 7, 1};
@@ -617,11 +574,15 @@ void RegisterAll() {
     }
 
     // The same sessions as the libraries a developer would pick instead.
-    CodecPeers::Register("mixed", MixedStream().Packets, &AllocationsSoFar);
-    CodecPeers::Register("mixed-short", ShortStream().Packets, &AllocationsSoFar);
+    CodecPeers::Register("mixed", MixedStream().Packets, &AllocationsSoFar,
+                         CodecPeers::Rows::Every);
+    CodecPeers::Register("mixed-short", ShortStream().Packets, &AllocationsSoFar,
+                         CodecPeers::Rows::Every);
 
-    // The large kinds one at a time, with a state packet for comparison: the
-    // allocations per packet of each kind show where the mixed figure comes from.
+    // The large kinds one at a time, with a state packet, the most frequent,
+    // beside them: each against Protocol Buffers, so that no kind's loss
+    // hides in the mixed figure, and their allocations per packet show where
+    // the mixed figure comes from.
     static GameValues kindValues{0};
     static const std::vector<std::pair<std::string, Recording>> kinds{
         {"GroupInformation", Record({FourMemberGroup(kindValues)}, KIND_REPEATS)},
@@ -638,6 +599,9 @@ void RegisterAll() {
             [&name, &frames](benchmark::State& state) { Encode(state, name, frames); });
         Add("Decode/" + name + "/chunk:4096",
             [&name, &frames](benchmark::State& state) { Decode(state, name, frames, 4096); });
+        Add("Decode/" + name + "/chunk:4096/released-elsewhere",
+            [&name, &frames](benchmark::State& state) { Decode(state, name, frames, 4096, true); });
+        CodecPeers::Register(name, frames.Packets, &AllocationsSoFar, CodecPeers::Rows::Protobuf);
     }
 }
 

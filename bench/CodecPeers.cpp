@@ -2,6 +2,7 @@
 // FlatBuffers), reading every FlatBuffers field, benchmarks, registration.
 #include "CodecPeers.h"
 
+#include "Releaser.h"
 #include "protocol/objects/Event.h"
 #include "protocol/objects/GroupResult.h"
 #include "protocol/objects/PlayerRunResult.h"
@@ -718,6 +719,20 @@ struct Counters {
     return isParsed;
 }
 
+// Each message to the heap and on to the releasing thread.
+[[gnu::noinline]] bool
+ProtobufDecodeReleasedRound(std::span<const std::uint8_t> stream,
+                            Bench::Releaser<std::unique_ptr<Pb::Frame>>& releaser) {
+    bool isParsed = true;
+    ForEachMessage(stream, [&](const std::uint8_t* bytes, std::uint32_t size) {
+        auto frame = std::make_unique<Pb::Frame>();
+        isParsed = frame->ParseFromArray(bytes, static_cast<int>(size)) && isParsed;
+        benchmark::DoNotOptimize(frame->body_case());
+        releaser.Add(std::move(frame));
+    });
+    return isParsed;
+}
+
 // The arena is reset every 4 KiB of input, as a reader would per received chunk.
 [[gnu::noinline]] bool ProtobufDecodeArenaRound(std::span<const std::uint8_t> stream,
                                                 google::protobuf::Arena& arena) {
@@ -780,6 +795,19 @@ void ProtobufDecode(benchmark::State& state, const Session& session, AllocationC
     }
 }
 
+void ProtobufDecodeReleased(benchmark::State& state, const Session& session,
+                            AllocationCount allocations) {
+    const std::span<const std::uint8_t> stream{session.ProtobufStream};
+    Bench::Releaser<std::unique_ptr<Pb::Frame>> releaser;
+    const Counters counters{state, stream.size(), session.Messages.size(), allocations};
+    for (auto _ : state) {
+        if (!ProtobufDecodeReleasedRound(stream, releaser)) {
+            state.SkipWithError("a message did not parse");
+            break;
+        }
+    }
+}
+
 void ProtobufDecodeArena(benchmark::State& state, const Session& session,
                          AllocationCount allocations) {
     const std::span<const std::uint8_t> stream{session.ProtobufStream};
@@ -822,7 +850,7 @@ void FlatVerifyRead(benchmark::State& state, const Session& session, AllocationC
 // ---- Registration ------------------------------------------------------------------
 
 void Register(const std::string& stream, const std::vector<PacketPtr>& packets,
-              AllocationCount allocations) {
+              AllocationCount allocations, Rows rows) {
     // Kept for the process: the rows run after registration.
     const auto session = std::make_shared<const Session>(Prepare(packets));
     const auto add = [&](const std::string& name,
@@ -834,6 +862,14 @@ void Register(const std::string& stream, const std::vector<PacketPtr>& packets,
     };
     add("Protobuf/Encode", &ProtobufEncode);
     add("Protobuf/Decode", &ProtobufDecode);
+    benchmark::RegisterBenchmark(("Protobuf/Decode/" + stream + "/released-elsewhere").c_str(),
+                                 [session, allocations](benchmark::State& state) {
+                                     ProtobufDecodeReleased(state, *session, allocations);
+                                 })
+        ->Unit(benchmark::kMicrosecond);
+    if (rows == Rows::Protobuf) {
+        return;
+    }
     add("Protobuf/DecodeArena", &ProtobufDecodeArena);
     add("FlatBuffers/Build", &FlatBuild);
     add("FlatBuffers/VerifyRead", &FlatVerifyRead);

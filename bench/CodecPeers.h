@@ -14,8 +14,11 @@
 namespace CodecPeers {
 
 using PacketPtr = std::shared_ptr<NorvanePacketLibrary::Packets::BasePacket>;
-// The program's operator new calls so far.
+// The allocations of the program so far.
 using AllocationCount = std::uint64_t (*)();
+
+// Which peer rows a stream gets: every one, or those of Protocol Buffers.
+enum class Rows { Every, Protobuf };
 
 // Registers the peer rows for one recorded stream:
 //   Protobuf/Encode/<stream>       serialise the prepared messages, length-
@@ -24,6 +27,9 @@ using AllocationCount = std::uint64_t (*)();
 //                                  frames to one FrameWriter kept likewise)
 //   Protobuf/Decode/<stream>       parse each message of that stream into a
 //                                  fresh message object, on the heap
+//   Protobuf/Decode/<stream>/released-elsewhere  the same, the messages
+//                                  dropped by another thread (Releaser.h), as
+//                                  the codec's row of that name
 //   Protobuf/DecodeArena/<stream>  the same into an arena, reset every 4 KiB
 //                                  of input
 //   FlatBuffers/Build/<stream>     build each packet from the game's packet
@@ -33,6 +39,6 @@ using AllocationCount = std::uint64_t (*)();
 // with the counters of the codec's own rows (bytes/s of the peer's own
 // stream, packets/s, allocs/packet).
 void Register(const std::string& stream, const std::vector<PacketPtr>& packets,
-              AllocationCount allocations);
+              AllocationCount allocations, Rows rows);
 
 } // namespace CodecPeers

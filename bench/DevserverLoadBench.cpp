@@ -1,5 +1,6 @@
-// The development server under a thousand players: norvane-devserver runs as
-// its own process pinned to one core, and bots on the other cores play the
+// The development server under thousands of players: norvane-devserver runs
+// as its own process pinned to half of this program's cores (at most
+// MAX_SERVER_CORES), an I/O thread on each, and bots on the other cores play the
 // lobby part of the game over loopback TCP with plain sockets and the packet
 // library. Each bot connects, sends its VersionPacket, and creates (the first
 // of four) or joins its group of the demo event; then, for the warm-up and
@@ -15,19 +16,24 @@
 // the send to the kernel's receive stamp of the bytes that held the echo, so
 // without the time the bot thread took to get to them), echoes/s, server_cpu
 // (the server's user and system time over the window as a fraction of one
-// core, from /proc/<pid>/stat), server_wait (the time the server was ready to
-// run but another task had its core, from /proc/<pid>/schedstat, as a
+// core, from /proc/<pid>/stat; server_cores the cores it had), server_wait
+// (the time the server's threads were ready to run but another task had
+// their core, summed over its threads from /proc/<pid>/task/*/schedstat, as a
 // fraction of the window: on a shared machine this is the tail's usual
 // cause), bot_cpu (the busiest bot thread's CPU time over the window, as a
 // fraction: near 1 means the bots, not the server, set the pace), lost
-// (echoes that did not come within 2 s; the bot sends again). The server's log
+// (echoes that did not come within 2 s; the bot sends again), log_lines/s (the
+// server's log over the window, in lines per second). The server's log
 // goes through a pipe that a thread of this program drains, as a terminal
 // would.
 //
 // Everything is bounded: setup has 20 s, the traffic 2 s of warm-up and 10 s
-// of measurement, the server 5 s to stop after SIGTERM before SIGKILL.
+// of measurement, the server 5 s to stop after SIGTERM before SIGKILL. The
+// smoke run (BenchRun.h) plays every row with at most SMOKE_CONNECTIONS bots
+// for half a second.
 // NORVANE_DEVSERVER overrides the server binary; NORVANE_DEVSERVER_DB gives a
 // database file instead of one in memory, so every change is written to disk.
+#include "BenchRun.h"
 #include "protocol/io/BinaryStreamReader.h"
 #include "protocol/io/MemoryStream.h"
 #include "protocol/objects/Event.h"
@@ -61,6 +67,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -89,11 +96,17 @@ using namespace std::chrono_literals;
 
 constexpr std::size_t GROUP_SIZE = 4;
 constexpr auto SETUP_LIMIT = 20s;
-constexpr auto WARM_UP = 2s;
-constexpr auto WINDOW = 10s;
+const auto WARM_UP = Bench::Measured<std::chrono::milliseconds>(2s, 200ms);
+const auto WINDOW = Bench::Measured<std::chrono::milliseconds>(10s, 500ms);
+// The smoke run plays each row with at most this many connections.
+constexpr std::size_t SMOKE_CONNECTIONS = 400;
 constexpr auto ECHO_LIMIT = 2s;
 constexpr auto STOP_LIMIT = 5s;
-constexpr int BOT_THREADS = 4;
+constexpr std::size_t MIN_BOT_THREADS = 4;
+constexpr std::size_t CONNECTIONS_PER_BOT_THREAD = 1500;
+// The server's share of this program's cores (with one I/O thread each), at
+// most MAX_SERVER_CORES: the bots need the rest to keep up.
+constexpr int MAX_SERVER_CORES = 6;
 
 std::vector<std::uint8_t> FrameOf(const BasePacket& packet) {
     std::uint16_t size = 0;
@@ -138,11 +151,13 @@ int ConnectTo(std::uint16_t port) {
     return fd;
 }
 
-// The server process: pinned to one core, its log on a pipe that a thread
-// drains, stopped with SIGTERM (then SIGKILL) when this object goes.
+// The server process: pinned to its cores with an I/O thread for each, its
+// log on a pipe that a thread drains, stopped with SIGTERM (then SIGKILL)
+// when this object goes.
 class ServerProcess {
 public:
-    ServerProcess(const std::string& binary, int core) {
+    ServerProcess(const std::string& binary, const cpu_set_t& cores) {
+        const std::string threads = std::to_string(CPU_COUNT(&cores));
         const char* file = std::getenv("NORVANE_DEVSERVER_DB");
         const std::string database = file != nullptr && *file != '\0' ? file : ":memory:";
         int pipeFds[2];
@@ -154,14 +169,12 @@ public:
             throw std::runtime_error(std::string{"fork: "} + std::strerror(errno));
         }
         if (pid == 0) {
-            cpu_set_t cores;
-            CPU_ZERO(&cores);
-            CPU_SET(core, &cores);
             ::sched_setaffinity(0, sizeof cores, &cores);
             ::dup2(pipeFds[1], STDOUT_FILENO);
             const char* arguments[] = {
-                binary.c_str(), "--port",        "0",   "--db", database.c_str(),
-                "--demo-event", "--min-version", "0.1", nullptr};
+                binary.c_str(), "--port",        "0",   "--db",         database.c_str(),
+                "--demo-event", "--min-version", "0.1", "--io-threads", threads.c_str(),
+                nullptr};
             ::execv(binary.c_str(), const_cast<char* const*>(arguments));
             std::perror("execv");
             ::_exit(127);
@@ -203,13 +216,20 @@ public:
         return port;
     }
 
-    // Time spent runnable on a run queue but not running so far, in seconds
-    // (second field of schedstat; the server is one thread).
+    // Time spent runnable on a run queue but not running so far, in seconds,
+    // over every thread (second field of each thread's schedstat).
     double WaitSeconds() const {
-        std::ifstream stat{"/proc/" + std::to_string(pid) + "/schedstat"};
-        double running = 0.0;
+        const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
         double waiting = 0.0;
-        stat >> running >> waiting;
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator{tasks, error}) {
+            std::ifstream stat{task.path() / "schedstat"};
+            double running = 0.0;
+            double waited = 0.0;
+            if (stat >> running >> waited) {
+                waiting += waited;
+            }
+        }
         return waiting / 1e9;
     }
 
@@ -686,27 +706,48 @@ double Percentile(std::vector<std::int64_t>& values, double fraction) {
     return static_cast<double>(values[index]);
 }
 
+// The cores this program may use, split once: the first ones the server's,
+// the others the bots'. This program runs on the bots' cores.
+struct CoreSplit {
+    cpu_set_t Server;
+    cpu_set_t Bots;
+};
+
+const CoreSplit& Cores() {
+    static const CoreSplit split = [] {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        ::sched_getaffinity(0, sizeof allowed, &allowed);
+        CoreSplit cores{};
+        CPU_ZERO(&cores.Server);
+        CPU_ZERO(&cores.Bots);
+        const int serverCount = std::clamp(CPU_COUNT(&allowed) / 2, 1, MAX_SERVER_CORES);
+        for (int core = 0, taken = 0; core < CPU_SETSIZE; ++core) {
+            if (CPU_ISSET(core, &allowed)) {
+                CPU_SET(core, taken++ < serverCount ? &cores.Server : &cores.Bots);
+            }
+        }
+        if (CPU_COUNT(&cores.Bots) == 0) {
+            cores.Bots = cores.Server; // one core: they share it
+        }
+        ::sched_setaffinity(0, sizeof cores.Bots, &cores.Bots);
+        return cores;
+    }();
+    return split;
+}
+
 void DevserverEcho(benchmark::State& state) {
-    const auto connections = static_cast<std::size_t>(state.range(0));
+    const auto connections =
+        Bench::Measured(static_cast<std::size_t>(state.range(0)),
+                        std::min<std::size_t>(state.range(0), SMOKE_CONNECTIONS));
     const auto groups = connections / GROUP_SIZE;
     RunPlan plan;
     plan.Interval = std::chrono::milliseconds{state.range(1)};
     RaiseDescriptorLimit(2 * connections + 256);
 
-    // The server gets the first core this program may use, the bots the rest.
-    cpu_set_t allowed;
-    ::sched_getaffinity(0, sizeof allowed, &allowed);
-    int serverCore = 0;
-    while (serverCore < CPU_SETSIZE && !CPU_ISSET(serverCore, &allowed)) {
-        ++serverCore;
-    }
-    if (CPU_COUNT(&allowed) > 1) {
-        CPU_CLR(serverCore, &allowed);
-        ::sched_setaffinity(0, sizeof allowed, &allowed);
-    }
-
+    const CoreSplit& cores = Cores();
     for (auto _ : state) {
-        ServerProcess server{ServerBinary(), serverCore};
+        ServerProcess server{ServerBinary(), cores.Server};
         const auto port = server.WaitForPort(5s);
         if (!port) {
             state.SkipWithError("the server did not start");
@@ -720,7 +761,11 @@ void DevserverEcho(benchmark::State& state) {
             return;
         }
 
-        const int threadCount = static_cast<int>(std::min<std::size_t>(BOT_THREADS, groups));
+        const int threadCount = static_cast<int>(std::min<std::size_t>(
+            std::min<std::size_t>(
+                static_cast<std::size_t>(CPU_COUNT(&cores.Bots)),
+                std::max<std::size_t>(MIN_BOT_THREADS, connections / CONNECTIONS_PER_BOT_THREAD)),
+            groups));
         std::vector<std::unique_ptr<BotGroupRunner>> runners;
         std::size_t nextGroup = 0;
         for (int i = 0; i < threadCount; ++i) {
@@ -755,13 +800,17 @@ void DevserverEcho(benchmark::State& state) {
         double cpuEnd = 0.0;
         double waitStart = 0.0;
         double waitEnd = 0.0;
+        std::size_t linesStart = 0;
+        std::size_t linesEnd = 0;
         if (isSetupFine) {
             std::this_thread::sleep_until(plan.MeasureStart);
             cpuStart = server.CpuSeconds();
             waitStart = server.WaitSeconds();
+            linesStart = server.LogLines();
             std::this_thread::sleep_until(plan.MeasureEnd);
             cpuEnd = server.CpuSeconds();
             waitEnd = server.WaitSeconds();
+            linesEnd = server.LogLines();
         }
         for (auto& thread : threads) {
             thread.join();
@@ -794,17 +843,20 @@ void DevserverEcho(benchmark::State& state) {
         state.counters["p99_arrival_us"] = Percentile(arrivals, 0.99) / 1000.0;
         state.counters["server_cpu"] = (cpuEnd - cpuStart) / window;
         state.counters["server_wait"] = (waitEnd - waitStart) / window;
+        state.counters["server_cores"] = CPU_COUNT(&cores.Server);
         state.counters["bot_cpu"] = botCpu / window;
         state.counters["lost"] = static_cast<double>(lost);
-        state.counters["log_lines"] = static_cast<double>(server.LogLines());
+        state.counters["log_lines/s"] = static_cast<double>(linesEnd - linesStart) / window;
     }
 }
 
-// 1,000 players (250 groups of four) changing state about every 100 ms, and
-// the same crowd ten times as busy.
+// 1,000 players (250 groups of four) changing state about every 100 ms, the
+// same crowd ten times as busy, and four and sixteen times the crowd.
 BENCHMARK(DevserverEcho)
     ->Args({1000, 100})
     ->Args({1000, 10})
+    ->Args({4000, 100})
+    ->Args({16000, 100})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

@@ -26,7 +26,9 @@
 // and is not counted.
 //
 // Each row reaches its state once per process and keeps its scene for every
-// later run of the row (repetitions too), after a warm-up of WARM_UP_FRAMES.
+// later run of the row (repetitions too), after a warm-up of WARM_UP_FRAMES;
+// the run's row plays a new run when the frames a repetition asks for would
+// reach the run's time limit.
 // Only one game scene can live at a time (its screens and services are
 // single instances), so a row tears down the other row's scene first.
 //
@@ -130,6 +132,10 @@ constexpr std::int64_t SETUP_FRAMES = 200000; // the most frames to reach a row'
 // Seconds; the longest the protocol carries, so a run never ends while it is
 // measured (about 3.9 million frames).
 constexpr std::uint16_t LONG_LIMIT = 65000;
+// The frames a run row may measure before its run is replayed: the run's
+// limit, less a tenth for the setup, the warm-up and the library's
+// calibration rounds.
+constexpr std::int64_t RUN_FRAME_BUDGET = std::int64_t{LONG_LIMIT} * 60 * 9 / 10;
 
 // ---- Development server -----------------------------------------------------
 
@@ -280,6 +286,14 @@ public:
     Row Kind() const { return row; }
     Engine::HeadlessRunner& Runner() { return *runner; }
 
+    // Whether `frames` more frames fit in the state this fixture reached: a
+    // run ends at its time limit, so repetitions that measure millions of
+    // frames each need a new run now and then; a waiting room lasts.
+    bool CanMeasure(std::int64_t frames) const {
+        return row != Row::Gameplay || measuredFrames + frames <= RUN_FRAME_BUDGET;
+    }
+    void CountMeasured(std::int64_t frames) { measuredFrames += frames; }
+
     // Why the scene is not in the row's state; none while it is.
     std::optional<std::string> Failure() const {
         if (runner->isStopped()) {
@@ -374,12 +388,13 @@ private:
     std::ostringstream botOutput;
     std::unique_ptr<Engine::HeadlessRunner> runner;
     GameStateMachine* machine{nullptr}; // owned by the scene
+    std::int64_t measuredFrames{0};
 };
 
 std::unique_ptr<FrameFixture> fixture;
 
-FrameFixture& FixtureFor(Row row) {
-    if (!fixture || fixture->Kind() != row) {
+FrameFixture& FixtureFor(Row row, std::int64_t frames) {
+    if (!fixture || fixture->Kind() != row || !fixture->CanMeasure(frames)) {
         fixture.reset();
         fixture = std::make_unique<FrameFixture>(row);
     }
@@ -400,7 +415,7 @@ FrameFixture& FixtureFor(Row row) {
 void MeasureFrames(benchmark::State& state, Row row) {
     FrameFixture* frames = nullptr;
     try {
-        frames = &FixtureFor(row);
+        frames = &FixtureFor(row, static_cast<std::int64_t>(state.max_iterations));
     } catch (const std::exception& error) {
         fixture.reset();
         state.SkipWithError(error.what());
@@ -421,6 +436,7 @@ void MeasureFrames(benchmark::State& state, Row row) {
             break;
         }
     }
+    frames->CountMeasured(measured);
     state.counters["allocs_per_frame"] =
         measured > 0 ? static_cast<double>(counted) / static_cast<double>(measured) : 0.0;
 }

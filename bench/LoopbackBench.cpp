@@ -10,8 +10,10 @@
 //                    server thread, which answers with the reply's number of bytes
 //
 // Both sides set TCP_NODELAY. Counters: ns/round_trip; PacketRoundTrip also
-// carries raw_ns/round_trip (a raw ping-pong of as many rounds, run in the same
-// row right after it) and raw_ratio, its time over the raw time.
+// carries raw_ns/round_trip (raw ping-pongs on a connection of their own, run
+// in the same row in blocks of BLOCK_ROUNDS between blocks of its own rounds,
+// as many of each) and raw_ratio, its time over the raw time. Its time is
+// that of its own rounds alone.
 #include "connection/ClientConnection.h"
 #include "engine/FrameLoop.h"
 #include "engine/Scene.h"
@@ -229,11 +231,8 @@ private:
     std::vector<std::uint8_t> reply = std::vector<std::uint8_t>(ReplyFrame().size());
 };
 
-// Time of `rounds` raw ping-pongs on a fresh connection.
-Clock::duration TimeRawRounds(std::int64_t rounds) {
-    LoopbackServer server(LoopbackServer::Mode::Raw);
-    RawClient client(server.Port());
-    client.RoundTrip(); // the first round also pays for the connection's start
+// Time of `rounds` raw ping-pongs on `client`.
+Clock::duration TimeRawRounds(RawClient& client, std::int64_t rounds) {
     const auto start = Clock::now();
     for (std::int64_t i = 0; i < rounds; ++i) {
         if (!client.RoundTrip()) {
@@ -242,6 +241,10 @@ Clock::duration TimeRawRounds(std::int64_t rounds) {
     }
     return Clock::now() - start;
 }
+
+// The rounds of each kind run in turn, this many at a time, so that both
+// meet the same load on a shared machine.
+constexpr std::int64_t BLOCK_ROUNDS = 32;
 
 double Nanoseconds(Clock::duration duration) {
     return static_cast<double>(
@@ -277,17 +280,38 @@ void PacketRoundTrip(benchmark::State& state) {
             }
         };
         roundTrip();
+        LoopbackServer rawServer(LoopbackServer::Mode::Raw);
+        RawClient rawClient(rawServer.Port());
+        rawClient.RoundTrip(); // the first round also pays for the connection's start
 
-        const auto start = Clock::now();
-        for (auto _ : state) {
-            roundTrip();
+        Clock::duration elapsed{};
+        Clock::duration rawElapsed{};
+        std::int64_t rawRounds = 0;
+        std::int64_t inBlock = 0;
+        try {
+            for (auto _ : state) {
+                const auto start = Clock::now();
+                roundTrip();
+                const auto took = Clock::now() - start;
+                elapsed += took;
+                state.SetIterationTime(std::chrono::duration<double>(took).count());
+                if (++inBlock == BLOCK_ROUNDS) {
+                    rawElapsed += TimeRawRounds(rawClient, inBlock);
+                    rawRounds += inBlock;
+                    inBlock = 0;
+                }
+            }
+            rawElapsed += TimeRawRounds(rawClient, inBlock);
+            rawRounds += inBlock;
+        } catch (const std::exception& error) {
+            state.SkipWithError(error.what());
         }
-        const auto elapsed = Clock::now() - start;
         const auto rounds = static_cast<std::int64_t>(state.iterations());
-        const double raw = Nanoseconds(TimeRawRounds(rounds));
-        state.counters["ns/round_trip"] = Nanoseconds(elapsed) / static_cast<double>(rounds);
-        state.counters["raw_ns/round_trip"] = raw / static_cast<double>(rounds);
-        state.counters["raw_ratio"] = Nanoseconds(elapsed) / raw;
+        const double ours = Nanoseconds(elapsed) / static_cast<double>(rounds);
+        const double raw = Nanoseconds(rawElapsed) / static_cast<double>(rawRounds);
+        state.counters["ns/round_trip"] = ours;
+        state.counters["raw_ns/round_trip"] = raw;
+        state.counters["raw_ratio"] = ours / raw;
         state.SetItemsProcessed(rounds);
     }
     ClientConnection::ClearEndpointOverride();
@@ -312,6 +336,6 @@ void RawPingPong(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(RawPingPong)->UseRealTime();
-BENCHMARK(PacketRoundTrip)->UseRealTime();
+BENCHMARK(PacketRoundTrip)->UseManualTime();
 
 BENCHMARK_MAIN();

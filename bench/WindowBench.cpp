@@ -12,11 +12,10 @@
 //   Window/Walking      the same run, walking sideways: the world is drawn
 //                       again in every frame
 //
-// Each row measures ten seconds. Counters: cpu_share (the window process's
-// user and system time, every thread, as a fraction of one core, from
-// /proc/<pid>/stat), cpu_ms_per_frame (that time over the frames the game
-// ran), frames_per_s, and xvfb_share (the X server's share, which pays for
-// putting the software-drawn pictures on its screen).
+// Each row measures ten seconds (half a second in the smoke run). Counters: cpu_share (the window
+// process's user and system time, every thread, as a fraction of one core, from /proc/<pid>/stat),
+// cpu_ms_per_frame (that time over the frames the game ran), frames_per_s, and xvfb_share (the X
+// server's share, which pays for putting the software-drawn pictures on its screen).
 //
 // Before each measurement the window is photographed, into
 // <build dir>/window-bench/<place>.ppm.
@@ -24,6 +23,7 @@
 // Everything is bounded: each step of the setup has 20 s; a failure skips the
 // row with the reason. NORVANE_BINARY_DIR names the build tree (the current
 // folder by default).
+#include "BenchRun.h"
 #include "testkit/Automation.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/DevServer.h"
@@ -57,7 +57,7 @@ using Testkit::NewestFlag;
 using namespace std::chrono_literals;
 
 constexpr auto STEP_LIMIT = 20s;
-constexpr auto WINDOW = 10s;
+const auto WINDOW = Bench::Measured<std::chrono::milliseconds>(10s, 500ms);
 constexpr int BOT_COUNT = 3;
 
 // A failure of the setup; the row is skipped with its text.
@@ -303,8 +303,9 @@ private:
     }
 
     // The walk that every client makes from the waiting room's scan button to
-    // the confirmed area: the area lies where the standing camera aims, 2 m
-    // ahead, from x -1.5 to 1.5 and z 0.5 to 3.5.
+    // the confirmed area: the area lies where a camera 8 m back aims, 2 m
+    // ahead of the start, from x -1.5 to 1.5 and z 0.5 to 3.5 (from there the
+    // desktop sees it whole, so the placement takes that aim).
     static void ScanArea(Automation& client) {
         client.Click("Canvas/WaitingScreen/PrepareButton");
         client.WaitForScreen("ARWarningScreen");
@@ -313,6 +314,8 @@ private:
                         {"path", "Canvas/SelectAreaScreen/ConfirmButton"},
                         {"property", "active"}},
                        true);
+        client.Value(Pose(0.0F, 1.4F, -6.0F, {0.0F, -1.4F, 8.0F}));
+        client.Request({{"cmd", "step"}, {"frames", 2}});
         client.Click("Canvas/SelectAreaScreen/ConfirmButton");
         client.WaitForScreen("CheckCornerScreen");
         for (const auto& [x, z] : {std::pair{-1.5F, 0.5F}, std::pair{-1.5F, 3.5F},

@@ -151,7 +151,7 @@ bool Connection::TakeFrames() {
         lastFrameAt = SteadyClock::now();
         bool isKept = false;
         try {
-            isKept = onPacket(id, *packet);
+            isKept = onPacket(id, packet);
         } catch (const std::exception& error) {
             // A fault of the server's own; it costs this client its connection,
             // never the process.
@@ -224,15 +224,17 @@ bool Connection::SendFrame(std::span<const std::uint8_t> frame) {
     }
     // A connection with nothing waiting may always start a write, so one
     // reader's backlog never silences the others.
-    if (queued > 0 && totalQueued.Used + frame.size() > totalQueued.Limit) {
+    if (queued > 0 &&
+        totalQueued.Used.load(std::memory_order_relaxed) + frame.size() > totalQueued.Limit) {
         Close("replies are not being read, and the server holds " +
-              std::to_string(totalQueued.Used) + " bytes of replies in all");
+              std::to_string(totalQueued.Used.load(std::memory_order_relaxed)) +
+              " bytes of replies in all");
         return false;
     }
     pending.insert(pending.end(), frame.begin(), frame.end());
     pendingFrameEnds.push_back(pending.size());
     queued += frame.size();
-    totalQueued.Used += frame.size();
+    totalQueued.Used.fetch_add(frame.size(), std::memory_order_relaxed);
     if (!isWriting) {
         // The write starts after the handler that queued the frame, once the
         // change the frame tells of is in the store (OnBeforeWrite): a server
@@ -251,7 +253,7 @@ bool Connection::SendFrame(std::span<const std::uint8_t> frame) {
 
 void Connection::ReleaseQueued(std::size_t bytes) {
     queued -= bytes;
-    totalQueued.Used -= bytes;
+    totalQueued.Used.fetch_sub(bytes, std::memory_order_relaxed);
 }
 
 void Connection::DoWrite() {

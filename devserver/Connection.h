@@ -8,6 +8,7 @@
 #include <asio.hpp>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -57,23 +58,25 @@ struct ConnectionLimits {
 };
 
 // The bytes queued on every connection together, against a shared bound.
+// Connections on several I/O threads share it.
 struct QueuedBytes {
-    std::size_t Used{0};
+    std::atomic<std::size_t> Used{0};
     std::size_t Limit{0};
 };
 
 // One accepted socket: a read loop that cuts frames and decodes them with a
 // PacketReader, and outgoing frames with one write in progress, one frame per
 // write, in order; a handler's frames start after it has returned.
-// Every method runs on the server's I/O thread. Any fault of the client
+// Every method runs on the thread of the connection's I/O context (its
+// executor), except the few marked otherwise. Any fault of the client
 // (malformed frame, unknown id, flooding, oversized frame) closes this
 // connection alone.
 class Connection : public std::enable_shared_from_this<Connection>,
                    public NorvanePacketLibrary::Packets::IConnection {
 public:
     // Returns false to close the connection.
-    using PacketHandler =
-        std::function<bool(ConnectionId, const NorvanePacketLibrary::Packets::BasePacket&)>;
+    using PacketHandler = std::function<bool(
+        ConnectionId, const std::shared_ptr<NorvanePacketLibrary::Packets::BasePacket>&)>;
     // Called once, after the socket is closed, from a fresh handler (never from
     // inside a Send or a packet handler). `silentFor`: for a line given up as
     // silent, how long before that the client was last heard, else 0.
@@ -82,12 +85,14 @@ public:
     Connection(asio::ip::tcp::socket socket, ConnectionId id, ConnectionLimits limits,
                QueuedBytes& totalQueued, PacketHandler onPacket, ClosedHandler onClosed, Log log);
 
+    // These five from any thread.
     ConnectionId Id() const { return id; }
     const std::string& Peer() const { return peer; }
     bool IsClosed() const { return isClosed; }
     // Whether a whole frame has come from the client yet.
     bool HasSentAFrame() const { return hasSentAFrame; }
     std::chrono::steady_clock::time_point ConnectedAt() const { return connectedAt; }
+    asio::any_io_executor Executor() { return socket.get_executor(); }
 
     // Why the connection has gone on too long without progress at `now`, if
     // it has: a begun frame, a first frame, silence beyond `idleLimit`, or a
@@ -136,11 +141,11 @@ private:
     std::size_t queued{0}; // of totalQueued: pending and writing
 
     using SteadyClock = std::chrono::steady_clock;
-    SteadyClock::time_point connectedAt{SteadyClock::now()};
+    const SteadyClock::time_point connectedAt{SteadyClock::now()};
     SteadyClock::time_point lastFrameAt{connectedAt};
     std::optional<SteadyClock::time_point> frameBegunAt; // while part of a frame waits
     SteadyClock::time_point writeBegunAt{connectedAt};
-    bool hasSentAFrame{false};
+    std::atomic<bool> hasSentAFrame{false};
     std::chrono::milliseconds silentFor{0}; // see ClosedHandler
 
     NorvanePacketLibrary::Packets::PacketReader reader;
@@ -158,7 +163,7 @@ private:
     std::vector<std::size_t> writingFrameEnds;
     std::size_t writtenFrames{0}; // of `writing`
     bool isWriting{false};
-    bool isClosed{false};
+    std::atomic<bool> isClosed{false};
 
     double tokens;
     std::chrono::steady_clock::time_point lastRefill{std::chrono::steady_clock::now()};

@@ -74,7 +74,13 @@ GameService::GameService(IPacketSink& sink, EventStore& store, const IClock& clo
     , options{std::move(options)}
     , log{std::move(log)}
     , events{store}
-    , lobby{sink, store, events, clock, this->log, this->options.Seed}
+    , lobby{sink,
+            store,
+            events,
+            clock,
+            this->log,
+            this->options.Seed,
+            this->options.IsEachStateLogged}
     , lobbyTokens{this->options.LobbyRequestBurst}
     , lobbyRefilledAt{clock.UtcNow()} {}
 

@@ -39,6 +39,10 @@ struct GameOptions {
     Support::TimeSpan SignaturePause{std::chrono::milliseconds{500}};
     Support::TimeSpan MaxSignaturePause{std::chrono::seconds{30}};
     Support::TimeSpan GlobalSignaturePause{std::chrono::milliseconds{200}};
+    // A line for every member state change; without it, the changes are
+    // counted and logged as one line per Lobby::STATE_COUNT_INTERVAL, since a
+    // thousand players change states thousands of times a second.
+    bool IsEachStateLogged{false};
 };
 
 // The server's side of the protocol for every connection: the version check,

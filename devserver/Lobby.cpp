@@ -45,13 +45,15 @@ std::optional<std::string> FindNameProblem(const std::string& what, const std::s
 } // namespace
 
 Lobby::Lobby(IPacketSink& sink, EventStore& store, EventCache& events, const IClock& clock, Log log,
-             std::uint32_t seed)
+             std::uint32_t seed, bool isEachStateLogged)
     : sink{sink}
     , store{store}
     , events{events}
     , clock{clock}
     , log{std::move(log)}
-    , random{seed} {
+    , random{seed}
+    , isEachStateLogged{isEachStateLogged}
+    , stateCountsSince{clock.UtcNow()} {
     const Support::DateTime now = clock.UtcNow();
     for (const auto& [key, state] : store.Groups()) {
         try {
@@ -263,8 +265,12 @@ void Lobby::ChangeState(ConnectionId connection, PlayerState state) {
              "State " + ToString(state) + " cannot be chosen");
         return;
     }
-    const Member* member = group->FindMember(connection);
-    log("group " + group->Key() + ": " + Quoted(member->Name) + " is " + ToString(state));
+    if (isEachStateLogged) {
+        const Member* member = group->FindMember(connection);
+        log("group " + group->Key() + ": " + Quoted(member->Name) + " is " + ToString(state));
+    } else {
+        ++stateChanges[static_cast<std::size_t>(state)];
+    }
     group->ChangeState(connection, state);
     Advance(*group);
 }
@@ -335,8 +341,26 @@ void Lobby::Disconnect(ConnectionId connection, std::chrono::milliseconds silent
     Advance(*group);
 }
 
+void Lobby::LogStateCounts(Support::DateTime now) {
+    if (now - stateCountsSince < STATE_COUNT_INTERVAL) {
+        return;
+    }
+    const std::uint64_t total = stateChanges[0] + stateChanges[1] + stateChanges[2];
+    if (total > 0) {
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(now - stateCountsSince).count();
+        log("member states in the last " + std::to_string(seconds) +
+            " s: " + std::to_string(total) + " changes (Idle " + std::to_string(stateChanges[0]) +
+            ", Scanning " + std::to_string(stateChanges[1]) + ", Ready " +
+            std::to_string(stateChanges[2]) + ")");
+    }
+    stateChanges = {};
+    stateCountsSince = now;
+}
+
 void Lobby::Tick() {
     const Support::DateTime now = clock.UtcNow();
+    LogStateCounts(now);
     // Every other group is as its last change left it, and that change already
     // advanced it; with hundreds of groups the tick stays a short pause.
     std::vector<std::string> keys;

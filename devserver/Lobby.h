@@ -11,6 +11,7 @@
 #include "protocol/packets/RunFinishPacket.h"
 #include "protocol/packets/ServerFailMessagePacket.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -46,10 +47,14 @@ public:
     // Upper-case letters and digits without the look-alikes I, O, 0 and 1.
     static constexpr std::string_view KEY_ALPHABET = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 
+    // Member state changes are counted and logged once per this interval,
+    // unless each is logged.
+    static constexpr Support::TimeSpan STATE_COUNT_INTERVAL = std::chrono::seconds{10};
+
     // Restores the groups in progress that the store keeps, every member's
     // place kept for a rejoin.
     Lobby(IPacketSink& sink, EventStore& store, EventCache& events, const IClock& clock, Log log,
-          std::uint32_t seed);
+          std::uint32_t seed, bool isEachStateLogged = false);
 
     void CreateGroup(ConnectionId connection,
                      const NorvanePacketLibrary::Packets::CreateGroupPacket& packet);
@@ -95,6 +100,9 @@ private:
     void Save(const Group& group);
     void RemoveIfEmpty(const std::string& key);
     std::string NewKey();
+    // The line of the state changes counted since the last one, when the
+    // interval has passed and there were any.
+    void LogStateCounts(Support::DateTime now);
     void Fail(ConnectionId connection,
               NorvanePacketLibrary::Packets::ServerFailMessagePacket::FailMessage message,
               const std::string& text);
@@ -107,6 +115,9 @@ private:
     std::mt19937 random;
     std::map<std::string, std::unique_ptr<Group>> groups;            // by key
     std::unordered_map<ConnectionId, std::string> groupOfConnection; // connected members only
+    bool isEachStateLogged;
+    std::array<std::uint64_t, 3> stateChanges{}; // Idle, Scanning, Ready
+    Support::DateTime stateCountsSince;
     std::unordered_map<std::string, std::vector<std::uint8_t>> savedSnapshots; // by key
 };
 

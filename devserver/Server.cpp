@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -20,11 +21,29 @@ Server::Server(ServerOptions options, EventStore& store, const IClock& clock, Lo
     , log{std::move(log)}
     , game{*this, store, clock, this->options.Game, this->log} {
     totalQueued.Limit = this->options.Limits.MaxTotalQueuedBytes;
+    for (std::size_t i = 1; i < this->options.IoThreads; ++i) {
+        connectionContexts.push_back(std::make_unique<asio::io_context>(1));
+        keepRunning.push_back(asio::make_work_guard(*connectionContexts.back()));
+        // A context takes its descriptors when its first socket comes, which
+        // may be when every descriptor is taken: here they are taken now.
+        const asio::ip::tcp::socket takesTheDescriptors{*connectionContexts.back()};
+    }
+    // The game's thread writes the store once for each batch of packets it
+    // takes, not once for each packet.
+    mailboxes.push_back(std::make_unique<Mailbox>(io, [this] { Flush(); }));
+    for (std::size_t i = 1; i <= connectionContexts.size(); ++i) {
+        mailboxes.push_back(std::make_unique<Mailbox>(ContextAt(i)));
+    }
 }
 
 Server::~Server() {
-    for (auto& [id, connection] : connections) {
-        connection->Close("");
+    Stop();
+    for (std::thread& thread : connectionThreads) {
+        thread.join();
+    }
+    // Every thread has ended: the connections may be closed from here.
+    for (auto& [id, served] : connections) {
+        served.Client->Close("");
     }
     if (reserveDescriptor >= 0) {
         ::close(reserveDescriptor);
@@ -71,11 +90,81 @@ std::uint16_t Server::Start() {
 }
 
 void Server::Run() {
+    for (const auto& context : connectionContexts) {
+        connectionThreads.emplace_back([&context] { context->run(); });
+    }
     io.run();
+    for (const auto& context : connectionContexts) {
+        context->stop();
+    }
+    for (std::thread& thread : connectionThreads) {
+        thread.join();
+    }
+    connectionThreads.clear();
 }
 
 void Server::Stop() {
     io.stop();
+    for (const auto& context : connectionContexts) {
+        context->stop();
+    }
+}
+
+std::size_t Server::NextContext() {
+    if (connectionContexts.empty()) {
+        return 0;
+    }
+    nextContext = nextContext % connectionContexts.size() + 1;
+    return nextContext;
+}
+
+asio::io_context& Server::ContextAt(std::size_t index) {
+    return index == 0 ? io : *connectionContexts[index - 1];
+}
+
+void Server::CloseServed(const Served& served, std::string reason) {
+    const Served closing = served; // `served` may live in the table
+    connections.erase(closing.Client->Id());
+    outgoing.emplace_back(closing.Thread, [client = closing.Client, reason = std::move(reason)] {
+        client->Close(reason);
+    });
+}
+
+void Server::Flush() {
+    if (outgoing.empty()) {
+        return;
+    }
+    // No client hears of a change that a restart would not find.
+    game.Commit();
+    for (auto& [thread, work] : outgoing) {
+        thread->Post(std::move(work));
+    }
+    outgoing.clear();
+}
+
+void Server::Receive(ConnectionId from,
+                     const std::shared_ptr<NorvanePacketLibrary::Packets::BasePacket>& packet) {
+    // A connection refused or closed meanwhile: the packets it had already
+    // sent go unheard, as they did when the game heard them in the read.
+    if (!connections.contains(from)) {
+        return;
+    }
+    std::optional<std::string> closing;
+    try {
+        if (!game.Receive(from, *packet)) {
+            closing = "";
+        }
+    } catch (const std::exception& error) {
+        // A fault of the server's own; it costs this client its connection,
+        // never the process.
+        closing =
+            "failure while handling packet id " + std::to_string(packet->Id) + ": " + error.what();
+    }
+    if (closing) {
+        if (const auto found = connections.find(from); found != connections.end()) {
+            CloseServed(found->second, std::move(*closing));
+        }
+    }
 }
 
 void Server::StopOnSignals() {
@@ -105,19 +194,18 @@ bool Server::MakeRoom() {
     if (connections.size() < maxConnections) {
         return true;
     }
-    std::shared_ptr<Connection> oldest;
-    for (const auto& [id, connection] : connections) {
-        if (!connection->IsClosed() && !connection->HasSentAFrame() &&
-            (!oldest || connection->ConnectedAt() < oldest->ConnectedAt())) {
-            oldest = connection;
+    const Served* oldest = nullptr;
+    for (const auto& [id, served] : connections) {
+        const Connection& connection = *served.Client;
+        if (!connection.IsClosed() && !connection.HasSentAFrame() &&
+            (oldest == nullptr || connection.ConnectedAt() < oldest->Client->ConnectedAt())) {
+            oldest = &served;
         }
     }
-    if (!oldest) {
+    if (oldest == nullptr) {
         return false;
     }
-    oldest->Close("its place was needed, and it has sent no frame");
-    // The closed connection leaves the table only in its deferred handler.
-    connections.erase(oldest->Id());
+    CloseServed(*oldest, "its place was needed, and it has sent no frame");
     return true;
 }
 
@@ -141,7 +229,7 @@ bool Server::TurnAwayWithReserve() {
     return hasTurnedAway && reserveDescriptor >= 0;
 }
 
-void Server::Accept(asio::ip::tcp::socket socket) {
+void Server::Accept(asio::ip::tcp::socket socket, std::size_t contextIndex) {
     asio::error_code ignored;
     const auto remote = socket.remote_endpoint(ignored);
     const std::string address = ignored ? std::string{} : remote.address().to_string();
@@ -163,52 +251,62 @@ void Server::Accept(asio::ip::tcp::socket socket) {
     Support::DeadLine::Watch(socket.native_handle());
     const ConnectionId id = nextConnectionId++;
     ++connectionsPerPeer[address];
+    // The connection's handlers run on its own thread and hand over to the
+    // game's.
     auto connection = std::make_shared<Connection>(
         std::move(socket), id, options.Limits, totalQueued,
-        [this](ConnectionId from, const NorvanePacketLibrary::Packets::BasePacket& packet) {
-            return game.Receive(from, packet);
+        [this](ConnectionId from,
+               const std::shared_ptr<NorvanePacketLibrary::Packets::BasePacket>& packet) {
+            mailboxes.front()->Post([this, from, packet] { Receive(from, packet); });
+            return true;
         },
         [this, address](ConnectionId closed, std::chrono::milliseconds silentFor) {
-            connections.erase(closed);
-            if (const auto found = connectionsPerPeer.find(address);
-                found != connectionsPerPeer.end() && --found->second == 0) {
-                connectionsPerPeer.erase(found);
-            }
-            game.Disconnect(closed, silentFor);
+            mailboxes.front()->Post([this, closed, address, silentFor] {
+                connections.erase(closed);
+                if (const auto found = connectionsPerPeer.find(address);
+                    found != connectionsPerPeer.end() && --found->second == 0) {
+                    connectionsPerPeer.erase(found);
+                }
+                game.Disconnect(closed, silentFor);
+            });
         },
         log);
-    connection->OnBeforeWrite = [this] { game.Commit(); };
-    connections.emplace(id, connection);
+    Mailbox* thread = mailboxes[contextIndex].get();
+    connections.emplace(id, Served{connection, thread});
     game.Connect(id, connection->Peer());
-    connection->Start();
+    Flush();
+    thread->Post([connection] { connection->Start(); });
 }
 
 void Server::DoAccept() {
-    acceptor.async_accept([this](const asio::error_code& error, asio::ip::tcp::socket socket) {
-        if (error == asio::error::operation_aborted) {
-            return;
-        }
-        if (!error) {
-            Accept(std::move(socket));
-        } else if (const bool isShort = error.value() == EMFILE || error.value() == ENFILE;
-                   isShort && TurnAwayWithReserve()) {
-            // One waiting client was told no; the next may find a place.
-        } else {
-            // The listener stays, and waits a moment instead of spinning on
-            // the same failure. A shortage with nobody waiting is no news.
-            if (!isShort) {
-                log("cannot accept a connection: " + error.message());
+    const std::size_t contextIndex = NextContext();
+    acceptor.async_accept(
+        ContextAt(contextIndex),
+        [this, contextIndex](const asio::error_code& error, asio::ip::tcp::socket socket) {
+            if (error == asio::error::operation_aborted) {
+                return;
             }
-            acceptRetryTimer.expires_after(std::chrono::milliseconds{200});
-            acceptRetryTimer.async_wait([this](const asio::error_code& waitError) {
-                if (!waitError) {
-                    DoAccept();
+            if (!error) {
+                Accept(std::move(socket), contextIndex);
+            } else if (const bool isShort = error.value() == EMFILE || error.value() == ENFILE;
+                       isShort && TurnAwayWithReserve()) {
+                // One waiting client was told no; the next may find a place.
+            } else {
+                // The listener stays, and waits a moment instead of spinning on
+                // the same failure. A shortage with nobody waiting is no news.
+                if (!isShort) {
+                    log("cannot accept a connection: " + error.message());
                 }
-            });
-            return;
-        }
-        DoAccept();
-    });
+                acceptRetryTimer.expires_after(std::chrono::milliseconds{200});
+                acceptRetryTimer.async_wait([this](const asio::error_code& waitError) {
+                    if (!waitError) {
+                        DoAccept();
+                    }
+                });
+                return;
+            }
+            DoAccept();
+        });
 }
 
 void Server::DoTick() {
@@ -218,37 +316,33 @@ void Server::DoTick() {
             return;
         }
         game.Tick();
+        Flush();
         CloseStalled();
         DoTick();
     });
 }
 
 void Server::CloseStalled() {
-    const auto now = std::chrono::steady_clock::now();
-    std::vector<std::pair<std::shared_ptr<Connection>, std::string>> stalled;
-    for (const auto& [id, connection] : connections) {
+    // The game knows how long each may be silent; the connection, on its own
+    // thread, whether it was.
+    for (const auto& [id, served] : connections) {
         const auto idleLimit = options.Limits.IdleTimeout + game.IdleAllowance(id);
-        if (auto reason = connection->FindStall(now, idleLimit)) {
-            stalled.emplace_back(connection, std::move(*reason));
-        }
-    }
-    for (const auto& [connection, reason] : stalled) {
-        connection->Close(reason);
+        served.Thread->Post([connection = served.Client, idleLimit] {
+            if (auto reason = connection->FindStall(std::chrono::steady_clock::now(), idleLimit)) {
+                connection->Close(*reason);
+            }
+        });
     }
 }
 
 void Server::Send(ConnectionId connection,
                   const NorvanePacketLibrary::Packets::BasePacket& packet) {
-    const auto found = connections.find(connection);
-    if (found != connections.end()) {
-        found->second->Send(packet);
-    }
+    Broadcast(std::span{&connection, 1}, packet);
 }
 
 void Server::Close(ConnectionId connection, const std::string& reason) {
-    const auto found = connections.find(connection);
-    if (found != connections.end()) {
-        found->second->Close(reason);
+    if (const auto found = connections.find(connection); found != connections.end()) {
+        CloseServed(found->second, reason);
     }
 }
 
@@ -261,18 +355,21 @@ void Server::Broadcast(std::span<const ConnectionId> targets,
     } catch (const NorvanePacketLibrary::IO::ProtocolError& error) {
         for (const ConnectionId target : targets) {
             const auto found = connections.find(target);
-            if (found != connections.end() && !found->second->IsClosed()) {
+            if (found != connections.end() && !found->second.Client->IsClosed()) {
                 log("cannot send packet id " + std::to_string(packet.Id) + " to connection " +
                     std::to_string(target) + ": " + error.what());
             }
         }
         return;
     }
-    const std::span<const std::uint8_t> bytes{frame.data(), size};
+    frame.resize(size);
+    const auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(frame));
     for (const ConnectionId target : targets) {
         const auto found = connections.find(target);
         if (found != connections.end()) {
-            found->second->SendFrame(bytes);
+            outgoing.emplace_back(found->second.Thread, [client = found->second.Client, shared] {
+                client->SendFrame(*shared);
+            });
         }
     }
 }

@@ -5,15 +5,19 @@
 #include "devserver/EventStore.h"
 #include "devserver/GameService.h"
 #include "devserver/IPacketSink.h"
+#include "devserver/Mailbox.h"
 
 #include <asio.hpp>
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace DevServer {
 
@@ -27,10 +31,19 @@ struct ServerOptions {
     ConnectionLimits Limits;
     // How often kept places and overdue runs are checked.
     std::chrono::milliseconds TickInterval{500};
+    // Threads that serve the connections' sockets, the thread that calls Run
+    // among them. With more than one, each further thread runs an I/O
+    // context of its own, and new connections go to the threads in turn:
+    // their reads, frames and writes spread over the cores, while the game,
+    // and with it every group, stays on the thread that calls Run.
+    std::size_t IoThreads{1};
 };
 
-// The development game server: accepts connections and runs them and the game
-// on one I/O thread (the thread that calls Run).
+// The development game server: accepts connections and runs the game on the
+// thread that calls Run; the connections run there too, or spread over
+// further I/O threads (ServerOptions::IoThreads). Between the two, packets
+// travel as posted handlers: a connection's packets reach the game in order,
+// and the game's frames reach each connection in order.
 class Server final : public IPacketSink {
 public:
     Server(ServerOptions options, EventStore& store, const IClock& clock, Log log);
@@ -51,7 +64,8 @@ public:
 
     static bool IsLoopback(const std::string& address);
 
-    // The game's way to a connection; the I/O thread only.
+    // The game's way to a connection; the game's thread only. The frame is
+    // made there and queued on the connection's own thread.
     void Send(ConnectionId connection,
               const NorvanePacketLibrary::Packets::BasePacket& packet) override;
     // Frames the packet once and queues the same bytes on every connection.
@@ -64,8 +78,29 @@ public:
     std::size_t MaxConnections() const { return maxConnections; }
 
 private:
+    // A connection as the game's thread keeps it: with the mailbox of the
+    // thread it runs on.
+    struct Served {
+        std::shared_ptr<Connection> Client;
+        Mailbox* Thread;
+    };
+
+    // The index of the next connection's context: 0 the game's own, or the
+    // further ones in turn.
+    std::size_t NextContext();
+    asio::io_context& ContextAt(std::size_t index);
+    // On the game's thread: a packet of a connection that is still served.
+    void Receive(ConnectionId from,
+                 const std::shared_ptr<NorvanePacketLibrary::Packets::BasePacket>& packet);
+    // Closes the connection on its own thread, in order with the frames
+    // queued before; it leaves the table now.
+    void CloseServed(const Served& served, std::string reason);
+    // Hands the frames and closes of the game's last handlers to the
+    // connections' threads, once the store holds the changes they tell of:
+    // after each batch of the game's mailbox, each accept and each tick.
+    void Flush();
     void DoAccept();
-    void Accept(asio::ip::tcp::socket socket);
+    void Accept(asio::ip::tcp::socket socket, std::size_t contextIndex);
     // Makes room for one more connection when every place is taken: the
     // oldest connection that has not sent a whole frame gives its place up.
     bool MakeRoom();
@@ -80,13 +115,24 @@ private:
 
     ServerOptions options;
     Log log;
-    asio::io_context io{1}; // one thread runs it: handlers it posts need no lock
+    // The further connections' contexts, each run by one thread of its own.
+    // Declared before the game's, so that they are destroyed after it: the
+    // game's context may still hold an accept whose socket is one of theirs.
+    std::vector<std::unique_ptr<asio::io_context>> connectionContexts;
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
+    asio::io_context io{1}; // the game's: one thread runs it, so the game needs no lock
+    std::vector<std::thread> connectionThreads;
+    std::size_t nextContext{0};
+    // One per context, in the order of ContextAt; the game's first.
+    std::vector<std::unique_ptr<Mailbox>> mailboxes;
+    // What the game's current handler sent and closed, for Flush.
+    std::vector<std::pair<Mailbox*, std::function<void()>>> outgoing;
     asio::ip::tcp::acceptor acceptor{io};
     asio::steady_timer tickTimer{io};
     asio::steady_timer acceptRetryTimer{io};
     asio::signal_set signals{io};
     GameService game;
-    std::unordered_map<ConnectionId, std::shared_ptr<Connection>> connections;
+    std::unordered_map<ConnectionId, Served> connections;
     std::unordered_map<std::string, std::size_t> connectionsPerPeer; // by address
     QueuedBytes totalQueued;
     ConnectionId nextConnectionId{1};

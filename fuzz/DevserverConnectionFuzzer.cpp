@@ -256,8 +256,9 @@ private:
         const DevServer::ConnectionId id = nextId++;
         auto connection = std::make_shared<DevServer::Connection>(
             std::move(socket), id, DevServer::ConnectionLimits{}, totalQueued,
-            [this](DevServer::ConnectionId from, const Packets::BasePacket& packet) {
-                return game.Receive(from, packet);
+            [this](DevServer::ConnectionId from,
+                   const std::shared_ptr<Packets::BasePacket>& packet) {
+                return game.Receive(from, *packet);
             },
             [this](DevServer::ConnectionId closed) {
                 connections.erase(closed);

@@ -20,6 +20,9 @@
 # Arguments go to every benchmark binary, e.g.
 #   scripts/bench.sh --benchmark_filter=Decode --benchmark_repetitions=5
 # BUILD_DIR picks another build directory of the same preset.
+# NORVANE_BENCH_SMOKE=1 is the smoke run that scripts/test.sh makes: every row
+# once, with short windows, its results in <build dir>/bench-smoke/ and not
+# judged; it fails when a program or a row fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir="${BUILD_DIR:-build/default}"
@@ -31,16 +34,34 @@ if cmake --build "$build_dir" --target help | grep -q '^window_bench:'; then
 fi
 cmake --build "$build_dir" --target "${benchmarks[@]}" bench_summary >/dev/null
 results="$build_dir/bench-results"
+smoke=()
+if [ -n "${NORVANE_BENCH_SMOKE:-}" ]; then
+    results="$build_dir/bench-smoke"
+    smoke=(--benchmark_min_time=0.000000001)
+fi
 rm -rf "$results"
 mkdir -p "$results"
 for benchmark in "${benchmarks[@]}"; do
-    NORVANE_BINARY_DIR="$(cd "$build_dir" && pwd)" "$build_dir/bench/$benchmark" --benchmark_out="$results/$benchmark.json" \
-        --benchmark_out_format=json "$@"
+    run=(env NORVANE_BINARY_DIR="$(cd "$build_dir" && pwd)" "$build_dir/bench/$benchmark"
+        --benchmark_out="$results/$benchmark.json" --benchmark_out_format=json "${smoke[@]}" "$@")
+    if [ ${#smoke[@]} -eq 0 ]; then
+        "${run[@]}"
+    elif ! "${run[@]}" >"$results/$benchmark.txt" 2>&1; then
+        cat "$results/$benchmark.txt"
+        echo "bench smoke: $benchmark failed" >&2
+        exit 1
+    fi
 done
-"$build_dir/bench/bench_summary" "$results"/*.json
-# The page's figures (download size, first frame, time per frame in headless
-# chromium), where the browser build has been made (scripts/web.sh).
-if [ -f build/web/page/norvane.js ] && command -v chromium >/dev/null; then
-    (cd tests/web && [ -d node_modules/playwright-core ] || npm ci --no-audit --no-fund --loglevel=error)
-    NORVANE_BUILD_DIR="$(cd "$build_dir" && pwd)" node bench/web/page-bench.mjs
+if [ ${#smoke[@]} -eq 0 ]; then
+    "$build_dir/bench/bench_summary" "$results"/*.json
+    # The page's figures (download size, first frame, time per frame in headless
+    # chromium), where the browser build has been made (scripts/web.sh).
+    if [ -f build/web/page/norvane.js ] && command -v chromium >/dev/null; then
+        (cd tests/web && [ -d node_modules/playwright-core ] || npm ci --no-audit --no-fund --loglevel=error)
+        NORVANE_BUILD_DIR="$(cd "$build_dir" && pwd)" node bench/web/page-bench.mjs
+    fi
+else
+    # Only whether every row ran: a row that failed is named on stderr.
+    "$build_dir/bench/bench_summary" "$results"/*.json >/dev/null
+    echo "bench smoke: every row of ${benchmarks[*]} ran"
 fi

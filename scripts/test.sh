@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the default build, then the sanitizer
+# Sets up, builds and runs every test: the default build (and one short run
+# of every benchmark, scripts/bench.sh's smoke run), then the sanitizer
 # build (AddressSanitizer + UndefinedBehaviorSanitizer), then the threading
 # suites under ThreadSanitizer, then the fuzz corpora replay and short fuzz runs
 # (scripts/fuzz-replay.sh), then the browser build and the real-browser suite
@@ -27,12 +28,20 @@ for preset in "${presets[@]}"; do
     fi
     scripts/build.sh "$preset"
     ctest --preset "$preset" -j "$testJobs" -LE load
+    if [ "$preset" = default ]; then
+        # Every benchmark once, briefly, so that one that breaks fails here.
+        echo "== bench smoke"
+        NORVANE_BENCH_SMOKE=1 scripts/bench.sh
+    fi
 done
 if $isFullRun; then
     # The suites where threads meet: the socket threads and the main loop
     # (connection, group), the handler lists (support), and the input latch,
     # the automation port and the settings writer (engine). The development
-    # server runs on one thread by design.
+    # server's I/O threads are not among them: Asio's handlers synchronise with
+    # fences that GCC's ThreadSanitizer does not follow (it refuses them with
+    # -Wtsan), so its suites run on one and on several I/O threads in the
+    # default and asan builds instead.
     echo "== tsan (threading suites)"
     cmake --preset tsan -DNORVANE_WERROR=ON >/dev/null
     cmake --build --preset tsan --target support_tests engine_tests group_tests connection_tests

@@ -1,5 +1,6 @@
 #include "support/BlockPool.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <mutex>
@@ -25,6 +26,10 @@ void Deallocate(void* block, std::size_t /*bytes*/) noexcept {
     ::operator delete(block);
 }
 
+std::uint64_t ReusedBlocksOnThisThread() noexcept {
+    return 0;
+}
+
 #else
 
 namespace {
@@ -34,48 +39,51 @@ constexpr std::size_t CLASS_COUNT = MAX_POOLED_BYTES / GRANULE + 1; // class 0 u
 constexpr std::uint32_t BATCH = 32;              // blocks moved to or from the depot at once
 constexpr std::uint32_t LOCAL_LIMIT = 2 * BATCH; // free blocks a thread keeps per size
 constexpr std::size_t DEPOT_LIMIT = 64;          // batches the depot keeps per size
+constexpr std::size_t CACHE_LINE = 64;
 
-struct Block {
-    Block* next;
-};
+// Free blocks are kept as arrays of addresses, not as lists threaded through
+// the blocks: taking one never reads the block itself. A batch from the depot
+// was mostly freed on another thread and sits in that core's cache; its
+// blocks are all fetched for writing when it is taken, so that their
+// transfers overlap instead of coming one after the other at each use.
+using Batch = std::array<void*, BATCH>;
 
 std::size_t ClassOf(std::size_t bytes) {
     return (bytes + GRANULE - 1) / GRANULE;
 }
 
-void FreeChain(Block* chain) noexcept {
-    while (chain != nullptr) {
-        Block* next = chain->next;
-        ::operator delete(chain);
-        chain = next;
+void FreeAll(void* const* blocks, std::size_t count) noexcept {
+    for (std::size_t i = 0; i < count; ++i) {
+        ::operator delete(blocks[i]);
     }
 }
 
 // Full batches of free blocks, per size, shared by all threads.
 class Depot {
 public:
-    // nullptr when there is none.
-    Block* Take(std::size_t sizeClass) {
+    // False when there is none.
+    bool Take(std::size_t sizeClass, Batch& batch) {
         const std::lock_guard lock{mutex};
-        std::vector<Block*>& batches = batchesBySize[sizeClass];
+        std::vector<Batch>& batches = batchesBySize[sizeClass];
         if (batches.empty()) {
-            return nullptr;
+            return false;
         }
-        Block* batch = batches.back();
+        batch = batches.back();
         batches.pop_back();
-        return batch;
+        return true;
     }
 
-    void Give(std::size_t sizeClass, Block* batch) noexcept {
+    void Give(std::size_t sizeClass, void* const* blocks) noexcept {
         {
             const std::lock_guard lock{mutex};
-            std::vector<Block*>& batches = batchesBySize[sizeClass];
+            std::vector<Batch>& batches = batchesBySize[sizeClass];
             if (batches.size() < DEPOT_LIMIT) {
-                batches.push_back(batch); // capacity reserved: cannot throw
+                batches.emplace_back(); // capacity reserved: cannot throw
+                std::copy(blocks, blocks + BATCH, batches.back().begin());
                 return;
             }
         }
-        FreeChain(batch);
+        FreeAll(blocks, BATCH);
     }
 
     Depot() {
@@ -86,7 +94,7 @@ public:
 
 private:
     std::mutex mutex;
-    std::array<std::vector<Block*>, CLASS_COUNT> batchesBySize;
+    std::array<std::vector<Batch>, CLASS_COUNT> batchesBySize;
 };
 
 // Never destroyed: threads may release blocks while the program exits.
@@ -98,6 +106,7 @@ Depot& SharedDepot() {
 // Trivially destructible, so still readable while the thread's other
 // thread-local objects are destroyed (which may release packets).
 thread_local bool isThreadCacheGone = false;
+thread_local std::uint64_t reusedBlocks = 0;
 
 class ThreadCache {
 public:
@@ -105,47 +114,48 @@ public:
     ~ThreadCache() {
         isThreadCacheGone = true;
         for (std::size_t sizeClass = 1; sizeClass < CLASS_COUNT; ++sizeClass) {
-            FreeChain(free[sizeClass]);
+            FreeAll(free[sizeClass].data(), counts[sizeClass]);
         }
     }
     ThreadCache(const ThreadCache&) = delete;
     ThreadCache& operator=(const ThreadCache&) = delete;
 
     void* Allocate(std::size_t sizeClass) {
-        if (free[sizeClass] == nullptr) {
-            free[sizeClass] = SharedDepot().Take(sizeClass);
-            counts[sizeClass] = free[sizeClass] != nullptr ? BATCH : 0;
-            if (free[sizeClass] == nullptr) {
+        std::array<void*, LOCAL_LIMIT>& blocks = free[sizeClass];
+        std::uint32_t& count = counts[sizeClass];
+        if (count == 0) {
+            Batch batch;
+            if (!SharedDepot().Take(sizeClass, batch)) {
                 return ::operator new(sizeClass* GRANULE);
             }
+            std::copy(batch.begin(), batch.end(), blocks.begin());
+            count = BATCH;
+            // The whole batch at once: its transfers overlap.
+            for (void* const taken : batch) {
+                for (std::size_t line = 0; line < sizeClass * GRANULE; line += CACHE_LINE) {
+                    __builtin_prefetch(static_cast<char*>(taken) + line, 1);
+                }
+            }
         }
-        Block* block = free[sizeClass];
-        free[sizeClass] = block->next;
-        --counts[sizeClass];
+        void* block = blocks[--count];
+        ++reusedBlocks;
         return block;
     }
 
-    void Deallocate(void* memory, std::size_t sizeClass) noexcept {
-        auto* block = static_cast<Block*>(memory);
-        block->next = free[sizeClass];
-        free[sizeClass] = block;
-        if (++counts[sizeClass] <= LOCAL_LIMIT) {
-            return;
+    void Deallocate(void* block, std::size_t sizeClass) noexcept {
+        std::array<void*, LOCAL_LIMIT>& blocks = free[sizeClass];
+        std::uint32_t& count = counts[sizeClass];
+        if (count == LOCAL_LIMIT) {
+            // Keep the newest blocks, hand the oldest BATCH on as one batch.
+            SharedDepot().Give(sizeClass, blocks.data());
+            std::copy(blocks.begin() + BATCH, blocks.end(), blocks.begin());
+            count -= BATCH;
         }
-        // Keep the newest blocks, hand the oldest BATCH on as one batch.
-        const std::uint32_t kept = counts[sizeClass] - BATCH;
-        Block* last = free[sizeClass];
-        for (std::uint32_t i = 1; i < kept; ++i) {
-            last = last->next;
-        }
-        Block* batch = last->next;
-        last->next = nullptr;
-        counts[sizeClass] = kept;
-        SharedDepot().Give(sizeClass, batch);
+        blocks[count++] = block;
     }
 
 private:
-    std::array<Block*, CLASS_COUNT> free{};
+    std::array<std::array<void*, LOCAL_LIMIT>, CLASS_COUNT> free{};
     std::array<std::uint32_t, CLASS_COUNT> counts{};
 };
 
@@ -162,6 +172,10 @@ void* Allocate(std::size_t bytes) {
         return ::operator new(sizeClass == 0 ? 1 : sizeClass * GRANULE);
     }
     return Cache().Allocate(sizeClass);
+}
+
+std::uint64_t ReusedBlocksOnThisThread() noexcept {
+    return reusedBlocks;
 }
 
 void Deallocate(void* block, std::size_t bytes) noexcept {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <utility>
@@ -23,6 +24,11 @@ inline constexpr std::size_t MAX_POOLED_BYTES = 256;
 
 void* Allocate(std::size_t bytes);
 void Deallocate(void* block, std::size_t bytes) noexcept;
+
+// The blocks this thread has taken from the pool's free lists so far, for
+// the benchmarks that count allocations (a block the pool had to get from
+// operator new is not counted here, and under AddressSanitizer none is).
+std::uint64_t ReusedBlocksOnThisThread() noexcept;
 
 } // namespace BlockPool
 

@@ -72,6 +72,13 @@ int main(int argc, char** argv) {
                    "SQLite database of events and results (:memory: keeps nothing); "
                    "default $XDG_DATA_HOME/norvane/devserver.db");
     app.add_flag("--demo-event", hasDemoEvent, "Make sure the event \"Demo run\" runs now");
+    app.add_option("--io-threads", options.IoThreads,
+                   "Threads that serve the connections (the game keeps one of them)")
+        ->capture_default_str()
+        ->check(CLI::Range(std::size_t{1}, std::size_t{256}));
+    app.add_flag("--log-states", options.Game.IsEachStateLogged,
+                 "Log every member state change (by default they are counted, one line "
+                 "every ten seconds)");
     app.add_option("--event-password-env", passwordVariable,
                    "Environment variable that holds the organisers' event password; "
                    "without it events cannot be created");

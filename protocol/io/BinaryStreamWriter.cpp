@@ -47,6 +47,17 @@ void BinaryStreamWriter::WriteLittleEndian(T value) {
     stream.Write(bytes);
 }
 
+template <class T>
+void BinaryStreamWriter::WriteAllLittleEndian(std::span<const T> values) {
+    if constexpr (std::endian::native == std::endian::little) {
+        stream.Write({reinterpret_cast<const std::uint8_t*>(values.data()), values.size_bytes()});
+    } else {
+        for (const T value : values) {
+            Write(value);
+        }
+    }
+}
+
 void BinaryStreamWriter::Flush() {}
 
 std::int64_t BinaryStreamWriter::Seek(int offset, SeekOrigin origin) {
@@ -145,6 +156,14 @@ void BinaryStreamWriter::Write(std::uint32_t value) {
 
 void BinaryStreamWriter::Write(std::uint64_t value) {
     WriteLittleEndian(value);
+}
+
+void BinaryStreamWriter::Write(std::span<const float> values) {
+    WriteAllLittleEndian(values);
+}
+
+void BinaryStreamWriter::Write(std::span<const std::uint16_t> values) {
+    WriteAllLittleEndian(values);
 }
 
 void BinaryStreamWriter::Write(const Support::DateTime& dateTime) {

@@ -40,6 +40,8 @@ public:
     void Write(std::uint16_t value) override;
     void Write(std::uint32_t value) override;
     void Write(std::uint64_t value) override;
+    void Write(std::span<const float> values) override;
+    void Write(std::span<const std::uint16_t> values) override;
     void Write(const Support::DateTime& dateTime) override;
     void Write(const IStreamSerializable* serializable) override;
     void Write(std::span<const IStreamSerializable* const> serializables) override;
@@ -51,6 +53,8 @@ public:
 private:
     template <class T>
     void WriteLittleEndian(T value);
+    template <class T>
+    void WriteAllLittleEndian(std::span<const T> values);
     // `bytes` is well-formed UTF-8: its length, then the bytes.
     void WriteString(std::string_view bytes);
 

@@ -52,6 +52,20 @@ public:
     // A sequence of present objects; a nullptr element fails with ArgumentError.
     virtual void Write(std::span<const IStreamSerializable* const> serializables) = 0;
 
+    // Values one after the other, exactly as that many single writes: the
+    // binary writer copies them at once, so the packets' runs of coordinates
+    // and of small numbers cost one write, not one each.
+    virtual void Write(std::span<const float> values) {
+        for (const float value : values) {
+            Write(value);
+        }
+    }
+    virtual void Write(std::span<const std::uint16_t> values) {
+        for (const std::uint16_t value : values) {
+            Write(value);
+        }
+    }
+
     void Write(const std::string& value) { Write(std::string_view{value}); }
     // An absent string has no wire form: fails with ArgumentError. The text
     // writer renders it as nothing instead.

@@ -44,7 +44,11 @@ public:
         // No gap to fill and no growth: the writers' usual case. memmove, as
         // `data` may lie inside this stream's own content.
         if (start <= length && data.size() <= storage.size() - start) {
-            std::memmove(storage.data() + start, data.data(), data.size());
+            if (data.size() <= SMALL_COPY_BYTES) {
+                CopySmall(storage.data() + start, data.data(), data.size());
+            } else {
+                std::memmove(storage.data() + start, data.data(), data.size());
+            }
             Advance(start + data.size());
             return;
         }
@@ -104,6 +108,39 @@ public:
     bool IsClosed() const { return isClosed; }
 
 private:
+    // The writers' values and most of their strings: copied inline, without
+    // a call to memmove.
+    static constexpr std::size_t SMALL_COPY_BYTES = 32;
+
+    // 1 to SMALL_COPY_BYTES bytes in two overlapping pieces, every load
+    // before the first store, so that overlapping ranges copy as memmove does.
+    static void CopySmall(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
+        if (count >= 16) {
+            CopyEnds<16>(to, from, count);
+        } else if (count >= 8) {
+            CopyEnds<8>(to, from, count);
+        } else if (count >= 4) {
+            CopyEnds<4>(to, from, count);
+        } else if (count > 0) {
+            const std::uint8_t first = from[0];
+            const std::uint8_t middle = from[count / 2];
+            const std::uint8_t last = from[count - 1];
+            to[0] = first;
+            to[count / 2] = middle;
+            to[count - 1] = last;
+        }
+    }
+    // The first and the last `PIECE` bytes of `count` (PIECE <= count <= 2 * PIECE).
+    template <std::size_t PIECE>
+    static void CopyEnds(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
+        std::uint8_t head[PIECE];
+        std::uint8_t tail[PIECE];
+        std::memcpy(head, from, PIECE);
+        std::memcpy(tail, from + count - PIECE, PIECE);
+        std::memcpy(to, head, PIECE);
+        std::memcpy(to + count - PIECE, tail, PIECE);
+    }
+
     void ThrowIfClosed() const {
         if (isClosed) {
             ThrowClosed();

@@ -4,6 +4,7 @@
 #include "protocol/io/IStreamWriter.h"
 #include "protocol/io/NumberText.h"
 
+#include <array>
 #include <cmath>
 
 namespace NorvanePacketLibrary::Packets::Objects {
@@ -19,8 +20,8 @@ std::string Vector2::ToString() const {
 }
 
 void Vector2::Serialize(IO::IStreamWriter& writer) const {
-    writer.Write(X);
-    writer.Write(Y);
+    const std::array<float, 2> xy{X, Y};
+    writer.Write(std::span<const float>{xy});
 }
 
 void Vector2::Deserialize(IO::IStreamReader& reader) {

@@ -3,6 +3,8 @@
 #include "protocol/io/IStreamReader.h"
 #include "protocol/io/IStreamWriter.h"
 
+#include <array>
+
 namespace NorvanePacketLibrary::Packets::Objects {
 
 Vector3::Vector3(float x, float y, float z)
@@ -11,9 +13,8 @@ Vector3::Vector3(float x, float y, float z)
     , Z{z} {}
 
 void Vector3::Serialize(IO::IStreamWriter& writer) const {
-    writer.Write(X);
-    writer.Write(Y);
-    writer.Write(Z);
+    const std::array<float, 3> xyz{X, Y, Z};
+    writer.Write(std::span<const float>{xyz});
 }
 
 void Vector3::Deserialize(IO::IStreamReader& reader) {

@@ -5,6 +5,8 @@
 #include "protocol/packets/Packets.h"
 #include "support/BlockPool.h"
 
+#include <array>
+
 namespace NorvanePacketLibrary::Packets {
 
 GroupInformationPacket::PlayerModel::PlayerModel(std::string name, std::uint16_t identifier,
@@ -16,9 +18,9 @@ GroupInformationPacket::PlayerModel::PlayerModel(std::string name, std::uint16_t
 
 void GroupInformationPacket::PlayerModel::Serialize(IO::IStreamWriter& writer) const {
     writer.Write(Name);
-    writer.Write(Identifier);
-    writer.Write(StartIndex);
-    writer.Write(static_cast<std::uint16_t>(State));
+    const std::array<std::uint16_t, 3> numbers{Identifier, StartIndex,
+                                               static_cast<std::uint16_t>(State)};
+    writer.Write(std::span<const std::uint16_t>{numbers});
 }
 
 void GroupInformationPacket::PlayerModel::Deserialize(IO::IStreamReader& reader) {

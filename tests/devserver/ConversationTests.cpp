@@ -50,8 +50,10 @@ FailMessage FailOf(const std::shared_ptr<BasePacket>& packet) {
     return fail ? fail->Message : static_cast<FailMessage>(-1);
 }
 
-// A server with the current event "Now" (and a few others) in its store.
-class ConversationTest : public ::testing::Test {
+// A server with the current event "Now" (and a few others) in its store;
+// every conversation with the connections on the game's thread and spread
+// over three I/O threads of their own.
+class ConversationTest : public ::testing::TestWithParam<std::size_t> {
 protected:
     void SetUp() override {
         server.Store.AddEvent(MakeEvent("Yesterday", -26, -24));
@@ -80,6 +82,11 @@ protected:
         return client;
     }
 
+    DevServer::ServerOptions Threaded(DevServer::ServerOptions options) const {
+        options.IoThreads = GetParam();
+        return options;
+    }
+
     std::unique_ptr<TestClient> Join(const std::string& key, const std::string& player,
                                      std::shared_ptr<GroupInformationPacket>& info) {
         auto client = server.ConnectVerified();
@@ -88,12 +95,12 @@ protected:
         return client;
     }
 
-    RunningServer server{TestOptions()};
+    RunningServer server{Threaded(TestOptions())};
     std::int32_t currentEventId{0};
     std::int32_t nextEventId{0};
 };
 
-TEST_F(ConversationTest, VersionsBelowTheMinimumAreOutOfDate) {
+TEST_P(ConversationTest, VersionsBelowTheMinimumAreOutOfDate) {
     server.Start();
     struct Case {
         const char* Text;
@@ -120,7 +127,7 @@ TEST_F(ConversationTest, VersionsBelowTheMinimumAreOutOfDate) {
     }
 }
 
-TEST_F(ConversationTest, TheLobbyGetsTheEventsOfItsFilters) {
+TEST_P(ConversationTest, TheLobbyGetsTheEventsOfItsFilters) {
     server.Start();
     auto client = server.ConnectVerified();
     struct Case {
@@ -153,7 +160,7 @@ TEST_F(ConversationTest, TheLobbyGetsTheEventsOfItsFilters) {
     EXPECT_EQ(soon.EndTime, MakeEvent("", 2, 3).EndTime);
 }
 
-TEST_F(ConversationTest, GroupsAreCreatedAndJoinedByKeyUpToFourMembers) {
+TEST_P(ConversationTest, GroupsAreCreatedAndJoinedByKeyUpToFourMembers) {
     server.Start();
     std::shared_ptr<GroupInformationPacket> annInfo;
     auto ann = Create("Runners", annInfo);
@@ -209,7 +216,7 @@ TEST_F(ConversationTest, GroupsAreCreatedAndJoinedByKeyUpToFourMembers) {
 // A high-score list never shows two groups of one event that look the
 // same: names are compared trimmed, in compatibility forms and case folded,
 // and control characters are refused.
-TEST_F(ConversationTest, LookAlikeGroupNamesOfOneEventAreDuplicates) {
+TEST_P(ConversationTest, LookAlikeGroupNamesOfOneEventAreDuplicates) {
     server.Start();
     std::shared_ptr<GroupInformationPacket> info;
     auto first = Create("G3", info);
@@ -275,7 +282,7 @@ TEST_F(ConversationTest, TheNamesOfFinishedGroupsStayTakenForTheirEvent) {
 
 // Replies that pile up while a write is under way go out together; every
 // member still hears every change, once, in the order it was made.
-TEST_F(ConversationTest, ABurstOfStateChangesReachesEveryMemberInOrder) {
+TEST_P(ConversationTest, ABurstOfStateChangesReachesEveryMemberInOrder) {
     server.Start();
     std::shared_ptr<GroupInformationPacket> annInfo;
     auto ann = Create("Burst", annInfo);
@@ -306,7 +313,43 @@ TEST_F(ConversationTest, ABurstOfStateChangesReachesEveryMemberInOrder) {
     }
 }
 
-TEST_F(ConversationTest, TwoMembersPlayTheWholeGameToTheHighScores) {
+INSTANTIATE_TEST_SUITE_P(IoThreads, ConversationTest, ::testing::Values(1, 3));
+
+// A thousand players change states thousands of times a second: the log
+// counts them per interval, and gives each only when asked to.
+TEST(StateLogTest, StateChangesAreCountedPerIntervalUnlessEachIsAskedFor) {
+    for (const bool isEachLogged : {false, true}) {
+        DevServer::ServerOptions options = TestOptions();
+        options.Game.IsEachStateLogged = isEachLogged;
+        options.TickInterval = 20ms;
+        RunningServer server{options};
+        const std::int32_t eventId = server.Store.AddEvent(MakeEvent("Now", -1, 1));
+        server.Start();
+        auto ann = server.ConnectVerified();
+        ann->Send(CreateGroupPacket{"Counted", "Ann", eventId});
+        ASSERT_NE(ann->Expect<GroupInformationPacket>(), nullptr);
+        for (const PlayerState state :
+             {PlayerState::Scanning, PlayerState::Idle, PlayerState::Scanning}) {
+            ann->Send(PlayerStatePacket{state});
+            ASSERT_NE(ann->Expect<GroupMemberStatePacket>(), nullptr);
+        }
+        server.Clock.Advance(DevServer::Lobby::STATE_COUNT_INTERVAL);
+        const std::string counts = "member states in the last 10 s: 3 changes (Idle 1, Scanning 2, "
+                                   "Ready 0)";
+        if (isEachLogged) {
+            EXPECT_TRUE(server.WaitForLog("'Ann' is Scanning"));
+            EXPECT_FALSE(server.WaitForLog("member states in the last", 200ms));
+        } else {
+            EXPECT_TRUE(server.WaitForLog(counts));
+            const auto lines = server.LogLines();
+            EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& line) {
+                return line.find("'Ann' is") != std::string::npos;
+            }));
+        }
+    }
+}
+
+TEST_P(ConversationTest, TwoMembersPlayTheWholeGameToTheHighScores) {
     server.Store.AddGroupResult({currentEventId, "Fast", 50.0F, 6, true, StartTime()});
     server.Store.AddGroupResult({currentEventId, "Slow", 500.0F, 6, true, StartTime()});
     server.Store.AddGroupResult({currentEventId, "Gave up", 10.0F, 1, false, StartTime()});
@@ -390,7 +433,7 @@ TEST_F(ConversationTest, TwoMembersPlayTheWholeGameToTheHighScores) {
     EXPECT_EQ(left->Identifier, annId);
 }
 
-TEST_F(ConversationTest, AMemberWhoseConnectionDroppedRejoinsWithoutAVersion) {
+TEST_P(ConversationTest, AMemberWhoseConnectionDroppedRejoinsWithoutAVersion) {
     server.Start();
     std::shared_ptr<GroupInformationPacket> annInfo;
     std::shared_ptr<GroupInformationPacket> bobInfo;
@@ -424,7 +467,7 @@ TEST_F(ConversationTest, AMemberWhoseConnectionDroppedRejoinsWithoutAVersion) {
 
 // A phone that changed networks comes back before the server has noticed that
 // its old line died: the rejoin takes the place and the old line is closed.
-TEST_F(ConversationTest, ARejoinWhileTheOldLineIsStillHeldReplacesIt) {
+TEST_P(ConversationTest, ARejoinWhileTheOldLineIsStillHeldReplacesIt) {
     server.Start();
     std::shared_ptr<GroupInformationPacket> annInfo;
     std::shared_ptr<GroupInformationPacket> bobInfo;
@@ -455,7 +498,7 @@ TEST_F(ConversationTest, ARejoinWhileTheOldLineIsStillHeldReplacesIt) {
     }
 }
 
-TEST_F(ConversationTest, ARunnerWhoRejoinsDuringItsRunGetsItsRunStartAgain) {
+TEST_P(ConversationTest, ARunnerWhoRejoinsDuringItsRunGetsItsRunStartAgain) {
     server.Start();
     std::shared_ptr<GroupInformationPacket> info;
     std::shared_ptr<RunStartPacket> start;
@@ -484,7 +527,7 @@ TEST_F(ConversationTest, ARunnerWhoRejoinsDuringItsRunGetsItsRunStartAgain) {
 
 // Text a client chose comes back cut short in replies and log lines, and a
 // refusal names exactly what was wrong.
-TEST_F(ConversationTest, OverlongTextIsRefusedWithThePreciseReasonAndQuotedShort) {
+TEST_P(ConversationTest, OverlongTextIsRefusedWithThePreciseReasonAndQuotedShort) {
     server.Start();
     std::shared_ptr<GroupInformationPacket> info;
     auto ann = Create("Runners", info);
@@ -533,7 +576,7 @@ TEST_F(ConversationTest, OverlongTextIsRefusedWithThePreciseReasonAndQuotedShort
     }
 }
 
-TEST_F(ConversationTest, ReportedRunTimesThatAreNotFiniteAreRefused) {
+TEST_P(ConversationTest, ReportedRunTimesThatAreNotFiniteAreRefused) {
     server.Start();
     std::shared_ptr<GroupInformationPacket> info;
     std::shared_ptr<RunStartPacket> start;
@@ -553,11 +596,11 @@ TEST_F(ConversationTest, ReportedRunTimesThatAreNotFiniteAreRefused) {
 
 // Lobby requests of all connections share one budget, and a filter repeated
 // costs what it costs once.
-TEST_F(ConversationTest, LobbyRequestsShareABudgetAndRepeatedFiltersFold) {
+TEST_P(ConversationTest, LobbyRequestsShareABudgetAndRepeatedFiltersFold) {
     DevServer::ServerOptions options = TestOptions();
     options.Game.LobbyRequestsPerSecond = 1.0;
     options.Game.LobbyRequestBurst = 3.0;
-    RunningServer busy{options};
+    RunningServer busy{Threaded(options)};
     busy.Store.AddEvent(MakeEvent("Now", -1, 1));
     busy.Start();
     auto first = busy.ConnectVerified();
@@ -581,7 +624,7 @@ TEST_F(ConversationTest, LobbyRequestsShareABudgetAndRepeatedFiltersFold) {
     EXPECT_NE(first->Expect<EventDurationResponsePacket>(), nullptr);
 }
 
-TEST_F(ConversationTest, AKeptPlaceExpiresAfterSixtySeconds) {
+TEST_P(ConversationTest, AKeptPlaceExpiresAfterSixtySeconds) {
     server.Start();
     std::shared_ptr<GroupInformationPacket> annInfo;
     std::shared_ptr<GroupInformationPacket> bobInfo;
@@ -615,7 +658,7 @@ TEST_F(ConversationTest, AKeptPlaceExpiresAfterSixtySeconds) {
 // The answer to a join or a creation can go with the line: the client asks
 // again from its next connection (without a version), and gets the place it
 // was given, not a second one nor a refusal of its own group's name.
-TEST_F(ConversationTest, AJoinOrCreationWhoseAnswerWasLostTakesItsPlaceBack) {
+TEST_P(ConversationTest, AJoinOrCreationWhoseAnswerWasLostTakesItsPlaceBack) {
     server.Start();
     std::shared_ptr<GroupInformationPacket> first;
     auto lost = Create("Runners", first);
@@ -663,7 +706,7 @@ TEST_F(ConversationTest, AJoinOrCreationWhoseAnswerWasLostTakesItsPlaceBack) {
 
 // A place nobody takes back after a lost answer is freed sooner than one
 // kept for a member that played, so that a waiting group can fill up.
-TEST_F(ConversationTest, AnUnansweredPlaceIsFreedAfterThirtySeconds) {
+TEST_P(ConversationTest, AnUnansweredPlaceIsFreedAfterThirtySeconds) {
     server.Start();
     std::shared_ptr<GroupInformationPacket> info;
     auto ann = Create("Runners", info);

@@ -48,8 +48,20 @@ Bytes RawFrame(std::uint16_t size, std::uint16_t id, Bytes body = {}) {
     return frame;
 }
 
-TEST(HostileClientTest, EachFaultClosesOnlyItsOwnConnection) {
-    RunningServer server;
+// Each case with the connections on the game's thread and spread over
+// three I/O threads of their own.
+class HostileClientTest : public ::testing::TestWithParam<std::size_t> {
+protected:
+    DevServer::ServerOptions WithThreads(DevServer::ServerOptions options) const {
+        options.IoThreads = GetParam();
+        return options;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(IoThreads, HostileClientTest, ::testing::Values(1, 3));
+
+TEST_P(HostileClientTest, EachFaultClosesOnlyItsOwnConnection) {
+    RunningServer server{WithThreads({})};
     server.Start();
     auto bystander = server.ConnectVerified();
 
@@ -98,11 +110,11 @@ TEST(HostileClientTest, EachFaultClosesOnlyItsOwnConnection) {
 
 // The replies waiting behind a write count towards the limit, so a burst of
 // requests cannot make the server hold more than MaxQueuedBytes for a client.
-TEST(HostileClientTest, RepliesBeyondTheQueueLimitCloseTheConnection) {
+TEST_P(HostileClientTest, RepliesBeyondTheQueueLimitCloseTheConnection) {
     DevServer::ServerOptions options;
     options.Game.MinVersion = Objects::SystemVersion{1, 2, 3, -1};
     options.Limits.MaxQueuedBytes = 200;
-    RunningServer server{options};
+    RunningServer server{WithThreads(options)};
     server.Start();
     auto client = server.ConnectVerified();
     ASSERT_NE(client, nullptr);
@@ -122,8 +134,8 @@ TEST(HostileClientTest, RepliesBeyondTheQueueLimitCloseTheConnection) {
     EXPECT_NE(other->Expect<EventDurationResponsePacket>(), nullptr);
 }
 
-TEST(HostileClientTest, FramesInPiecesAndUnreadBodyBytesAreFine) {
-    RunningServer server;
+TEST_P(HostileClientTest, FramesInPiecesAndUnreadBodyBytesAreFine) {
+    RunningServer server{WithThreads({})};
     server.Start();
     auto client = server.Connect();
     const Bytes version = VersionFrame();
@@ -160,7 +172,7 @@ DevServer::ServerOptions OptionsWith(const std::function<void(Limits&)>& change)
 
 // Connections that hold a place without making progress are closed; the
 // others are served on.
-TEST(HostileClientTest, StalledConnectionsAreClosed) {
+TEST_P(HostileClientTest, StalledConnectionsAreClosed) {
     const Bytes version = Frame(
         VersionPacket{std::make_shared<Objects::Version>(Objects::SystemVersion{1, 2, 3, -1})});
     struct Case {
@@ -178,7 +190,7 @@ TEST(HostileClientTest, StalledConnectionsAreClosed) {
          "silent for"},
     };
     for (const Case& c : cases) {
-        RunningServer server{OptionsWith(c.Change)};
+        RunningServer server{WithThreads(OptionsWith(c.Change))};
         server.Start();
         auto stalled = server.Connect();
         stalled->SendBytes(c.Sent);
@@ -192,7 +204,7 @@ TEST(HostileClientTest, StalledConnectionsAreClosed) {
 
 // A client that asks for many large answers and reads none: its backlog is
 // bounded in time, and all backlogs together in bytes.
-TEST(HostileClientTest, ReadersThatStopAreCutOff) {
+TEST_P(HostileClientTest, ReadersThatStopAreCutOff) {
     struct Case {
         const char* Name;
         std::function<void(Limits&)> Change;
@@ -215,7 +227,7 @@ TEST(HostileClientTest, ReadersThatStopAreCutOff) {
     for (const Case& c : cases) {
         auto options = OptionsWith(c.Change);
         options.Game.LobbyRequestBurst = 1000;
-        RunningServer server{options};
+        RunningServer server{WithThreads(options)};
         // Answers of about 60 KB each, the most that one frame carries.
         for (int i = 0; i < 300; ++i) {
             server.Store.AddEvent(MakeEvent(std::string(180, 'e') + std::to_string(i), -1, 1));
@@ -236,12 +248,12 @@ TEST(HostileClientTest, ReadersThatStopAreCutOff) {
     }
 }
 
-TEST(HostileClientTest, ConnectionsArePlacesThatOneAddressCannotTakeAll) {
+TEST_P(HostileClientTest, ConnectionsArePlacesThatOneAddressCannotTakeAll) {
     {
-        RunningServer server{OptionsWith([](Limits& l) {
+        RunningServer server{WithThreads(OptionsWith([](Limits& l) {
             l.IsLoopbackCapped = true;
             l.MaxConnectionsPerPeer = 3;
-        })};
+        }))};
         server.Start();
         std::vector<std::unique_ptr<TestClient>> held;
         for (int i = 0; i < 3; ++i) {
@@ -256,7 +268,7 @@ TEST(HostileClientTest, ConnectionsArePlacesThatOneAddressCannotTakeAll) {
     }
     {
         // Every place taken: one that never sent a frame gives its place up.
-        RunningServer server{OptionsWith([](Limits& l) { l.MaxConnections = 3; })};
+        RunningServer server{WithThreads(OptionsWith([](Limits& l) { l.MaxConnections = 3; }))};
         server.Start();
         auto silent = server.Connect();
         auto first = server.ConnectVerified();
@@ -310,8 +322,8 @@ int CountClosed(const std::vector<int>& fds, int enough, std::chrono::millisecon
 // Out of descriptors, the listener cannot take a waiting client: without the
 // spare descriptor such clients would wait in its queue, unanswered, for as
 // long as the shortage lasts.
-TEST(HostileClientTest, OutOfDescriptorsWaitingClientsAreTurnedAwayAtOnce) {
-    RunningServer server;
+TEST_P(HostileClientTest, OutOfDescriptorsWaitingClientsAreTurnedAwayAtOnce) {
+    RunningServer server{WithThreads({})};
     server.Start();
     std::vector<int> clients;
     for (int i = 0; i < 6; ++i) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <limits>
@@ -88,6 +89,18 @@ TEST(BinaryStreamTest, WritesTheWireEncoding) {
          {8, 7, 6, 5, 4, 3, 2, 1}},
         {"float", [](auto& w) { w.Write(1.5F); }, {0x00, 0x00, 0xC0, 0x3F}},
         {"double", [](auto& w) { w.Write(1.5); }, {0, 0, 0, 0, 0, 0, 0xF8, 0x3F}},
+        {"floats, as single writes",
+         [](auto& w) {
+             const float values[] = {1.5F, -2.0F};
+             w.Write(std::span<const float>{values});
+         },
+         {0x00, 0x00, 0xC0, 0x3F, 0x00, 0x00, 0x00, 0xC0}},
+        {"ushorts, as single writes",
+         [](auto& w) {
+             const std::uint16_t values[] = {0x1234, 1, 0xFFFF};
+             w.Write(std::span<const std::uint16_t>{values});
+         },
+         {0x34, 0x12, 1, 0, 0xFF, 0xFF}},
         {"bytes",
          [](auto& w) {
              w.Write(std::span<const std::uint8_t>{Bytes{1, 2, 3}});
@@ -520,4 +533,26 @@ TEST(MemoryStreamTest, WritingItsOwnContentSurvivesGrowing) {
     }
     EXPECT_EQ(Bytes(stream.Data().begin(), stream.Data().end()), expected);
     EXPECT_EQ(stream.Position(), stream.Length());
+}
+
+// Short writes are copied inline; a source inside the stream's own content,
+// overlapping the bytes written, must still come out as memmove gives it.
+TEST(MemoryStreamTest, ShortWritesOfItsOwnOverlappingContent) {
+    for (std::size_t count = 1; count <= 40; ++count) {
+        for (const std::size_t from : {std::size_t{0}, std::size_t{3}, std::size_t{9}}) {
+            for (const std::size_t to : {std::size_t{0}, std::size_t{2}, std::size_t{7}}) {
+                MemoryStream stream{128};
+                Bytes expected;
+                for (std::uint8_t i = 0; i < 64; ++i) {
+                    stream.WriteByte(i);
+                    expected.push_back(i);
+                }
+                std::memmove(expected.data() + to, expected.data() + from, count);
+                stream.SetPosition(static_cast<std::int64_t>(to));
+                stream.Write(stream.Data().subspan(from, count));
+                EXPECT_EQ(Bytes(stream.Data().begin(), stream.Data().end()), expected)
+                    << count << " bytes from " << from << " to " << to;
+            }
+        }
+    }
 }

@@ -97,6 +97,18 @@ TEST(StringStreamWriterTest, RendersEachWrite) {
         {"sbyte negative", [](auto& w) { w.Write(std::int8_t{-1}); }, u"\uFFFF"},
         {"float", [](auto& w) { w.Write(12345678.0F); }, u"1.234568E+07"},
         {"float small", [](auto& w) { w.Write(0.00001F); }, u"1E-05"},
+        {"floats, as single writes",
+         [](auto& w) {
+             const float values[] = {0.5F, 1.25F};
+             w.Write(std::span<const float>{values});
+         },
+         u"0.51.25"},
+        {"ushorts, as single writes",
+         [](auto& w) {
+             const std::uint16_t values[] = {40, 600};
+             w.Write(std::span<const std::uint16_t>{values});
+         },
+         u"(\u0258"},
         {"string", [](auto& w) { w.Write(std::string{"Gr\xC3\xBC\xC3\x9F"}); }, u"Gr\u00FC\u00DF"},
         {"string beyond the BMP", [](auto& w) { w.Write(std::string{"\xF0\x9F\x98\x80"}); },
          u"\U0001F600"},
