@@ -255,7 +255,7 @@ TEST_P(ConversationTest, LookAlikeGroupNamesOfOneEventAreDuplicates) {
 // A finished group's name stays taken for its event, also once the group
 // has closed and only its result is left, and for results stored by an
 // older server with the spaces still around the name.
-TEST_F(ConversationTest, TheNamesOfFinishedGroupsStayTakenForTheirEvent) {
+TEST_P(ConversationTest, TheNamesOfFinishedGroupsStayTakenForTheirEvent) {
     server.Store.AddGroupResult({currentEventId, " Old team ", 90.0F, 6, true, StartTime()});
     server.Store.AddGroupResult({nextEventId, "Elsewhere", 90.0F, 6, true, StartTime()});
     server.Start();
