@@ -50,6 +50,7 @@ Page& ThePage() {
 
 void RunFrame(void*) {
     Page& page = ThePage();
+    norvane_page_follow_pixel_ratio();
     const double start = emscripten_get_now();
     const std::int64_t drawnBefore = page.runner->framesDrawn();
     const bool isRunning = page.runner->RunFrame();
@@ -112,6 +113,7 @@ int main() {
     settings.IsPacedByHost = true;
     settings.ShowKeyboard = [](bool isTyping) { norvane_page_show_keyboard(isTyping ? 1 : 0); };
     settings.ExternalTarget = &SessionTarget;
+    settings.FontWanted = [](const std::string& path) { norvane_page_fetch_font(path.c_str()); };
     if (!hasAR) {
         settings.WorldShown = [](bool isShown) { norvane_page_show_touch_player(isShown ? 1 : 0); };
     }
@@ -141,6 +143,12 @@ int main() {
 extern "C" void norvane_on_text_typed(const char* text) {
     if (ThePage().runner != nullptr) {
         ThePage().runner->TypeText(text);
+    }
+}
+
+extern "C" void norvane_on_font_arrived() {
+    if (ThePage().runner != nullptr) {
+        ThePage().runner->FontFileArrived();
     }
 }
 

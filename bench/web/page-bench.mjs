@@ -20,12 +20,17 @@ function pageFiles(directory, prefix = '') {
 const rows = [];
 let total = 0;
 let totalRaw = 0;
+// Fetched only once a text on screen needs them.
+const LATE = /^fonts\/Noto(SansCJK-Regular\.ttc|ColorEmoji\.ttf)$/;
 for (const [name, file] of pageFiles(web.PAGE_DIR)) {
   const bytes = readFileSync(file);
   const gzip = zlib.gzipSync(bytes, { level: 9 }).length;
-  total += gzip;
-  totalRaw += bytes.length;
-  rows.push(`  ${name.padEnd(28)} ${String(bytes.length).padStart(10)} B  gzip ${String(gzip).padStart(9)} B`);
+  const isLate = LATE.test(name);
+  if (!isLate) {
+    total += gzip;
+    totalRaw += bytes.length;
+  }
+  rows.push(`  ${name.padEnd(28)} ${String(bytes.length).padStart(10)} B  gzip ${String(gzip).padStart(9)} B${isLate ? '  (when a name needs it)' : ''}`);
 }
 
 const SAMPLE_MS = 3000;

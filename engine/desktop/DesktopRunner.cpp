@@ -161,7 +161,8 @@ bool DesktopRunner::Impl::Open(std::string& error) {
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, IS_GL_ES ? 8 : 0);
     const WindowPlacement placement = PlaceWindow(settings.WindowWidth, settings.WindowHeight);
     window = SDL_CreateWindow(settings.Title.c_str(), placement.X, placement.Y, placement.Width,
-                              placement.Height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+                              placement.Height,
+                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window == nullptr) {
         error = std::string("SDL window: ") + SDL_GetError();
         return false;
@@ -196,6 +197,9 @@ bool DesktopRunner::Impl::Open(std::string& error) {
     io.IniFilename = nullptr; // the client writes no files of its own
     io.LogFilename = nullptr;
     ImGui::StyleColorsDark();
+    if (settings.FontWanted) {
+        fonts.OnFileWanted(settings.FontWanted);
+    }
     fonts.Load(settings.FontDirectory.empty() ? NORVANE_FONT_DIR : settings.FontDirectory);
     isImGuiSdlReady = ImGui_ImplSDL2_InitForOpenGL(window, glContext);
     isImGuiGlReady = isImGuiSdlReady && ImGui_ImplOpenGL3_Init(GLSL_VERSION);
@@ -457,6 +461,23 @@ void DesktopRunner::Impl::Draw(Scene& scene) {
     const std::vector<UiElement> elements = UiTree::Collect(scene);
     interaction.Update(elements);
     PrepareFonts(elements);
+    int width = 0;
+    int height = 0;
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    const std::optional<DesktopSettings::DrawTarget> target =
+        settings.ExternalTarget ? settings.ExternalTarget() : std::nullopt;
+    const bool hasTarget = target.has_value();
+    // (a copy: GCC cannot see that the optional's fields are set when read)
+    const DesktopSettings::DrawTarget surface =
+        target.value_or(DesktopSettings::DrawTarget{0, width, height});
+    width = surface.Width;
+    height = surface.Height;
+    // The UI is laid out in the window's units; a high-density screen (or
+    // an AR layer) has more pixels than that, and the text is rasterised
+    // for those.
+    if (Screen::width() > 0) {
+        fonts.SetRasterScale(static_cast<float>(width) / static_cast<float>(Screen::width()));
+    }
     ImGui_ImplOpenGL3_NewFrame();
     hasFontTexture = true;
     // Uploaded: the atlas's pixels in memory are of no more use until the
@@ -489,32 +510,25 @@ void DesktopRunner::Impl::Draw(Scene& scene) {
     }
     ImGui::Render();
 
-    int width = 0;
-    int height = 0;
-    SDL_GL_GetDrawableSize(window, &width, &height);
-    const std::optional<DesktopSettings::DrawTarget> target =
-        settings.ExternalTarget ? settings.ExternalTarget() : std::nullopt;
-    if (target) {
+    if (hasTarget) {
         // The UI keeps its layout in the window's size, drawn at the layer's.
         ImDrawData* drawn = ImGui::GetDrawData();
         if (drawn != nullptr && drawn->DisplaySize.x > 0.0f && drawn->DisplaySize.y > 0.0f) {
             drawn->FramebufferScale =
-                ImVec2(static_cast<float>(target->Width) / drawn->DisplaySize.x,
-                       static_cast<float>(target->Height) / drawn->DisplaySize.y);
+                ImVec2(static_cast<float>(surface.Width) / drawn->DisplaySize.x,
+                       static_cast<float>(surface.Height) / drawn->DisplaySize.y);
         }
-        width = target->Width;
-        height = target->Height;
     }
-    const Color& background = isWorldShown ? (target ? CAMERA_IMAGE : SKY) : BLANK;
+    const Color& background = isWorldShown ? (hasTarget ? CAMERA_IMAGE : SKY) : BLANK;
     // Both checks run, so that each keeps its own last picture.
     const bool isWorldChanged = HasWorldChanged(background, width, height, items, view);
     const bool isUiChanged = HasUiChanged();
-    hasDrawn = isWorldChanged || isUiChanged || isCaptureRequested || target.has_value();
+    hasDrawn = isWorldChanged || isUiChanged || isCaptureRequested || hasTarget;
     if (!hasDrawn) {
         return;
     }
-    world->SetWindowFramebuffer(target ? target->Framebuffer : 0);
-    world->Draw(items, view, width, height, background, isWorldChanged || target.has_value());
+    world->SetWindowFramebuffer(hasTarget ? surface.Framebuffer : 0);
+    world->Draw(items, view, width, height, background, isWorldChanged || hasTarget);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     if (isCaptureRequested) {
         ReadFramebuffer();
@@ -748,6 +762,10 @@ bool DesktopRunner::ResizeWindow(int width, int height, std::string& error) {
 
 const FontSet& DesktopRunner::fonts() const {
     return impl->fonts;
+}
+
+void DesktopRunner::FontFileArrived() {
+    impl->fonts.FileArrived();
 }
 
 void DesktopRunner::TypeText(std::string_view text) {

@@ -57,6 +57,9 @@ struct DesktopSettings {
         int Height{0};
     };
     std::function<std::optional<DrawTarget>()> ExternalTarget;
+    // Where the large fallback fonts are fetched when a text needs them (a
+    // page): the path the file is to be at; FontFileArrived once it is.
+    std::function<void(const std::string& path)> FontWanted;
     // Called when the 3-D view comes out from behind the screens (true) or
     // goes behind an opaque one (false): a page shows its touch player's
     // controls only over the view.
@@ -116,6 +119,8 @@ public:
     void SetMuted(bool isMuted);
     // The UI's fonts as the last frame drew with them.
     const FontSet& fonts() const;
+    // A font file that DesktopSettings::FontWanted asked for has come.
+    void FontFileArrived();
 
 private:
     struct Impl;

@@ -128,6 +128,25 @@ bool IsInStartSet(char32_t character) {
     return false;
 }
 
+// The scripts of the CJK faces (Hangul jamo, radicals to ideographs, Hangul
+// syllables, compatibility ideographs and forms, full- and half-width forms),
+// and the emoji font's symbols; a text with one of them needs that file.
+bool IsCjk(char32_t character) {
+    return (character >= 0x1100 && character <= 0x11FF) ||
+           (character >= 0x2E80 && character <= 0x9FFF) ||
+           (character >= 0xA960 && character <= 0xA97F) ||
+           (character >= 0xAC00 && character <= 0xD7FF) ||
+           (character >= 0xF900 && character <= 0xFAFF) ||
+           (character >= 0xFE30 && character <= 0xFE4F) ||
+           (character >= 0xFF00 && character <= 0xFFEF) || character >= 0x20000;
+}
+
+bool IsEmojiSymbol(char32_t character) {
+    return (character >= 0x2600 && character <= 0x27BF) ||
+           (character >= 0x2B00 && character <= 0x2BFF) ||
+           (character >= 0x1F000 && character <= 0x1FAFF);
+}
+
 std::string FindFont(const std::string& directory, const char* relativePath) {
     return directory.empty() ? std::string()
                              : (std::filesystem::path(directory) / relativePath).string();
@@ -241,7 +260,7 @@ std::uint64_t FontSet::ShapedKey(bool isBold, std::size_t face, std::uint32_t gl
 
 std::size_t FontSet::SizeIndex(float pixelSize) const {
     for (std::size_t i = 0; i < std::size(BAKED_SIZES); ++i) {
-        if (BAKED_SIZES[i] >= pixelSize) {
+        if (BAKED_SIZES[i] >= pixelSize * rasterScale) {
             return i;
         }
     }
@@ -365,6 +384,48 @@ void FontSet::Require(std::string_view text) {
     }
 }
 
+void FontSet::OnFileWanted(std::function<void(const std::string& path)> wanted) {
+    fileWanted = std::move(wanted);
+}
+
+void FontSet::FileArrived() {
+    for (FontFile* file : {&cjkRegular, &cjkBold, &emoji}) {
+        file->isMissing = false;
+    }
+    // The shaper numbers its faces in the order they are there.
+    hasShaperFonts = false;
+    shapedPictures.clear();
+    isDirty = true;
+}
+
+void FontSet::AskForMissingFiles() {
+    if (!fileWanted) {
+        return;
+    }
+    bool needsCjk = false;
+    bool needsEmoji = !standIns.empty();
+    for (std::size_t character = 0; character < required.size(); ++character) {
+        if (required[character]) {
+            needsCjk = needsCjk || IsCjk(static_cast<char32_t>(character));
+            needsEmoji = needsEmoji || IsEmojiSymbol(static_cast<char32_t>(character));
+        }
+    }
+    const auto ask = [this](FontFile& file) {
+        if (DataOf(file) != nullptr || file.Path.empty() ||
+            std::find(filesAsked.begin(), filesAsked.end(), file.Path) != filesAsked.end()) {
+            return;
+        }
+        filesAsked.push_back(file.Path);
+        fileWanted(file.Path);
+    };
+    if (needsCjk) {
+        ask(cjkRegular);
+    }
+    if (needsEmoji) {
+        ask(emoji);
+    }
+}
+
 void FontSet::Rebuild() {
     isDirty = false;
     isShapedDirty = false;
@@ -416,9 +477,13 @@ void FontSet::Bake() {
     std::vector<FontFile*> boldFallbacks;
     // The fallbacks are large (the CJK faces are 20 MB each): read only once
     // a text needs more than the start set.
+    AskForMissingFiles();
     if (hasExtraCharacters) {
+        // Where only one CJK weight is there (a page ships one), bold CJK
+        // is drawn in it.
+        FontFile& cjkForBold = DataOf(cjkBold) != nullptr ? cjkBold : cjkRegular;
         regularFallbacks = {&notoRegular, &cjkRegular, &emoji};
-        boldFallbacks = {&notoBold, &cjkBold, &emoji};
+        boldFallbacks = {&notoBold, &cjkForBold, &emoji};
     }
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
     BakeShapedGlyphs();
@@ -679,7 +744,7 @@ bool FontSet::HasGlyph(char32_t character, bool isBold, float pixelSize) const {
 ImFont* FontSet::Pick(bool isBold, float pixelSize) const {
     const auto& faces = isBold ? bold : regular;
     for (const auto& [size, font] : faces) {
-        if (size >= pixelSize) {
+        if (size >= pixelSize * rasterScale) {
             return font;
         }
     }

@@ -29,6 +29,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,6 +70,11 @@ public:
     bool HasGlyph(char32_t character, bool isBold, float pixelSize) const;
 
     ImFont* Pick(bool isBold, float pixelSize) const;
+    // Device pixels per UI pixel of the surface the text lands on (a page on
+    // a 2x or 3x phone screen): a run is drawn from the baked size nearest
+    // at or above its size in device pixels, so that it is not magnified.
+    void SetRasterScale(float scale) { rasterScale = scale >= 1.0f ? scale : 1.0f; }
+    float RasterScale() const { return rasterScale; }
     // The text as the atlas spells it: emoji beyond the basic plane as their
     // stand-ins (or U+FFFD before they are baked), joiners left out.
     std::string Drawable(std::string_view text) const;
@@ -82,9 +88,19 @@ public:
 
     static constexpr const char* SYSTEM_FONT_DIRECTORY = "/usr/share/fonts";
 
+    // Where the large fallbacks (CJK, emoji) are fetched only when needed (a
+    // page): called once per file, at the first bake with a character of
+    // that file's scripts while the file is not there. Until then the text
+    // is drawn with what is loaded.
+    void OnFileWanted(std::function<void(const std::string& path)> wanted);
+    // A wanted file has come: the next Rebuild bakes with it.
+    void FileArrived();
+
     // The glyphs a text is drawn with (1 per character for plain text; for
     // a shaped one, what HarfBuzz made of it), for tests.
     std::size_t GlyphCount(std::string_view text, bool isBold) const;
+    // The baked size a run of this size is drawn from, for tests.
+    float BakedSize(float pixelSize) const { return BAKED_SIZES[SizeIndex(pixelSize)]; }
 
 private:
     struct FontFile {
@@ -161,6 +177,10 @@ private:
     std::vector<unsigned short> ranges; // zero-terminated pairs, kept while the atlas lives
     bool isDirty{false};
     bool hasExtraCharacters{false}; // any beyond the start set: the fallbacks are needed
+    std::function<void(const std::string& path)> fileWanted;
+    std::vector<std::string> filesAsked; // each once: a failed fetch is not retried
+    void AskForMissingFiles();
+    float rasterScale{1.0f};
     Faces regular;
     Faces bold;
 };

@@ -31,6 +31,17 @@ int norvane_page_has_query_flag(const char* name);
 // it drew; the page keeps the sums for its measurements.
 void norvane_page_frame_timed(double busyMilliseconds, int isDrawn);
 
+// Sizes the canvas's drawing buffer again when the screen's pixel ratio has
+// changed since the last frame (zoom, the page moved to another screen):
+// SDL takes a new ratio only at a resize, and a ratio can change without one.
+void norvane_page_follow_pixel_ratio();
+
+// Fetches the large fallback font that is to be at `path` (the CJK or emoji
+// face, next to the page but not in its start download) into the page's
+// file system, then calls norvane_on_font_arrived. A failed fetch leaves
+// the text as it is drawn; nothing is fetched twice.
+void norvane_page_fetch_font(const char* path);
+
 // ---- the line (library_norvane_network.js) ----
 // Calls norvane_on_network_back whenever the device comes back online or
 // the page becomes visible again.

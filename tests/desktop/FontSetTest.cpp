@@ -41,5 +41,25 @@ TEST_F(FontSetTest, ControlCharactersAreDrawnAsTheLogWritesThem) {
     }
 }
 
+TEST_F(FontSetTest, OnADenseScreenTextIsDrawnFromTheBakeOfItsDevicePixelsAndKeepsItsWidth) {
+    const float width = fonts.Width("Confirm the name", false, 14.0f);
+    const struct {
+        float scale;
+        float pixelSize;
+        float baked;
+    } cases[] = {
+        {1.0f, 14.0f, 14.0f}, {2.0f, 14.0f, 28.0f},
+        {3.0f, 14.0f, 56.0f}, {3.0f, 28.0f, 80.0f}, // beyond the largest bake: the largest
+        {0.5f, 14.0f, 14.0f},                       // never below the UI's own pixels
+    };
+    for (const auto& testCase : cases) {
+        fonts.SetRasterScale(testCase.scale);
+        EXPECT_EQ(fonts.BakedSize(testCase.pixelSize), testCase.baked)
+            << testCase.scale << "x " << testCase.pixelSize;
+        EXPECT_NEAR(fonts.Width("Confirm the name", false, 14.0f), width, width * 0.03f)
+            << testCase.scale << "x";
+    }
+}
+
 } // namespace
 } // namespace Engine::Desktop

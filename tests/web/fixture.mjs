@@ -163,10 +163,11 @@ export function countSockets() {
 }
 
 // `prepare(page)` runs before the page loads: init scripts (countSockets),
-// an emulated AR device (xr/phoneAR.mjs).
-export async function openPage(browser, url, viewport = PORTRAIT, prepare = null) {
+// an emulated AR device (xr/phoneAR.mjs). `scale` is the screen's device
+// pixels per CSS pixel.
+export async function openPage(browser, url, viewport = PORTRAIT, prepare = null, scale = 2) {
   const context = await browser.newContext({
-    viewport, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
+    viewport, deviceScaleFactor: scale, isMobile: true, hasTouch: true,
   });
   const page = await context.newPage();
   if (prepare) await prepare(page);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The real-browser suite: every tests/web/*.test.mjs, one at a time (each
-# starts its own development server, bridge and chromium on ports the OS
-# picks). Needs the page (scripts/web.sh) and the default build's server and
+# The real-browser suite: every tests/web/*.test.mjs, two files per core at
+# most (each starts its own development server, bridge and chromium on ports
+# the OS picks, so they do not share anything). TEST_JOBS overrides the count. Needs the page (scripts/web.sh) and the default build's server and
 # client (scripts/build.sh default). Usage: tests/web/run.sh [test files]
 set -euo pipefail
 HERE="$(cd "$(dirname "$0")" && pwd)"
@@ -14,4 +14,8 @@ fi
 if [ $# -eq 0 ]; then
     set -- ./*.test.mjs ./xr/*.test.mjs
 fi
-exec node --test --test-concurrency=1 "$@"
+if [ -z "${TEST_JOBS:-}" ]; then
+    TEST_JOBS=$(($(nproc) * 2))
+    if [ "$TEST_JOBS" -gt "$#" ]; then TEST_JOBS=$#; fi
+fi
+exec node --test --test-concurrency="$TEST_JOBS" "$@"
