@@ -1,8 +1,8 @@
 #include "engine/desktop/DesktopRunner.h"
 
 // Index: the runner's state (Impl), opening and closing the window, the
-// poll-input hook (SDL events to the engine and the UI), the draw hook, and
-// the public methods.
+// poll-input hook (the window's events here, the input's in SdlInput), the
+// draw hook, and the public methods.
 
 #include "engine/Clipboard.h"
 #include "engine/Debug.h"
@@ -17,6 +17,7 @@
 #include "engine/desktop/KeyMap.h"
 #include "engine/desktop/SdlAudio.h"
 #include "engine/desktop/SdlClipboard.h"
+#include "engine/desktop/SdlInput.h"
 #include "engine/desktop/UiDrawer.h"
 #include "engine/desktop/UiInteraction.h"
 #include "engine/desktop/UiTree.h"
@@ -65,19 +66,6 @@ std::string_view Environment(const char* name) {
     return value != nullptr ? std::string_view(value) : std::string_view();
 }
 
-int MouseButtonIndex(Uint8 sdlButton) {
-    switch (sdlButton) {
-    case SDL_BUTTON_LEFT:
-        return 0;
-    case SDL_BUTTON_RIGHT:
-        return 1;
-    case SDL_BUTTON_MIDDLE:
-        return 2;
-    default:
-        return -1;
-    }
-}
-
 // The window as asked for, shrunk in proportion to fit the first display's
 // usable area (without panels and docks) and centred in it. Without display
 // information the asked size is kept, centred by the window manager.
@@ -102,9 +90,7 @@ struct DesktopRunner::Impl {
     FontSet fonts;
     bool hasFontTexture{false}; // the OpenGL backend has uploaded the atlas
     UiInteraction interaction;
-    AxisKeys axes;
-    bool hasAxisKeyChanged{false};      // an arrow or WASD key went down or up since the last poll
-    std::bitset<KEY_COUNT> pressedKeys; // what this backend pressed in the engine
+    SdlInput input{interaction};
     std::shared_ptr<SdlAudio> audio;
     std::unique_ptr<Scene> ownedScene;
     std::unique_ptr<FrameLoop> loop;
@@ -125,11 +111,8 @@ struct DesktopRunner::Impl {
 
     ~Impl();
     bool Open(std::string& error);
-    Vector2 ToScreenPoint(int x, int y) const;
     void PollInput(Scene& scene);
     void HandleEvent(const SDL_Event& event, Scene& scene);
-    void HandleKey(const SDL_KeyboardEvent& event, Scene& scene);
-    void ReleaseAllKeys(Scene& scene);
     void Draw(Scene& scene);
     bool HasWorldChanged(const Color& background, int width, int height,
                          const std::vector<WorldDrawItem>& items, const WorldCamera& view);
@@ -145,6 +128,14 @@ struct DesktopRunner::Impl {
 // ---- opening and closing ---------------------------------------------------
 
 bool DesktopRunner::Impl::Open(std::string& error) {
+    // The window's own keys; the engine gets them too.
+    input.onKeyDown = [this](Key key) {
+        if (key == Key::F1) {
+            isConsoleOpen = !isConsoleOpen;
+        } else if (key == Key::M && audio != nullptr) {
+            audio->SetMuted(!audio->isMuted());
+        }
+    };
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("SDL video: ") + SDL_GetError();
         return false;
@@ -271,11 +262,6 @@ DesktopRunner::Impl::~Impl() {
 
 // ---- poll input --------------------------------------------------------------
 
-Vector2 DesktopRunner::Impl::ToScreenPoint(int x, int y) const {
-    // SDL counts rows from the top; the engine from the bottom. Pixel centres.
-    return Vector2{static_cast<float>(x) + 0.5f, static_cast<float>(Screen::height() - y) - 0.5f};
-}
-
 void DesktopRunner::Impl::PollInput(Scene& scene) {
     if (pendingAction) {
         const std::string action = *std::exchange(pendingAction, std::nullopt);
@@ -290,13 +276,7 @@ void DesktopRunner::Impl::PollInput(Scene& scene) {
         ImGui_ImplSDL2_ProcessEvent(&event);
         HandleEvent(event, scene);
     }
-    // Only a change of the held keys sets an axis, so that an axis the
-    // automation set holds until a key is pressed or released.
-    InputState& input = scene.input();
-    if (std::exchange(hasAxisKeyChanged, false)) {
-        input.SetAxis("Horizontal", axes.Horizontal());
-        input.SetAxis("Vertical", axes.Vertical());
-    }
+    input.ApplyAxes(scene.input());
     const bool isTyping = interaction.FocusedField() != nullptr;
     if (settings.ShowKeyboard) {
         if (isTyping != isKeyboardShown) {
@@ -313,8 +293,6 @@ void DesktopRunner::Impl::PollInput(Scene& scene) {
 }
 
 void DesktopRunner::Impl::HandleEvent(const SDL_Event& event, Scene& scene) {
-    InputState& input = scene.input();
-    const bool isOverConsole = ImGui::GetIO().WantCaptureMouse;
     switch (event.type) {
     case SDL_QUIT:
         scene.RequestQuit();
@@ -324,108 +302,13 @@ void DesktopRunner::Impl::HandleEvent(const SDL_Event& event, Scene& scene) {
             Screen::SetSize(event.window.data1, event.window.data2);
             isResized = true;
         } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-            ReleaseAllKeys(scene);
+            input.ReleaseAll(scene);
         }
         break;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-        HandleKey(event.key, scene);
-        break;
-    case SDL_TEXTINPUT:
-        if (!ImGui::GetIO().WantTextInput) {
-            interaction.TextInput(event.text.text);
-        }
-        break;
-    case SDL_MOUSEMOTION: {
-        const Vector2 point = ToScreenPoint(event.motion.x, event.motion.y);
-        input.SetPointerPosition(point);
-        interaction.PointerMove(scene, point);
-        break;
-    }
-    case SDL_MOUSEWHEEL:
-        if (!isOverConsole) {
-            const float notches = static_cast<float>(event.wheel.y);
-            input.Scroll(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -notches : notches);
-        }
-        break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-        const int button = MouseButtonIndex(event.button.button);
-        const bool isDown = event.type == SDL_MOUSEBUTTONDOWN;
-        if (button < 0 || (isDown && isOverConsole)) {
-            break;
-        }
-        const Vector2 point = ToScreenPoint(event.button.x, event.button.y);
-        input.SetPointerPosition(point);
-        if (isDown) {
-            input.PressMouseButton(button);
-            if (button == 0) {
-                interaction.PointerDown(scene, point);
-            }
-        } else {
-            input.ReleaseMouseButton(button);
-            if (button == 0) {
-                interaction.PointerUp(scene, point);
-            }
-        }
-        break;
-    }
     default:
+        input.Handle(event, scene);
         break;
     }
-}
-
-void DesktopRunner::Impl::HandleKey(const SDL_KeyboardEvent& event, Scene& scene) {
-    const Key key = KeyFromScancode(event.keysym.scancode);
-    if (key == Key::None) {
-        return;
-    }
-    InputState& input = scene.input();
-    const auto index = static_cast<std::size_t>(key);
-    if (event.type == SDL_KEYUP) {
-        hasAxisKeyChanged = axes.Apply(key, false) || hasAxisKeyChanged;
-        if (pressedKeys[index]) {
-            input.ReleaseKey(key);
-            pressedKeys.reset(index);
-        }
-        return;
-    }
-    if (ImGui::GetIO().WantCaptureKeyboard) {
-        return;
-    }
-    const bool isControlHeld = (event.keysym.mod & KMOD_CTRL) != 0;
-    const bool isShiftHeld = (event.keysym.mod & KMOD_SHIFT) != 0;
-    // A held Tab walks on through the fields; a held Return or Escape
-    // presses its button once.
-    if ((event.repeat == 0 || key == Key::Tab) &&
-        interaction.NavigateWithKey(scene, key, isShiftHeld)) {
-        return;
-    }
-    if (interaction.KeyDown(key, isControlHeld)) {
-        return;
-    }
-    if (event.repeat != 0) {
-        return;
-    }
-    if (key == Key::F1) {
-        isConsoleOpen = !isConsoleOpen;
-    } else if (key == Key::M && audio != nullptr) {
-        audio->SetMuted(!audio->isMuted());
-    }
-    hasAxisKeyChanged = axes.Apply(key, true) || hasAxisKeyChanged;
-    input.PressKey(key);
-    pressedKeys.set(index);
-}
-
-void DesktopRunner::Impl::ReleaseAllKeys(Scene& scene) {
-    for (std::size_t i = 0; i < KEY_COUNT; ++i) {
-        if (pressedKeys[i]) {
-            scene.input().ReleaseKey(static_cast<Key>(i));
-        }
-    }
-    pressedKeys.reset();
-    axes.ReleaseAll();
-    hasAxisKeyChanged = true;
 }
 
 // ---- draw ----------------------------------------------------------------------
@@ -474,9 +357,14 @@ void DesktopRunner::Impl::Draw(Scene& scene) {
     height = surface.Height;
     // The UI is laid out in the window's units; a high-density screen (or
     // an AR layer) has more pixels than that, and the text is rasterised
-    // for those.
-    if (Screen::width() > 0) {
-        fonts.SetRasterScale(static_cast<float>(width) / static_cast<float>(Screen::width()));
+    // for those. Both sizes are read now: the UI's own size follows a resize
+    // a frame later, and a scale from the two would bake every text at the
+    // largest size for that frame.
+    int windowWidth = 0;
+    int windowHeight = 0;
+    SDL_GetWindowSize(window, &windowWidth, &windowHeight);
+    if (windowWidth > 0) {
+        fonts.SetRasterScale(static_cast<float>(width) / static_cast<float>(windowWidth));
     }
     ImGui_ImplOpenGL3_NewFrame();
     hasFontTexture = true;
