@@ -190,14 +190,14 @@ void SendFrame(const PoseArray* viewer, const std::vector<PoseArray>& hits = {},
                const std::vector<PlaneInput>& planes = {}, bool isEmulated = false) {
     const glm::mat4 projection = glm::perspectiveRH_NO(glm::radians(60.0f), 0.5f, 0.1f, 100.0f);
     norvane_on_webxr_frame_begin(viewer != nullptr ? 1 : 0, isEmulated ? 1 : 0,
-                              viewer != nullptr ? viewer->data() : nullptr,
-                              glm::value_ptr(projection), 540, 1080);
+                                 viewer != nullptr ? viewer->data() : nullptr,
+                                 glm::value_ptr(projection), 540, 1080);
     for (const PoseArray& hit : hits) {
         norvane_on_webxr_hit(hit.data());
     }
     for (const PlaneInput& plane : planes) {
         norvane_on_webxr_plane(plane.id, plane.isHorizontal ? 1 : 0, plane.pose.data(),
-                            plane.outline.data(), static_cast<int>(plane.outline.size() / 2));
+                               plane.outline.data(), static_cast<int>(plane.outline.size() / 2));
     }
     norvane_on_webxr_frame_end();
 }
