@@ -260,9 +260,9 @@ private:
                    const std::shared_ptr<Packets::BasePacket>& packet) {
                 return game.Receive(from, *packet);
             },
-            [this](DevServer::ConnectionId closed) {
+            [this](DevServer::ConnectionId closed, std::chrono::milliseconds silentFor) {
                 connections.erase(closed);
-                game.Disconnect(closed);
+                game.Disconnect(closed, silentFor);
             },
             [](const std::string&) {});
         connections.emplace(id, connection);
