@@ -5,13 +5,6 @@
 #include <algorithm>
 #include <vector>
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten/emscripten.h>
-#define NORVANE_WEBXR_EXPORT EMSCRIPTEN_KEEPALIVE
-#else
-#define NORVANE_WEBXR_EXPORT
-#endif
-
 namespace Engine {
 
 namespace {
@@ -65,7 +58,7 @@ using Engine::Feed;
 
 extern "C" {
 
-NORVANE_WEBXR_EXPORT void norvane_on_webxr_status(int status) {
+void norvane_on_webxr_status(int status) {
     if (status < static_cast<int>(Engine::WebXRStatus::Unknown) ||
         status > static_cast<int>(Engine::WebXRStatus::Failed)) {
         return;
@@ -73,9 +66,8 @@ NORVANE_WEBXR_EXPORT void norvane_on_webxr_status(int status) {
     Feed().status = static_cast<Engine::WebXRStatus>(status);
 }
 
-NORVANE_WEBXR_EXPORT void norvane_on_webxr_frame_begin(int hasPose, int isEmulated,
-                                                       const float* pose, const float* projection,
-                                                       int width, int height) {
+void norvane_on_webxr_frame_begin(int hasPose, int isEmulated, const float* pose,
+                                  const float* projection, int width, int height) {
     Engine::WebXRFrameReport& frame = Feed().building;
     frame = Engine::WebXRFrameReport{};
     frame.HasViewerPose = hasPose != 0 && pose != nullptr;
@@ -91,7 +83,7 @@ NORVANE_WEBXR_EXPORT void norvane_on_webxr_frame_begin(int hasPose, int isEmulat
     Feed().isBuilding = true;
 }
 
-NORVANE_WEBXR_EXPORT void norvane_on_webxr_hit(const float* pose) {
+void norvane_on_webxr_hit(const float* pose) {
     Engine::WebXRFrameReport& frame = Feed().building;
     if (!Feed().isBuilding || pose == nullptr || frame.Hits.size() >= Engine::WebXRFeed::MAX_HITS) {
         return;
@@ -99,8 +91,8 @@ NORVANE_WEBXR_EXPORT void norvane_on_webxr_hit(const float* pose) {
     frame.Hits.push_back(Engine::ReadPose(pose));
 }
 
-NORVANE_WEBXR_EXPORT void norvane_on_webxr_plane(unsigned id, int isHorizontal, const float* pose,
-                                                 const float* outline, int pointCount) {
+void norvane_on_webxr_plane(unsigned id, int isHorizontal, const float* pose, const float* outline,
+                            int pointCount) {
     Engine::WebXRFrameReport& frame = Feed().building;
     if (!Feed().isBuilding || pose == nullptr || id == 0 ||
         frame.Planes.size() >= Engine::WebXRFeed::MAX_PLANES || pointCount < 0 ||
@@ -116,7 +108,7 @@ NORVANE_WEBXR_EXPORT void norvane_on_webxr_plane(unsigned id, int isHorizontal, 
     frame.Planes.push_back(std::move(plane));
 }
 
-NORVANE_WEBXR_EXPORT void norvane_on_webxr_frame_end(void) {
+void norvane_on_webxr_frame_end(void) {
     if (!Feed().isBuilding) {
         return;
     }
@@ -125,7 +117,7 @@ NORVANE_WEBXR_EXPORT void norvane_on_webxr_frame_end(void) {
     std::swap(Feed().latest, Feed().building);
 }
 
-NORVANE_WEBXR_EXPORT float* norvane_on_webxr_scratch(int floats) {
+float* norvane_on_webxr_scratch(int floats) {
     constexpr int MAX_SCRATCH_FLOATS = 1 << 20;
     static std::vector<float> scratch;
     const int wanted = std::clamp(floats, 1, MAX_SCRATCH_FLOATS);
@@ -135,8 +127,7 @@ NORVANE_WEBXR_EXPORT float* norvane_on_webxr_scratch(int floats) {
     return scratch.data();
 }
 
-NORVANE_WEBXR_EXPORT void norvane_on_webxr_target(unsigned framebuffer, int x, int y, int width,
-                                                  int height) {
+void norvane_on_webxr_target(unsigned framebuffer, int x, int y, int width, int height) {
     Feed().framebuffer = framebuffer;
     Feed().viewport = {x, y, std::max(width, 0), std::max(height, 0)};
 }

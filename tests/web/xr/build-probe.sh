@@ -19,5 +19,6 @@ sources=(
 cd "$root"
 em++ -std=c++20 -O1 -Wall -Wextra -Werror -DGLM_ENABLE_EXPERIMENTAL -I"$root" -isystem "$out/include" \
     "${sources[@]}" -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 \
+    "-sEXPORTED_FUNCTIONS=_main,_malloc,_free,_norvane_on_webxr_status,_norvane_on_webxr_frame_begin,_norvane_on_webxr_hit,_norvane_on_webxr_plane,_norvane_on_webxr_frame_end,_norvane_on_webxr_scratch,_norvane_on_webxr_target" \
     --js-library engine/web/js/library_norvane_webxr.js -o "$out/webxr_probe.js"
 cp tests/web/xr/probe/index.html "$out/index.html"
