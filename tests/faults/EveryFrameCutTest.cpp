@@ -70,11 +70,8 @@ GameResult PlayOneGame(const std::filesystem::path& folder, const std::string& n
         result.failure = "the server did not start: " + server.Errors();
         return result;
     }
-    FaultPlan plan;
-    plan.SplitChance = 0.0;
-    plan.DelayChance = 0.0;
-    plan.CutAtFrame = cut;
-    FaultProxy proxy("127.0.0.1", static_cast<std::uint16_t>(server.Port()), plan);
+    FaultProxy proxy("127.0.0.1", static_cast<std::uint16_t>(server.Port()),
+                     FaultPlan::CutOnly(cut));
     ChildProcess client(ChildProcess::Options{
         .arguments = {(Testkit::BinaryDir() / "apps" / "norvane" / "norvane").string(),
                       "--autoplay", "--name", name, "--create", name + "'s team", "--wait-for", "1",

@@ -51,6 +51,15 @@ struct FaultPlan {
     std::chrono::milliseconds FaultWindow{std::chrono::minutes{5}};
     // A cut at a frame (in addition to the faults above).
     std::optional<FrameCut> CutAtFrame;
+
+    // No splits, delays or random cuts: only `cut`, when there is one.
+    static FaultPlan CutOnly(std::optional<FrameCut> cut) {
+        FaultPlan plan;
+        plan.SplitChance = 0.0;
+        plan.DelayChance = 0.0;
+        plan.CutAtFrame = cut;
+        return plan;
+    }
 };
 
 // A TCP proxy on 127.0.0.1 for tests: accepts on a port that the OS picks

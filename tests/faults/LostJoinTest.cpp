@@ -53,11 +53,8 @@ GameResult PlayGroupGame(const std::filesystem::path& folder, int cutPlayer,
         result.failure = "the server did not start: " + server.Errors();
         return result;
     }
-    FaultPlan plan;
-    plan.SplitChance = 0.0;
-    plan.DelayChance = 0.0;
-    plan.CutAtFrame = cut;
-    FaultProxy proxy("127.0.0.1", static_cast<std::uint16_t>(server.Port()), plan);
+    FaultProxy proxy("127.0.0.1", static_cast<std::uint16_t>(server.Port()),
+                     FaultPlan::CutOnly(cut));
     std::vector<std::string> addresses(AutoplayGroup::SIZE, server.Address());
     addresses[static_cast<std::size_t>(cutPlayer)] = proxy.Address();
     AutoplayGroup group(addresses, "Cut team", folder);
